@@ -1,0 +1,19 @@
+// The commands' entry points, shared by the window, the command line, the tests and the benchmarks.
+#include "Commands.h"
+
+#include "Classical.h"
+#include "Convert.h"
+#include "Exception.h"
+
+void CheckRadicand(int value) {
+    if (value < 0)
+        throw ERangeError("Cannot take the square root of " + IntToStr(value) +
+                          ": the value must not be negative.");
+}
+
+std::string SqrtLine(int places, int value) {
+    CheckRadicand(value);
+    return ClassicalSqrtLine(places, value);
+}
+
+std::string FactorialLine(int n) { return ClassicalFactorialLine(n); }

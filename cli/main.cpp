@@ -1,0 +1,133 @@
+// longint-cli: the calculator's two commands from a terminal, a script or a pipe.
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+#include "Convert.h"
+#include "Exception.h"
+#include "LongInt.h"
+
+namespace {
+
+constexpr int kExitFailure = 1;  // out of memory, or the output could not be written
+constexpr int kExitUsage = 2;    // bad arguments or input
+
+constexpr char kUsage[] =
+    "Usage:\n"
+    "  longint-cli sqrt [VALUE] [--places N]   square root of VALUE (default 2) to N decimal\n"
+    "                                          places (default 100), truncated\n"
+    "  longint-cli factorial [N]               N! in full (default 100)\n"
+    "  longint-cli --help                      this text\n"
+    "\n"
+    "Integers are 32-bit signed decimal numbers, optionally signed.\n"
+    "The result is printed as one line on standard output.\n";
+
+// A message for standard error and exit status 2.
+struct UsageError {
+    std::string message;
+};
+
+bool LooksLikeOption(const std::string& arg) {
+    // "-5" is a (negative) number, not an option.
+    return arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9');
+}
+
+int ParseInt(const std::string& text, const std::string& what) {
+    if (const auto value = TryStrToInt(text)) return *value;
+    throw UsageError{what + " '" + text + "' is not a valid integer value"};
+}
+
+std::string RunSqrt(const std::vector<std::string>& args) {
+    int value = 2;
+    int places = 100;
+    bool haveValue = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--places") {
+            if (i + 1 == args.size()) throw UsageError{"--places needs a number"};
+            places = ParseInt(args[++i], "place count");
+        } else if (arg.rfind("--places=", 0) == 0) {
+            places = ParseInt(arg.substr(9), "place count");
+        } else if (LooksLikeOption(arg)) {
+            throw UsageError{"unknown option '" + arg + "' for sqrt"};
+        } else if (!haveValue) {
+            value = ParseInt(arg, "value");
+            haveValue = true;
+        } else {
+            throw UsageError{"unexpected argument '" + arg + "' for sqrt"};
+        }
+    }
+    try {
+        return SqrtLine(places, value);
+    } catch (const ERangeError& e) {
+        throw UsageError{e.what()};
+    }
+}
+
+std::string RunFactorial(const std::vector<std::string>& args) {
+    int n = 100;
+    bool haveN = false;
+    for (const std::string& arg : args) {
+        if (LooksLikeOption(arg)) throw UsageError{"unknown option '" + arg + "' for factorial"};
+        if (haveN) throw UsageError{"unexpected argument '" + arg + "' for factorial"};
+        n = ParseInt(arg, "n");
+        haveN = true;
+    }
+    return FactorialLine(n);
+}
+
+// Writes the line and its newline in one call, so that a long result pipes fast.
+bool WriteLine(std::string line) {
+    line += '\n';
+    return std::fwrite(line.data(), 1, line.size(), stdout) == line.size() && std::fflush(stdout) == 0;
+}
+
+int Run(const std::vector<std::string>& args) {
+    if (args.empty()) throw UsageError{"missing command: sqrt or factorial (see --help)"};
+    const std::string& command = args[0];
+    if (command == "--help" || command == "-h") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    for (const std::string& arg : rest) {
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
+    std::string line;
+    if (command == "sqrt")
+        line = RunSqrt(rest);
+    else if (command == "factorial")
+        line = RunFactorial(rest);
+    else
+        throw UsageError{"unknown command '" + command + "' (expected sqrt or factorial)"};
+    if (!WriteLine(std::move(line))) {
+        std::perror("longint-cli: cannot write the result");
+        return kExitFailure;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    SetNegativeNotifier(
+        [](const std::string& message) { std::fprintf(stderr, "longint-cli: %s\n", message.c_str()); });
+    try {
+        return Run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "longint-cli: %s\n", e.message.c_str());
+        return kExitUsage;
+    } catch (const std::bad_alloc&) {
+        std::fputs("longint-cli: out of memory: the result is too large for this machine\n", stderr);
+        return kExitFailure;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "longint-cli: %s\n", e.what());
+        return kExitFailure;
+    }
+}

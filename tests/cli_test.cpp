@@ -1,0 +1,114 @@
+// longint-cli end to end: the printed line, the defaults, and the refusal of bad input.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string Quote(const std::string& arg) {
+    std::string quoted = "'";
+    for (const char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+Result RunCli(const std::vector<std::string>& args) {
+    const std::string dir = ::testing::TempDir();
+    const std::string out = dir + "cli_out.txt", err = dir + "cli_err.txt";
+    std::string command = Quote(LONGINT_CLI);
+    for (const std::string& arg : args) command += " " + Quote(arg);
+    command += " >" + Quote(out) + " 2>" + Quote(err) + " </dev/null";
+    const int raw = std::system(command.c_str());
+    Result result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.out = ReadFile(out);
+    result.err = ReadFile(err);
+    return result;
+}
+
+const std::string kSqrt2 =
+    "1.4142135623730950488016887242096980785696718753769480731766797379907324784621070388503875343276415727";
+
+TEST(Cli, PrintsTheLineTheMemoWouldGet) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string line;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"sqrt"}, kSqrt2},
+             {{"sqrt", "2", "--places", "100"}, kSqrt2},
+             {{"sqrt", "3", "--places", "10"}, "1.7320508075"},
+             {{"sqrt", "--places", "10", "3"}, "1.7320508075"},
+             {{"sqrt", "--places=5", "102"}, "10.09950"},
+             {{"sqrt", "--places", "-3"}, "1."},
+             {{"sqrt", "16"}, "4"},
+             {{"factorial", "0"}, "1"},
+             {{"factorial", "-5"}, "1"},
+             {{"factorial", "25"}, "15511210043330985984000000"},
+         }) {
+        const Result r = RunCli(c.args);
+        EXPECT_EQ(r.status, 0) << c.args[0];
+        EXPECT_EQ(r.out, c.line + "\n") << c.args[0];
+        EXPECT_EQ(r.err, "");
+    }
+    const Result r = RunCli({"factorial"});
+    EXPECT_EQ(r.out.size(), 159u);  // 100! has 158 digits
+    EXPECT_EQ(r.out.substr(0, 10), "9332621544");
+}
+
+TEST(Cli, BadInputPrintsOneMessageAndExitsWithTwo) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;  // a part of the message
+    };
+    for (const Case& c : std::vector<Case>{
+             {{}, "missing command"},
+             {{"cube"}, "unknown command 'cube'"},
+             {{"sqrt", "abc"}, "'abc' is not a valid integer value"},
+             {{"sqrt", "--places", "x1"}, "'x1' is not a valid integer value"},
+             {{"sqrt", "--places"}, "--places needs a number"},
+             {{"sqrt", "2", "3"}, "unexpected argument '3'"},
+             {{"sqrt", "--digits", "3"}, "unknown option '--digits'"},
+             {{"sqrt", "-4"}, "Cannot take the square root of -4"},
+             {{"sqrt", "2147483648"}, "'2147483648' is not a valid integer value"},
+             {{"factorial", "abc"}, "'abc' is not a valid integer value"},
+             {{"factorial", "1.5"}, "'1.5' is not a valid integer value"},
+             {{"factorial", "5", "6"}, "unexpected argument '6'"},
+             {{"factorial", "--fast"}, "unknown option '--fast'"},
+         }) {
+        const Result r = RunCli(c.args);
+        const std::string what = c.args.empty() ? "(none)" : c.args.back();
+        EXPECT_EQ(r.status, 2) << what;
+        EXPECT_EQ(r.out, "") << what;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+    }
+}
+
+TEST(Cli, HelpPrintsUsage) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"sqrt", "--help"}, {"-h"}}) {
+        const Result r = RunCli(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find("Usage"), std::string::npos);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+}  // namespace

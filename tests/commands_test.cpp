@@ -1,0 +1,140 @@
+// The two commands' lines: the known cases, the refusal of a negative radicand, and GMP as an oracle.
+#include "Commands.h"
+
+#include <gmp.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Exception.h"
+
+namespace {
+
+// A GMP integer that frees itself.
+class Mpz {
+public:
+    Mpz() { mpz_init(v_); }
+    ~Mpz() { mpz_clear(v_); }
+    Mpz(const Mpz&) = delete;
+    Mpz& operator=(const Mpz&) = delete;
+    mpz_ptr get() { return v_; }
+    std::string str() {
+        std::string s(mpz_sizeinbase(v_, 10) + 2, '\0');
+        mpz_get_str(s.data(), 10, v_);
+        s.resize(s.find('\0'));
+        return s;
+    }
+
+private:
+    mpz_t v_;
+};
+
+// The line the square-root command must print, from GMP's integer square root of value·10^(2·places).
+std::string OracleSqrtLine(int places, int value) {
+    Mpz root, square;
+    mpz_set_ui(root.get(), static_cast<unsigned long>(value));
+    mpz_sqrtrem(root.get(), square.get(), root.get());  // square holds the remainder here
+    if (mpz_sgn(square.get()) == 0) return root.str();
+    if (places <= 0) return root.str() + ".";
+    Mpz scaled;
+    mpz_ui_pow_ui(scaled.get(), 10, 2 * static_cast<unsigned long>(places));
+    mpz_mul_ui(scaled.get(), scaled.get(), static_cast<unsigned long>(value));
+    mpz_sqrt(root.get(), scaled.get());
+    std::string digits = root.str();
+    return digits.insert(digits.size() - static_cast<std::size_t>(places), ".");
+}
+
+std::string OracleFactorialLine(int n) {
+    Mpz f;
+    mpz_fac_ui(f.get(), n < 1 ? 0 : static_cast<unsigned long>(n));
+    return f.str();
+}
+
+struct SqrtCase {
+    int places, value;
+    std::string line;
+};
+
+TEST(SqrtLine, KnownLines) {
+    for (const SqrtCase& c : std::vector<SqrtCase>{
+             {100, 2,
+              "1.414213562373095048801688724209698078569671875376948073176679737990732478462107038850387534"
+              "3276415727"},
+             {100, 16, "4"},
+             {100, 0, "0"},
+             {100, 1, "1"},
+             {10, 3, "1.7320508075"},
+             {20, 10, "3.16227766016837933199"},
+             {3, 99, "9.949"},
+             {10, 26, "5.0990195135"},
+             {5, 102, "10.09950"},
+             {10, 2147483647, "46340.9500010519"},
+             {0, 2, "1."},
+             {-3, 2, "1."},
+             {-2147483647 - 1, 2, "1."},
+             {0, 0, "0"},
+             {5, 2147395600, "46340"},  // the largest perfect square in range
+         }) {
+        EXPECT_EQ(SqrtLine(c.places, c.value), c.line) << "places " << c.places << ", value " << c.value;
+    }
+}
+
+TEST(SqrtLine, RefusesANegativeValueWithAClearMessage) {
+    for (const int value : {-1, -4, -2147483647 - 1}) {
+        EXPECT_THROW(CheckRadicand(value), ERangeError);
+        try {
+            SqrtLine(10, value);
+            ADD_FAILURE() << "no exception for " << value;
+        } catch (const ERangeError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot take the square root of " + std::to_string(value) +
+                                                 ": the value must not be negative.");
+        }
+    }
+    EXPECT_NO_THROW(CheckRadicand(0));
+}
+
+TEST(SqrtLine, MatchesGmpForSmallValuesAndPlaces) {
+    for (int value = 0; value <= 300; ++value)
+        for (int places = -1; places <= 60; ++places)
+            ASSERT_EQ(SqrtLine(places, value), OracleSqrtLine(places, value))
+                << "places " << places << ", value " << value;
+}
+
+TEST(SqrtLine, MatchesGmpForLargeValues) {
+    for (const int value : {2147483647, 2147483646, 2147395599, 2147395601, 1000000007, 65535, 65537})
+        for (const int places : {1, 7, 50, 333})
+            ASSERT_EQ(SqrtLine(places, value), OracleSqrtLine(places, value))
+                << "places " << places << ", value " << value;
+}
+
+TEST(FactorialLine, KnownLines) {
+    struct Case {
+        int n;
+        std::string line;
+    };
+    for (const Case& c : std::vector<Case>{
+             {0, "1"},
+             {-1, "1"},
+             {-2147483647 - 1, "1"},
+             {1, "1"},
+             {5, "120"},
+             {10, "3628800"},
+             {20, "2432902008176640000"},
+             {25, "15511210043330985984000000"},
+             {100,
+              "9332621544394415268169923885626670049071596826438162146859296389521759999322991560894146397615"
+              "651"
+              "8286253697920827223758251185210916864000000000000000000000000"},
+         }) {
+        EXPECT_EQ(FactorialLine(c.n), c.line) << "n " << c.n;
+    }
+    EXPECT_EQ(FactorialLine(100).size(), 158u);
+}
+
+TEST(FactorialLine, MatchesGmp) {
+    for (int n = 0; n <= 400; ++n) ASSERT_EQ(FactorialLine(n), OracleFactorialLine(n)) << "n " << n;
+    ASSERT_EQ(FactorialLine(2000), OracleFactorialLine(2000));
+}
+
+}  // namespace
