@@ -9,9 +9,11 @@ case "$mode" in
   *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
 esac
 
-packages=(g++ cmake ninja-build pkg-config)
+# The window needs Qt 6 and two fonts: Liberation Mono answers for "Courier New",
+# Noto CJK draws the labels' Chinese characters.
+packages=(g++ cmake ninja-build pkg-config qt6-base-dev fonts-liberation fonts-noto-cjk)
 if [ "$mode" = test ]; then
-  packages+=(libgtest-dev libbenchmark-dev libgmp-dev)
+  packages+=(libgtest-dev libbenchmark-dev libgmp-dev xvfb xauth)
 fi
 
 missing=()
@@ -37,6 +39,11 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build build
 
 if [ "$mode" = run ]; then
+  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    exec build/app/longint
+  fi
+  build/app/longint || true  # says there is no display to open the window on
+  echo "The square root of 2 to 100 places, from the command line:"
   exec build/cli/longint-cli sqrt
 fi
 ctest --test-dir build --output-on-failure

@@ -1,0 +1,100 @@
+// Controls: each a thin owner of one Qt widget with the properties the form sets and reads.
+#include "Controls.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+
+#include "Forms.h"
+#include "MemoView.h"
+
+namespace {
+
+QString ToQt(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+TComponent::TComponent(TComponent* owner, std::string name) : owner_(owner), name_(std::move(name)) {
+    if (owner_) owner_->components_.push_back(this);
+}
+
+TComponent::~TComponent() {
+    DestroyComponents();
+    // One destroyed on its own (or whose constructor threw) leaves its owner's list.
+    if (owner_) std::erase(owner_->components_, this);
+}
+
+void TComponent::DestroyComponents() {
+    // Each leaves this owner before it goes.
+    while (!components_.empty()) {
+        TComponent* component = components_.back();
+        components_.pop_back();
+        component->owner_ = nullptr;
+        delete component;
+    }
+}
+
+TComponent* TComponent::FindComponent(const std::string& name) const {
+    const auto it = std::find_if(components_.begin(), components_.end(),
+                                 [&name](const TComponent* c) { return c->Name() == name; });
+    return it == components_.end() ? nullptr : *it;
+}
+
+TControl::TControl(TComponent* owner, std::string name, QWidget* widget)
+    : TComponent(owner, std::move(name)), widget_(widget) {
+    widget_->setObjectName(ToQt(Name()));
+}
+
+int TControl::Left() const { return widget_->x(); }
+int TControl::Top() const { return widget_->y(); }
+int TControl::Width() const { return widget_->width(); }
+int TControl::Height() const { return widget_->height(); }
+void TControl::SetBounds(int left, int top, int width, int height) {
+    widget_->setGeometry(left, top, width, height);
+}
+void TControl::SetWidth(int width) { widget_->resize(width, widget_->height()); }
+
+TGroupBox::TGroupBox(TComponent* owner, std::string name, QWidget* parent)
+    : TControl(owner, std::move(name), new QGroupBox(parent)) {}
+
+void TGroupBox::SetCaption(const std::string& caption) {
+    static_cast<QGroupBox*>(Widget())->setTitle(ToQt(caption));
+}
+
+TLabel::TLabel(TComponent* owner, std::string name, QWidget* parent)
+    : TControl(owner, std::move(name), new QLabel(parent)) {}
+
+void TLabel::SetCaption(const std::string& caption) {
+    static_cast<QLabel*>(Widget())->setText(ToQt(caption));
+}
+
+TEdit::TEdit(TComponent* owner, std::string name, QWidget* parent)
+    : TControl(owner, std::move(name), new QLineEdit(parent)), edit_(static_cast<QLineEdit*>(Widget())) {}
+
+std::string TEdit::Text() const { return edit_->text().toStdString(); }
+void TEdit::SetText(const std::string& text) { edit_->setText(ToQt(text)); }
+
+TButton::TButton(TComponent* owner, std::string name, QWidget* parent)
+    : TControl(owner, std::move(name), new QPushButton(parent)) {
+    QObject::connect(static_cast<QPushButton*>(Widget()), &QPushButton::clicked, [this] {
+        if (OnClick) Application->Dispatch(OnClick, this);
+    });
+}
+
+void TButton::SetCaption(const std::string& caption) {
+    static_cast<QPushButton*>(Widget())->setText(ToQt(caption));
+}
+
+void TStrings::Add(std::string line) { view_->addLine(std::move(line)); }
+void TStrings::Clear() { view_->clear(); }
+int TStrings::Count() const { return view_->lineCount(); }
+const std::string& TStrings::operator[](int index) const { return view_->line(index); }
+
+TMemo::TMemo(TComponent* owner, std::string name, QWidget* parent)
+    : TControl(owner, std::move(name), new MemoView(parent)),
+      view_(static_cast<MemoView*>(Widget())),
+      lines_(std::make_unique<TStrings>(view_)),
+      Lines(lines_.get()) {}

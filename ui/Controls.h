@@ -1,0 +1,119 @@
+// The window's controls over Qt widgets: the properties and events the calculator's form uses.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWidget;
+class QLineEdit;
+class MemoView;
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+
+// An event handler; the argument is the object the event came from.
+using TNotifyEvent = std::function<void(TObject* sender)>;
+
+// Owns the components made with it as owner; they die with it.
+class TComponent : public TObject {
+public:
+    explicit TComponent(TComponent* owner = nullptr, std::string name = {});
+    ~TComponent() override;
+    TComponent(const TComponent&) = delete;
+    TComponent& operator=(const TComponent&) = delete;
+
+    const std::string& Name() const { return name_; }
+    // The owned component of that name, or nullptr.
+    TComponent* FindComponent(const std::string& name) const;
+
+protected:
+    // Destroys the owned components, newest first.
+    void DestroyComponents();
+
+private:
+    TComponent* owner_;
+    std::string name_;
+    std::vector<TComponent*> components_;  // owned
+};
+
+// A control shown on a form. Its widget belongs to the parent widget in Qt's
+// sense; only a form deletes its own (top-level) widget.
+class TControl : public TComponent {
+public:
+    TControl(TComponent* owner, std::string name, QWidget* widget);
+
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    void SetBounds(int left, int top, int width, int height);
+    void SetWidth(int width);
+    void SetTabOrder(int order) { tabOrder_ = order; }
+    int TabOrder() const { return tabOrder_; }
+
+    QWidget* Widget() const { return widget_; }
+
+private:
+    QWidget* widget_;
+    int tabOrder_ = 0;
+};
+
+class TGroupBox : public TControl {
+public:
+    TGroupBox(TComponent* owner, std::string name, QWidget* parent);
+    void SetCaption(const std::string& caption);
+};
+
+class TLabel : public TControl {
+public:
+    TLabel(TComponent* owner, std::string name, QWidget* parent);
+    void SetCaption(const std::string& caption);
+};
+
+class TEdit : public TControl {
+public:
+    TEdit(TComponent* owner, std::string name, QWidget* parent);
+    std::string Text() const;
+    void SetText(const std::string& text);
+
+private:
+    QLineEdit* edit_;
+};
+
+class TButton : public TControl {
+public:
+    TButton(TComponent* owner, std::string name, QWidget* parent);
+    void SetCaption(const std::string& caption);
+    TNotifyEvent OnClick;
+};
+
+// The memo's lines: one entry per line, however many rows it wraps over.
+class TStrings {
+public:
+    explicit TStrings(MemoView* view) : view_(view) {}
+    void Add(std::string line);
+    void Clear();
+    int Count() const;
+    const std::string& operator[](int index) const;
+
+private:
+    MemoView* view_;
+};
+
+class TMemo : public TControl {
+public:
+    TMemo(TComponent* owner, std::string name, QWidget* parent);
+    void Clear() { Lines->Clear(); }
+    MemoView* View() const { return view_; }
+
+private:
+    MemoView* view_;
+    std::unique_ptr<TStrings> lines_;
+
+public:
+    TStrings* const Lines;
+};

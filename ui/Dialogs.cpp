@@ -1,0 +1,38 @@
+// Modal message boxes, or standard error before the window system is up.
+#include "Dialogs.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+void DefaultPresenter(TMessageKind kind, const std::string& text) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        std::fprintf(stderr, "longint: %s\n", text.c_str());
+        return;
+    }
+    const QString title = QApplication::applicationDisplayName();
+    const QString message = QString::fromStdString(text);
+    if (kind == TMessageKind::Error)
+        QMessageBox::critical(QApplication::activeWindow(), title, message);
+    else
+        QMessageBox::information(QApplication::activeWindow(), title, message);
+}
+
+TMessagePresenter& Presenter() {
+    static TMessagePresenter presenter = DefaultPresenter;
+    return presenter;
+}
+
+}  // namespace
+
+TMessagePresenter SetMessagePresenter(TMessagePresenter presenter) {
+    return std::exchange(Presenter(), presenter ? std::move(presenter) : DefaultPresenter);
+}
+
+void ShowMessage(const std::string& text) { Presenter()(TMessageKind::Information, text); }
+
+void ShowErrorMessage(const std::string& text) { Presenter()(TMessageKind::Error, text); }
