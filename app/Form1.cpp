@@ -7,12 +7,13 @@
 TForm1* Form1 = nullptr;
 
 TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
-    CreateFromDescription(Form1Description, {
-                                                {"Button1Click", [this](TObject* s) { Button1Click(s); }},
-                                                {"FormResize", [this](TObject* s) { FormResize(s); }},
-                                                {"Button2Click", [this](TObject* s) { Button2Click(s); }},
-                                                {"Button3Click", [this](TObject* s) { Button3Click(s); }},
-                                            });
+    const THandlerTable handlers = {
+        {"Button1Click", [this](TObject* s) { Button1Click(s); }},
+        {"FormResize", [this](TObject* s) { FormResize(s); }},
+        {"Button2Click", [this](TObject* s) { Button2Click(s); }},
+        {"Button3Click", [this](TObject* s) { Button3Click(s); }},
+    };
+    CreateFromDescription(Form1Description, handlers);
     Bind(GroupBox1, "GroupBox1");
     Bind(Button1, "Button1");
     Bind(Memo1, "Memo1");
