@@ -1,0 +1,60 @@
+// The three-prime convolution: load, transform, multiply pointwise, transform back, reconstruct.
+#include "Convolution.h"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cstdint>
+#include <vector>
+
+#include "Crt.h"
+#include "ModArith.h"
+#include "Ntt.h"
+
+namespace {
+
+using Residues = std::vector<std::uint32_t>;
+
+// The operand modulo p, zero-padded to n.
+void Load(Residues& x, const Limb* a, std::size_t na, std::size_t n, const Modulus& m) {
+    x.assign(n, 0);
+    for (std::size_t i = 0; i < na; ++i) x[i] = a[i] % m.p;
+}
+
+// n times the cyclic convolution of a and b (times R^-1) modulo one prime; b == nullptr squares a.
+Residues ConvolveModulo(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t n,
+                        const Modulus& m) {
+    const std::vector<std::uint32_t> tw = MakeTwiddles(m, n);
+    Residues x;
+    Load(x, a, na, n, m);
+    ForwardNtt(x.data(), n, m, tw.data());
+    if (b) {
+        Residues y;
+        Load(y, b, nb, n, m);
+        ForwardNtt(y.data(), n, m, tw.data());
+        for (std::size_t i = 0; i < n; ++i) x[i] = m.Mul(x[i], y[i]);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) x[i] = m.Mul(x[i], x[i]);
+    }
+    InverseNtt(x.data(), n, m, tw.data());
+    return x;
+}
+
+void Convolve(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r) {
+    const std::size_t length = na + (b ? nb : na) - 1;
+    assert(na >= 1 && length <= kNttMaxLength);
+    const std::size_t n = std::max<std::size_t>(2, std::bit_ceil(length));
+    const Residues x1 = ConvolveModulo(a, na, b, nb, n, kPrime1);
+    const Residues x2 = ConvolveModulo(a, na, b, nb, n, kPrime2);
+    const Residues x3 = ConvolveModulo(a, na, b, nb, n, kPrime3);
+    CrtToLimbs(x1.data(), x2.data(), x3.data(), length, n, r, length + 1);
+}
+
+}  // namespace
+
+void NttMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r) {
+    assert(nb >= 1);
+    Convolve(a, na, b, nb, r);
+}
+
+void NttSquare(const Limb* a, std::size_t n, Limb* r) { Convolve(a, n, nullptr, 0, r); }

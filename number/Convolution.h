@@ -1,0 +1,16 @@
+// Multiplication by transforms modulo three primes: for products of thousands of limbs and more.
+#pragma once
+
+#include <cstddef>
+
+#include "Limbs.h"
+
+// The longest product the transforms take: na + nb - 1 <= kNttMaxLength.
+inline constexpr std::size_t kNttMaxLength = std::size_t{1} << 25;
+
+// r[0..na+nb) = a·b. 1 <= na, nb; na + nb - 1 <= kNttMaxLength; r overlaps neither operand.
+// Scratch: 5 transform lengths of 32-bit words (the next power of two >= na + nb - 1).
+void NttMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r);
+
+// r[0..2n) = a², one transform fewer than NttMultiply(a, n, a, n, r).
+void NttSquare(const Limb* a, std::size_t n, Limb* r);

@@ -1,0 +1,42 @@
+// Natural numbers as little-endian vectors of base-10^9 limbs, and the linear kernels on them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+using Limb = std::uint32_t;
+inline constexpr Limb kBase = 1'000'000'000;
+inline constexpr int kLimbDigits = 9;
+
+// Normal form: no zero limb at the top; zero is the empty vector.
+using Limbs = std::vector<Limb>;
+
+// Drops high zero limbs.
+void Trim(Limbs& a);
+
+// r = a + b over n limbs; returns the carry (0 or 1). r may be a or b.
+Limb AddN(Limb* r, const Limb* a, const Limb* b, std::size_t n);
+// r = a - b over n limbs; returns the borrow (0 or 1). r may be a or b.
+Limb SubN(Limb* r, const Limb* a, const Limb* b, std::size_t n);
+// Adds carry (< kBase) into a[0..n); returns what carries out of the top.
+Limb AddCarry(Limb* a, std::size_t n, Limb carry);
+// Subtracts borrow (< kBase) from a[0..n); returns what borrows out of the top.
+Limb SubBorrow(Limb* a, std::size_t n, Limb borrow);
+// r = a · m over n limbs, m < kBase; returns the top limb. r may be a.
+Limb MulSmall(Limb* r, const Limb* a, std::size_t n, Limb m);
+// q = a / d over n limbs, 0 < d < kBase; returns the remainder. q may be a.
+Limb DivSmall(Limb* q, const Limb* a, std::size_t n, Limb d);
+// Sign of a - b, both n limbs long.
+int CompareN(const Limb* a, const Limb* b, std::size_t n);
+
+// Trimmed operands and results.
+int Compare(const Limbs& a, const Limbs& b);
+Limbs Add(const Limbs& a, const Limbs& b);
+Limbs Sub(const Limbs& a, const Limbs& b);  // requires a >= b
+Limbs MulSmall(const Limbs& a, Limb m);
+Limbs FromSmall(std::uint64_t value);
+// a · kBase^count.
+Limbs ShiftUp(const Limbs& a, std::size_t count);
+// ⌊a / kBase^count⌋.
+Limbs ShiftDown(const Limbs& a, std::size_t count);

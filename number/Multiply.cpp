@@ -1,0 +1,49 @@
+// Chooses the multiplication method by length; splits products longer than the transforms take.
+#include "Multiply.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "Convolution.h"
+#include "Karatsuba.h"
+#include "Schoolbook.h"
+#include "Thresholds.h"
+
+void Multiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r) {
+    if (na < nb) {
+        std::swap(a, b);
+        std::swap(na, nb);
+    }
+    if (nb == 0) {
+        std::fill(r, r + na, 0);
+        return;
+    }
+    if (nb < kKaratsubaThreshold) {
+        SchoolbookMultiply(a, na, b, nb, r);
+    } else if (na + nb < kNttThreshold || 2 * nb < kNttThreshold) {
+        KaratsubaMultiply(a, na, b, nb, r);  // a much longer a goes in slices as long as b
+    } else if (na + nb - 1 <= kNttMaxLength) {
+        if (a == b && na == nb)
+            NttSquare(a, na, r);
+        else
+            NttMultiply(a, na, b, nb, r);
+    } else {
+        // Longer than one transform: two halves of the longer operand.
+        const std::size_t h = na / 2;
+        Multiply(a, h, b, nb, r);
+        Limbs high(na - h + nb);
+        Multiply(a + h, na - h, b, nb, high.data());
+        std::fill(r + h + nb, r + na + nb, 0);
+        const Limb carry = AddN(r + h, r + h, high.data(), high.size());
+        (void)carry;  // the product fits in na + nb limbs
+    }
+}
+
+Limbs Multiply(const Limbs& a, const Limbs& b) {
+    Limbs r(a.size() + b.size());
+    Multiply(a.data(), a.size(), b.data(), b.size(), r.data());
+    Trim(r);
+    return r;
+}
+
+Limbs Square(const Limbs& a) { return Multiply(a, a); }

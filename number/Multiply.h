@@ -1,0 +1,13 @@
+// Multiplication dispatch: schoolbook, Karatsuba or transforms, by operand length.
+#pragma once
+
+#include <cstddef>
+
+#include "Limbs.h"
+
+// r[0..na+nb) = a·b. r overlaps neither operand; a or b may be empty (then r is all zero).
+void Multiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r);
+
+// Trimmed in, trimmed out.
+Limbs Multiply(const Limbs& a, const Limbs& b);
+Limbs Square(const Limbs& a);

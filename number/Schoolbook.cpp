@@ -1,0 +1,38 @@
+// Row by row into 64-bit column sums, carried once every few rows.
+#include "Schoolbook.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// Each product is below 10^18, so a column that starts below 10^9 takes 16 more without overflow.
+constexpr std::size_t kRowsPerCarry = 16;
+
+void Carry(std::uint64_t* column, std::size_t count) {
+    std::uint64_t carry = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint64_t t = column[k] + carry;
+        column[k] = t % kBase;
+        carry = t / kBase;
+    }
+}
+
+}  // namespace
+
+void SchoolbookMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r) {
+    if (na < nb) {
+        std::swap(a, b);
+        std::swap(na, nb);
+    }
+    std::vector<std::uint64_t> column(na + nb, 0);
+    for (std::size_t i = 0; i < nb; ++i) {
+        const std::uint64_t bi = b[i];
+        std::uint64_t* c = column.data() + i;
+        for (std::size_t j = 0; j < na; ++j) c[j] += a[j] * bi;
+        if ((i + 1) % kRowsPerCarry == 0) Carry(column.data(), i + na + 1);
+    }
+    Carry(column.data(), na + nb);
+    std::copy(column.begin(), column.end(), r);
+}
