@@ -3,6 +3,7 @@
 
 #include "Classical.h"
 #include "Convert.h"
+#include "Engine.h"
 #include "Exception.h"
 
 void CheckRadicand(int value) {
@@ -11,9 +12,11 @@ void CheckRadicand(int value) {
                           ": the value must not be negative.");
 }
 
-std::string SqrtLine(int places, int value) {
+std::string SqrtLine(int places, int value, Method method) {
     CheckRadicand(value);
-    return ClassicalSqrtLine(places, value);
+    return method == Method::Fast ? EngineSqrtLine(places, value) : ClassicalSqrtLine(places, value);
 }
 
-std::string FactorialLine(int n) { return ClassicalFactorialLine(n); }
+std::string FactorialLine(int n, Method method) {
+    return method == Method::Fast ? EngineFactorialLine(n) : ClassicalFactorialLine(n);
+}

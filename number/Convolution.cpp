@@ -10,21 +10,23 @@
 #include "Crt.h"
 #include "ModArith.h"
 #include "Ntt.h"
+#include "NttKernels.h"
 
 namespace {
 
 using Residues = std::vector<std::uint32_t>;
 
-// The operand modulo p, zero-padded to n.
+// The operand times R^-1 modulo p (a Montgomery reduction, no division), zero-padded to n.
 void Load(Residues& x, const Limb* a, std::size_t na, std::size_t n, const Modulus& m) {
     x.assign(n, 0);
-    for (std::size_t i = 0; i < na; ++i) x[i] = a[i] % m.p;
+    for (std::size_t i = 0; i < na; ++i) x[i] = m.Reduce(a[i]);
 }
 
-// n times the cyclic convolution of a and b (times R^-1) modulo one prime; b == nullptr squares a.
+// n·R^-3 times the cyclic convolution of a and b modulo one prime; b == nullptr squares a.
 Residues ConvolveModulo(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t n,
                         const Modulus& m) {
-    const std::vector<std::uint32_t> tw = MakeTwiddles(m, n);
+    const NttKernels& kernels = ActiveNttKernels();
+    std::vector<std::uint32_t> tw = MakeTwiddles(m, n);
     Residues x;
     Load(x, a, na, n, m);
     ForwardNtt(x.data(), n, m, tw.data());
@@ -32,10 +34,11 @@ Residues ConvolveModulo(const Limb* a, std::size_t na, const Limb* b, std::size_
         Residues y;
         Load(y, b, nb, n, m);
         ForwardNtt(y.data(), n, m, tw.data());
-        for (std::size_t i = 0; i < n; ++i) x[i] = m.Mul(x[i], y[i]);
+        kernels.pointwise(x.data(), y.data(), n, m);
     } else {
-        for (std::size_t i = 0; i < n; ++i) x[i] = m.Mul(x[i], x[i]);
+        kernels.pointwise(x.data(), x.data(), n, m);
     }
+    InvertTwiddles(tw, m);
     InverseNtt(x.data(), n, m, tw.data());
     return x;
 }
@@ -44,9 +47,9 @@ void Convolve(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb
     const std::size_t length = na + (b ? nb : na) - 1;
     assert(na >= 1 && length <= kNttMaxLength);
     const std::size_t n = std::max<std::size_t>(2, std::bit_ceil(length));
-    const Residues x1 = ConvolveModulo(a, na, b, nb, n, kPrime1);
-    const Residues x2 = ConvolveModulo(a, na, b, nb, n, kPrime2);
-    const Residues x3 = ConvolveModulo(a, na, b, nb, n, kPrime3);
+    Residues x1 = ConvolveModulo(a, na, b, nb, n, kPrime1);
+    Residues x2 = ConvolveModulo(a, na, b, nb, n, kPrime2);
+    Residues x3 = ConvolveModulo(a, na, b, nb, n, kPrime3);
     CrtToLimbs(x1.data(), x2.data(), x3.data(), length, n, r, length + 1);
 }
 

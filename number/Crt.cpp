@@ -1,9 +1,11 @@
-// Garner's mixed-radix reconstruction, c = y1 + p1·y2 + p1·p2·y3, written in base 10^9 as it goes.
+// Garner's mixed-radix reconstruction, c = y1 + p1·y2 + p1·p2·y3, then one carry pass in base 10^9.
 #include "Crt.h"
 
 #include <cassert>
 
 #include "ModArith.h"
+#include "Parallel.h"
+#include "Thresholds.h"
 
 namespace {
 
@@ -19,36 +21,51 @@ constexpr std::uint64_t kP1Low = m1.p % kBase, kP1High = m1.p / kBase;
 constexpr std::uint64_t kP1P2Low = kP1P2 % kBase, kP1P2High = kP1P2 / kBase;
 static_assert(kP1P2High < kBase);
 
-// R^2/n mod p: turns n·c·R^-1 into c with one Montgomery multiplication.
+// R^4/n mod p: turns n·c·R^-3 into c with one Montgomery multiplication.
 std::uint32_t Unscale(const Modulus& m, std::size_t n) {
-    return m.ToMontgomery(m.ToMontgomery(m.Inverse(static_cast<std::uint32_t>(n % m.p))));
+    std::uint32_t k = m.Inverse(static_cast<std::uint32_t>(n % m.p));
+    for (int i = 0; i < 4; ++i) k = m.ToMontgomery(k);
+    return k;
 }
 
-}  // namespace
-
-void CrtToLimbs(const std::uint32_t* x1, const std::uint32_t* x2, const std::uint32_t* x3, std::size_t count,
-                std::size_t n, Limb* r, std::size_t len) {
-    assert(count <= len);
-    const std::uint32_t s1 = Unscale(m1, n), s2 = Unscale(m2, n), s3 = Unscale(m3, n);
-    // pending[0] waits to be added at position i, pending[1] at i + 1.
-    std::uint64_t pending0 = 0, pending1 = 0;
-    for (std::size_t i = 0; i < count; ++i) {
+// Digits [begin, end): each coefficient's residues become its three base-10^9
+// digits, c = d0 + d1·B + d2·B^2, in place of the residues.
+void ToDigits(std::uint32_t* x1, std::uint32_t* x2, std::uint32_t* x3, std::size_t begin, std::size_t end,
+              std::uint32_t s1, std::uint32_t s2, std::uint32_t s3) {
+    for (std::size_t i = begin; i < end; ++i) {
         const std::uint32_t y1 = m1.Mul(x1[i], s1);
         const std::uint32_t y2 = m2.Mul(m2.Sub(m2.Mul(x2[i], s2), y1 % m2.p), kInvP1ModP2);
         const std::uint32_t t3 = m3.Sub(m3.Mul(x3[i], s3), y1 % m3.p);
         const std::uint32_t y3 = m3.Mul(m3.Sub(t3, m3.Mul(y2, kP1ModP3)), kInvP1P2ModP3);
+        std::uint64_t acc = y1 + kP1Low * y2 + kP1P2Low * y3;  // below 2^58
+        x1[i] = static_cast<std::uint32_t>(acc % kBase);
+        acc = acc / kBase + kP1High * y2 + kP1P2High * y3;
+        x2[i] = static_cast<std::uint32_t>(acc % kBase);
+        x3[i] = static_cast<std::uint32_t>(acc / kBase);
+    }
+}
 
-        // c = l0 + l1·B + l2·B^2, each below 2^62 before its carry is taken.
-        std::uint64_t acc = y1 + kP1Low * y2 + kP1P2Low * y3 + pending0;
-        r[i] = static_cast<Limb>(acc % kBase);
-        acc = acc / kBase + kP1High * y2 + kP1P2High * y3 + pending1;
-        pending0 = acc % kBase;
-        pending1 = acc / kBase;
+}  // namespace
+
+void CrtToLimbs(std::uint32_t* x1, std::uint32_t* x2, std::uint32_t* x3, std::size_t count, std::size_t n,
+                Limb* r, std::size_t len) {
+    assert(count <= len);
+    const std::uint32_t s1 = Unscale(m1, n), s2 = Unscale(m2, n), s3 = Unscale(m3, n);
+    if (count >= kParallelNtt)
+        ParallelInvoke([&] { ToDigits(x1, x2, x3, 0, count / 2, s1, s2, s3); },
+                       [&] { ToDigits(x1, x2, x3, count / 2, count, s1, s2, s3); });
+    else
+        ToDigits(x1, x2, x3, 0, count, s1, s2, s3);
+
+    // Limb i gathers d0 of coefficient i, d1 of i - 1, d2 of i - 2 and the carry: below 4·B.
+    std::uint32_t carry = 0;
+    for (std::size_t i = 0; i < len; ++i) {
+        std::uint32_t t = carry;
+        if (i < count) t += x1[i];
+        if (i >= 1 && i - 1 < count) t += x2[i - 1];
+        if (i >= 2 && i - 2 < count) t += x3[i - 2];
+        carry = t / kBase;
+        r[i] = t - carry * kBase;
     }
-    for (std::size_t i = count; i < len; ++i) {
-        r[i] = static_cast<Limb>(pending0 % kBase);
-        pending0 = pending0 / kBase + pending1;
-        pending1 = 0;
-    }
-    assert(pending0 == 0 && pending1 == 0);
+    assert(carry == 0);
 }

@@ -16,25 +16,13 @@ void SumHalves(const Limb* x, std::size_t n, std::size_t h, Limb* s) {
     s[h] = AddCarry(s + (n - h), h - (n - h), carry);
 }
 
-// r[0..na+nb) = a·b for na much longer than nb: nb-limb slices of a, one at a time.
-void MultiplyBySlices(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r) {
-    std::fill(r, r + na + nb, 0);
-    std::vector<Limb> part(2 * nb);
-    for (std::size_t at = 0; at < na; at += nb) {
-        const std::size_t len = std::min(nb, na - at);
-        Multiply(a + at, len, b, nb, part.data());
-        const Limb carry = AddN(r + at, r + at, part.data(), len + nb);
-        AddCarry(r + at + len + nb, na - at - len, carry);
-    }
-}
-
 }  // namespace
 
 void KaratsubaMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r) {
     assert(na >= nb && nb >= 1);
     const std::size_t h = (na + 1) / 2;
     if (nb <= h) {
-        MultiplyBySlices(a, na, b, nb, r);
+        MultiplyInSlices(a, na, b, nb, nb, r);
         return;
     }
     const std::size_t la = na - h, lb = nb - h;  // lengths of a1 and b1

@@ -9,6 +9,18 @@
 #include "Schoolbook.h"
 #include "Thresholds.h"
 
+void MultiplyInSlices(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t slice,
+                      Limb* r) {
+    std::fill(r, r + na + nb, 0);
+    Limbs part(slice + nb);
+    for (std::size_t at = 0; at < na; at += slice) {
+        const std::size_t len = std::min(slice, na - at);
+        Multiply(a + at, len, b, nb, part.data());
+        const Limb carry = AddN(r + at, r + at, part.data(), len + nb);
+        AddCarry(r + at + len + nb, na - at - len, carry);
+    }
+}
+
 void Multiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r) {
     if (na < nb) {
         std::swap(a, b);
@@ -22,6 +34,9 @@ void Multiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb
         SchoolbookMultiply(a, na, b, nb, r);
     } else if (na + nb < kNttThreshold || 2 * nb < kNttThreshold) {
         KaratsubaMultiply(a, na, b, nb, r);  // a much longer a goes in slices as long as b
+    } else if (na >= 4 * nb) {
+        // Much longer than b: slices of a twice as long as b, each one smaller transform.
+        MultiplyInSlices(a, na, b, nb, 2 * nb, r);
     } else if (na + nb - 1 <= kNttMaxLength) {
         if (a == b && na == nb)
             NttSquare(a, na, r);

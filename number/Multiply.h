@@ -8,6 +8,10 @@
 // r[0..na+nb) = a·b. r overlaps neither operand; a or b may be empty (then r is all zero).
 void Multiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r);
 
+// r[0..na+nb) = a·b for a much longer than b, one `slice`-limb piece of a at a time.
+void MultiplyInSlices(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t slice,
+                      Limb* r);
+
 // Trimmed in, trimmed out.
 Limbs Multiply(const Limbs& a, const Limbs& b);
 Limbs Square(const Limbs& a);

@@ -7,13 +7,16 @@
 
 #include "ModArith.h"
 
-// Twiddle factors for transforms of length n (a power of two, 2 <= n <= 2^maxLog):
+// Forward twiddles for transforms of length n (a power of two, 2 <= n <= 2^maxLog):
 // tw[h + j] = ω_{2h}^j · R mod p for h = 1, 2, 4, ..., n/2 and j < h; tw[0] is unused.
 std::vector<std::uint32_t> MakeTwiddles(const Modulus& m, std::size_t n);
+
+// Turns a forward table into the inverse one in place: ω_{2h}^-j · R mod p at h + j.
+void InvertTwiddles(std::vector<std::uint32_t>& tw, const Modulus& m);
 
 // In place, values in [0, p): natural order in, the transform in bit-reversed order out.
 void ForwardNtt(std::uint32_t* a, std::size_t n, const Modulus& m, const std::uint32_t* tw);
 
-// In place: bit-reversed order in, natural order out; the result is n times the
-// inverse transform (the caller scales).
-void InverseNtt(std::uint32_t* a, std::size_t n, const Modulus& m, const std::uint32_t* tw);
+// In place, with the inverse table: bit-reversed order in, natural order out; the
+// result is n times the inverse transform (the caller scales).
+void InverseNtt(std::uint32_t* a, std::size_t n, const Modulus& m, const std::uint32_t* itw);

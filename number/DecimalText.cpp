@@ -1,0 +1,31 @@
+// Each limb is nine digits, but the top one, which has no leading zeros.
+#include "DecimalText.h"
+
+#include <charconv>
+
+void AppendDecimal(std::string& text, const Limbs& a) {
+    if (a.empty()) {
+        text += '0';
+        return;
+    }
+    char top[16];
+    const auto end = std::to_chars(top, top + sizeof top, a.back()).ptr;
+    const std::size_t start = text.size();
+    text.resize(start + static_cast<std::size_t>(end - top) + kLimbDigits * (a.size() - 1));
+    char* out = text.data() + start;
+    for (const char* c = top; c != end; ++c) *out++ = *c;
+    for (std::size_t i = a.size() - 1; i-- > 0;) {
+        Limb limb = a[i];
+        for (int d = kLimbDigits - 1; d >= 0; --d) {
+            out[d] = static_cast<char>('0' + limb % 10);
+            limb /= 10;
+        }
+        out += kLimbDigits;
+    }
+}
+
+std::string ToDecimal(const Limbs& a) {
+    std::string text;
+    AppendDecimal(text, a);
+    return text;
+}

@@ -1,0 +1,203 @@
+// The transforms' inner loops on eight lanes of AVX2; built with -mavx2, used only where the processor has
+// it.
+#include <immintrin.h>
+
+#include "NttKernels.h"
+
+namespace {
+
+// A modulus in every lane, with p^-1 mod 2^32 for the Montgomery reduction.
+struct Lanes {
+    explicit Lanes(const Modulus& m)
+        : p(_mm256_set1_epi32(static_cast<int>(m.p))),
+          inv(_mm256_set1_epi32(static_cast<int>(0u - m.negInv))) {}
+    __m256i p, inv;
+};
+
+inline __m256i Load(const std::uint32_t* x) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x));
+}
+inline void Store(std::uint32_t* x, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(x), v); }
+
+// a + b and a - b modulo p, operands in [0, p): the unsigned minimum picks the reduced one.
+inline __m256i Add(__m256i a, __m256i b, const Lanes& l) {
+    const __m256i s = _mm256_add_epi32(a, b);
+    return _mm256_min_epu32(s, _mm256_sub_epi32(s, l.p));
+}
+inline __m256i Sub(__m256i a, __m256i b, const Lanes& l) {
+    const __m256i d = _mm256_sub_epi32(a, b);
+    return _mm256_min_epu32(d, _mm256_add_epi32(d, l.p));
+}
+
+// a·b·2^-32 mod p in [0, p): with q = lo(a·b)·p^-1, a·b - q·p is a multiple of 2^32 in (-p·2^32, p·2^32).
+inline __m256i Mul(__m256i a, __m256i b, const Lanes& l) {
+    const __m256i even = _mm256_mul_epu32(a, b);
+    const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(a, 32), _mm256_srli_epi64(b, 32));
+    const __m256i evenR = _mm256_sub_epi64(even, _mm256_mul_epu32(_mm256_mul_epu32(even, l.inv), l.p));
+    const __m256i oddR = _mm256_sub_epi64(odd, _mm256_mul_epu32(_mm256_mul_epu32(odd, l.inv), l.p));
+    const __m256i r = _mm256_blend_epi32(_mm256_srli_epi64(evenR, 32), oddR, 0xAA);
+    return _mm256_min_epu32(r, _mm256_add_epi32(r, l.p));
+}
+
+inline void Forward(__m256i& x, __m256i& y, __m256i w, const Lanes& l) {
+    const __m256i sum = Add(x, y, l);
+    y = Mul(Sub(x, y, l), w, l);
+    x = sum;
+}
+inline void Inverse(__m256i& x, __m256i& y, __m256i w, const Lanes& l) {
+    const __m256i t = Mul(y, w, l);
+    y = Sub(x, t, l);
+    x = Add(x, t, l);
+}
+// The same without a twiddle (ω = 1, the stage of span 1).
+inline void Plain(__m256i& x, __m256i& y, const Lanes& l) {
+    const __m256i sum = Add(x, y, l);
+    y = Sub(x, y, l);
+    x = sum;
+}
+
+// Stages of span 4, 2 and 1 work on 16 values in two registers: the shuffles
+// gather the x and y halves of the groups into one register each and back.
+struct Pair {
+    __m256i v0, v1;
+};
+inline void Span4(Pair& p, __m256i w, bool forward, const Lanes& l) {
+    __m256i x = _mm256_permute2x128_si256(p.v0, p.v1, 0x20), y = _mm256_permute2x128_si256(p.v0, p.v1, 0x31);
+    forward ? Forward(x, y, w, l) : Inverse(x, y, w, l);
+    p.v0 = _mm256_permute2x128_si256(x, y, 0x20);
+    p.v1 = _mm256_permute2x128_si256(x, y, 0x31);
+}
+inline void Span2(Pair& p, __m256i w, bool forward, const Lanes& l) {
+    __m256i x = _mm256_unpacklo_epi64(p.v0, p.v1), y = _mm256_unpackhi_epi64(p.v0, p.v1);
+    forward ? Forward(x, y, w, l) : Inverse(x, y, w, l);
+    p.v0 = _mm256_unpacklo_epi64(x, y);
+    p.v1 = _mm256_unpackhi_epi64(x, y);
+}
+inline void Span1(Pair& p, const Lanes& l) {
+    const __m256 f0 = _mm256_castsi256_ps(p.v0), f1 = _mm256_castsi256_ps(p.v1);
+    __m256i x = _mm256_castps_si256(_mm256_shuffle_ps(f0, f1, _MM_SHUFFLE(2, 0, 2, 0)));
+    __m256i y = _mm256_castps_si256(_mm256_shuffle_ps(f0, f1, _MM_SHUFFLE(3, 1, 3, 1)));
+    Plain(x, y, l);
+    p.v0 = _mm256_unpacklo_epi32(x, y);
+    p.v1 = _mm256_unpackhi_epi32(x, y);
+}
+
+// The twiddles of spans 4 and 2, repeated across the register.
+inline __m256i Twiddles4(const std::uint32_t* table) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 4)));
+}
+inline __m256i Twiddles2(const std::uint32_t* table) {
+    return _mm256_set1_epi64x(static_cast<long long>((std::uint64_t{table[3]} << 32) | table[2]));
+}
+
+void ForwardWide(std::uint32_t* x, std::uint32_t* y, const std::uint32_t* w, std::size_t begin,
+                 std::size_t end, const Lanes& l) {
+    for (std::size_t j = begin; j < end; j += 8) {
+        __m256i u = Load(x + j), v = Load(y + j);
+        Forward(u, v, Load(w + j), l);
+        Store(x + j, u);
+        Store(y + j, v);
+    }
+}
+
+void InverseWide(std::uint32_t* x, std::uint32_t* y, const std::uint32_t* w, std::size_t begin,
+                 std::size_t end, const Lanes& l) {
+    for (std::size_t j = begin; j < end; j += 8) {
+        __m256i u = Load(x + j), v = Load(y + j);
+        Inverse(u, v, Load(w + j), l);
+        Store(x + j, u);
+        Store(y + j, v);
+    }
+}
+
+// The spans 4, 2 and 1 of every 16 values in [begin, end) (the last forward stages).
+void ForwardLastThree(std::uint32_t* a, std::size_t begin, std::size_t end, const std::uint32_t* tw,
+                      const Lanes& l) {
+    const __m256i w4 = Twiddles4(tw), w2 = Twiddles2(tw);
+    for (std::size_t s = begin; s < end; s += 16) {
+        Pair p{Load(a + s), Load(a + s + 8)};
+        Span4(p, w4, true, l);
+        Span2(p, w2, true, l);
+        Span1(p, l);
+        Store(a + s, p.v0);
+        Store(a + s + 8, p.v1);
+    }
+}
+
+void InverseFirstThree(std::uint32_t* a, std::size_t begin, std::size_t end, const std::uint32_t* itw,
+                       const Lanes& l) {
+    const __m256i w4 = Twiddles4(itw), w2 = Twiddles2(itw);
+    for (std::size_t s = begin; s < end; s += 16) {
+        Pair p{Load(a + s), Load(a + s + 8)};
+        Span1(p, l);
+        Span2(p, w2, false, l);
+        Span4(p, w4, false, l);
+        Store(a + s, p.v0);
+        Store(a + s + 8, p.v1);
+    }
+}
+
+// Spans of 8 and more run eight butterflies at a time; shorter ones go to the plain loops,
+// but inside a block the three shortest run together on registers.
+void ForwardStage(std::uint32_t* a, std::size_t begin, std::size_t end, std::size_t h, const Modulus& m,
+                  const std::uint32_t* tw) {
+    if (h < 8) return PlainNttKernels().forwardStage(a, begin, end, h, m, tw);
+    const Lanes l(m);
+    for (std::size_t s = begin; s < end; s += 2 * h) ForwardWide(a + s, a + s + h, tw + h, 0, h, l);
+}
+
+void InverseStage(std::uint32_t* a, std::size_t begin, std::size_t end, std::size_t h, const Modulus& m,
+                  const std::uint32_t* itw) {
+    if (h < 8) return PlainNttKernels().inverseStage(a, begin, end, h, m, itw);
+    const Lanes l(m);
+    for (std::size_t s = begin; s < end; s += 2 * h) InverseWide(a + s, a + s + h, itw + h, 0, h, l);
+}
+
+void ForwardBlocks(std::uint32_t* a, std::size_t begin, std::size_t end, std::size_t block, const Modulus& m,
+                   const std::uint32_t* tw) {
+    if (block < 16) return PlainNttKernels().forwardBlocks(a, begin, end, block, m, tw);
+    const Lanes l(m);
+    for (std::size_t s = begin; s < end; s += block) {
+        for (std::size_t h = block / 2; h >= 8; h /= 2)
+            for (std::size_t g = s; g < s + block; g += 2 * h) ForwardWide(a + g, a + g + h, tw + h, 0, h, l);
+        ForwardLastThree(a, s, s + block, tw, l);
+    }
+}
+
+void InverseBlocks(std::uint32_t* a, std::size_t begin, std::size_t end, std::size_t block, const Modulus& m,
+                   const std::uint32_t* itw) {
+    if (block < 16) return PlainNttKernels().inverseBlocks(a, begin, end, block, m, itw);
+    const Lanes l(m);
+    for (std::size_t s = begin; s < end; s += block) {
+        InverseFirstThree(a, s, s + block, itw, l);
+        for (std::size_t h = 8; 2 * h <= block; h *= 2)
+            for (std::size_t g = s; g < s + block; g += 2 * h)
+                InverseWide(a + g, a + g + h, itw + h, 0, h, l);
+    }
+}
+
+void ForwardGroupPart(std::uint32_t* a, std::size_t h, std::size_t begin, std::size_t end, const Modulus& m,
+                      const std::uint32_t* tw) {
+    if (h < 8 || (end - begin) % 8 != 0) return PlainNttKernels().forwardGroupPart(a, h, begin, end, m, tw);
+    ForwardWide(a, a + h, tw + h, begin, end, Lanes(m));
+}
+
+void InverseGroupPart(std::uint32_t* a, std::size_t h, std::size_t begin, std::size_t end, const Modulus& m,
+                      const std::uint32_t* itw) {
+    if (h < 8 || (end - begin) % 8 != 0) return PlainNttKernels().inverseGroupPart(a, h, begin, end, m, itw);
+    InverseWide(a, a + h, itw + h, begin, end, Lanes(m));
+}
+
+void Pointwise(std::uint32_t* x, const std::uint32_t* y, std::size_t n, const Modulus& m) {
+    const Lanes l(m);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) Store(x + i, Mul(Load(x + i), Load(y + i), l));
+    PlainNttKernels().pointwise(x + i, y + i, n - i, m);
+}
+
+const NttKernels kAvx2{ForwardStage,     InverseStage,     ForwardBlocks, InverseBlocks,
+                       ForwardGroupPart, InverseGroupPart, Pointwise};
+
+}  // namespace
+
+const NttKernels* Avx2NttKernels() { return __builtin_cpu_supports("avx2") ? &kAvx2 : nullptr; }

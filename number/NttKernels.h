@@ -1,0 +1,40 @@
+// The inner loops of the transforms, in a plain build and, on x86-64, an AVX2 build chosen at run time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ModArith.h"
+
+// Each loop works in place on values in [0, p). Forward stages use the forward
+// twiddle table, inverse stages the inverse one (see Ntt.h).
+struct NttKernels {
+    // One forward (Gentleman–Sande) stage of span h over the groups in [begin, end), a multiple of 2h.
+    void (*forwardStage)(std::uint32_t* a, std::size_t begin, std::size_t end, std::size_t h,
+                         const Modulus& m, const std::uint32_t* tw);
+    // One inverse (Cooley–Tukey) stage, likewise.
+    void (*inverseStage)(std::uint32_t* a, std::size_t begin, std::size_t end, std::size_t h,
+                         const Modulus& m, const std::uint32_t* itw);
+    // Every block of `block` values in [begin, end) through all forward stages of span block/2 down to 1.
+    void (*forwardBlocks)(std::uint32_t* a, std::size_t begin, std::size_t end, std::size_t block,
+                          const Modulus& m, const std::uint32_t* tw);
+    // Every block through the inverse stages of span 1 up to block/2.
+    void (*inverseBlocks)(std::uint32_t* a, std::size_t begin, std::size_t end, std::size_t block,
+                          const Modulus& m, const std::uint32_t* itw);
+    // Butterflies j in [begin, end) of the one group of a stage as wide as the array.
+    void (*forwardGroupPart)(std::uint32_t* a, std::size_t h, std::size_t begin, std::size_t end,
+                             const Modulus& m, const std::uint32_t* tw);
+    void (*inverseGroupPart)(std::uint32_t* a, std::size_t h, std::size_t begin, std::size_t end,
+                             const Modulus& m, const std::uint32_t* itw);
+    // x[i] = x[i]·y[i]·R^-1 for i < n.
+    void (*pointwise)(std::uint32_t* x, const std::uint32_t* y, std::size_t n, const Modulus& m);
+};
+
+// The portable loops: the reference the vector build is tested against.
+const NttKernels& PlainNttKernels();
+// The AVX2 loops, or nullptr where this build or this processor has none.
+const NttKernels* Avx2NttKernels();
+
+// The loops the transforms use: AVX2 where available unless told otherwise.
+const NttKernels& ActiveNttKernels();
+void UseVectorNttKernels(bool use);

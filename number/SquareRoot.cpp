@@ -1,0 +1,102 @@
+// Fixed-point Newton iterations in base 10^9, doubling the limbs each step, and the exact last digit.
+#include "SquareRoot.h"
+
+#include <cassert>
+#include <cmath>
+
+#include "Multiply.h"
+
+namespace {
+
+// Largest root error, in units of the last limb, that the truncation check
+// allows for; the iterations stay within a few units.
+constexpr std::uint64_t kRootErrorBound = 1'000'000;
+
+__extension__ typedef unsigned __int128 u128;  // GCC and Clang both have it
+
+u128 ToU128(const Limbs& a) {
+    u128 x = 0;
+    for (std::size_t i = a.size(); i-- > 0;) x = x * kBase + a[i];
+    return x;
+}
+
+// ⌊√x⌋ for x < 2^120: a floating-point estimate, then exact correction.
+std::uint64_t IntegerSqrt(u128 x) {
+    auto r = static_cast<std::uint64_t>(std::sqrt(static_cast<long double>(x)));
+    while (u128{r} * r > x) --r;
+    while (u128{r + 1} * (r + 1) <= x) ++r;
+    return r;
+}
+
+Limbs Times(const Limbs& a, std::uint32_t v) {
+    return v < kBase ? MulSmall(a, v) : Multiply(a, FromSmall(v));
+}
+
+// value · kBase^shift, with the sign and size of target - it as (negative, |difference|).
+struct Signed {
+    bool negative;
+    Limbs magnitude;
+};
+Signed Difference(const Limbs& target, const Limbs& x) {
+    if (Compare(target, x) >= 0) return {false, Sub(target, x)};
+    return {true, Sub(x, target)};
+}
+
+// base·kBase^up + sign·⌊factor·d / (2·kBase^down)⌋: a Newton correction applied at a coarser scale.
+Limbs Corrected(const Limbs& base, std::size_t up, const Limbs& factor, const Signed& d, std::size_t down) {
+    Limbs correction = ShiftDown(Multiply(factor, d.magnitude), down);
+    DivSmall(correction.data(), correction.data(), correction.size(), 2);
+    Trim(correction);
+    const Limbs shifted = ShiftUp(base, up);
+    return d.negative ? Sub(shifted, correction) : Add(shifted, correction);
+}
+
+}  // namespace
+
+Limbs InverseSquareRoot(std::uint32_t value, std::size_t k) {
+    assert(value >= 1 && k >= 1);
+    if (k <= 2) {
+        // ⌊B^k/√v⌋ = ⌊√⌊B^2k/v⌋⌋, within 128 bits.
+        u128 square = 1;
+        for (std::size_t i = 0; i < 2 * k; ++i) square *= kBase;
+        return FromSmall(IntegerSqrt(square / value));
+    }
+    // One step from h limbs to k: z' = z + z·(1 - v·z²)/2 squares the relative error.
+    const std::size_t h = k <= 4 ? 2 : (k + 1) / 2 + 1;
+    const Limbs z = InverseSquareRoot(value, h);
+    const Signed e = Difference(ShiftUp({1}, 2 * h), Times(Square(z), value));
+    return Corrected(z, k - h, z, e, 3 * h - k);
+}
+
+Limbs ScaledSquareRoot(std::uint32_t value, std::size_t places) {
+    assert(value >= 1);
+    // X ≈ √v·B^F with at least 18 guard digits below the places asked for.
+    const std::size_t fraction = (places + 18 + kLimbDigits - 1) / kLimbDigits;
+    const std::size_t k = (fraction + 1) / 2 + 1;
+    const Limbs z = InverseSquareRoot(value, k);
+    // Karp–Markstein: a = v·z ≈ √v·B^k, then x = a + z·(v - a²)/2 at twice the precision.
+    const Limbs a = Times(z, value);
+    const Signed e = Difference(ShiftUp(FromSmall(value), 2 * k), Square(a));
+    const Limbs x = Corrected(a, fraction - k, z, e, 3 * k - fraction);
+
+    // R = ⌊X / 10^guard⌋ is the answer unless X lies within the error bound of a
+    // multiple of 10^guard; then R is settled by squaring.
+    const std::size_t guard = kLimbDigits * fraction - places;  // 18 to 26 digits
+    Limbs r = ShiftDown(x, guard / kLimbDigits);
+    Limb tenPower = 1;
+    for (std::size_t i = 0; i < guard % kLimbDigits; ++i) tenPower *= 10;
+    DivSmall(r.data(), r.data(), r.size(), tenPower);
+    Trim(r);
+
+    u128 modulus = 1;
+    for (std::size_t i = 0; i < guard; ++i) modulus *= 10;
+    const u128 low = ToU128(Limbs(x.begin(), x.begin() + std::min<std::size_t>(x.size(), 3))) % modulus;
+    if (low >= kRootErrorBound && modulus - low > kRootErrorBound) return r;
+
+    // N = v·10^(2·places); make R² <= N < (R + 1)².
+    Limbs n = ShiftUp(FromSmall(value), 2 * places / kLimbDigits);
+    for (std::size_t i = 0; i < 2 * places % kLimbDigits; ++i) n = MulSmall(n, 10);
+    while (Compare(Square(r), n) > 0) r = Sub(r, {1});
+    for (Limbs next = Add(r, {1}); Compare(Square(next), n) <= 0; next = Add(r, {1})) r = next;
+    return r;
+}
