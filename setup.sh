@@ -13,7 +13,8 @@ esac
 # Noto CJK draws the labels' Chinese characters.
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev fonts-liberation fonts-noto-cjk)
 if [ "$mode" = test ]; then
-  packages+=(libgtest-dev libbenchmark-dev libgmp-dev xvfb xauth)
+  # GMP is the tests' and benchmarks' oracle, clang builds the fuzz target; the product links neither.
+  packages+=(libgtest-dev libbenchmark-dev libgmp-dev xvfb xauth clang libclang-rt-14-dev)
 fi
 
 missing=()

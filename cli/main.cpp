@@ -22,6 +22,10 @@ constexpr char kUsage[] =
     "  longint-cli factorial [N]               N! in full (default 100)\n"
     "  longint-cli --help                      this text\n"
     "\n"
+    "Options of both commands:\n"
+    "  --method fast        transform arithmetic (the default)\n"
+    "  --method classical   the digit-by-digit root and the plain product loop, to cross-check\n"
+    "\n"
     "Integers are 32-bit signed decimal numbers, optionally signed.\n"
     "The result is printed as one line on standard output.\n";
 
@@ -29,6 +33,28 @@ constexpr char kUsage[] =
 struct UsageError {
     std::string message;
 };
+
+Method ParseMethod(const std::string& text) {
+    if (text == "fast") return Method::Fast;
+    if (text == "classical") return Method::Classical;
+    throw UsageError{"unknown method '" + text + "' (expected fast or classical)"};
+}
+
+// The value of an option given as "--name value" or "--name=value"; advances i past it.
+bool TakeOption(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
+                std::string& value) {
+    const std::string& arg = args[i];
+    if (arg == name) {
+        if (i + 1 == args.size()) throw UsageError{name + " needs a value"};
+        value = args[++i];
+        return true;
+    }
+    if (arg.rfind(name + "=", 0) == 0) {
+        value = arg.substr(name.size() + 1);
+        return true;
+    }
+    return false;
+}
 
 bool LooksLikeOption(const std::string& arg) {
     // "-5" is a (negative) number, not an option.
@@ -43,14 +69,15 @@ int ParseInt(const std::string& text, const std::string& what) {
 std::string RunSqrt(const std::vector<std::string>& args) {
     int value = 2;
     int places = 100;
+    Method method = Method::Fast;
     bool haveValue = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--places") {
-            if (i + 1 == args.size()) throw UsageError{"--places needs a number"};
-            places = ParseInt(args[++i], "place count");
-        } else if (arg.rfind("--places=", 0) == 0) {
-            places = ParseInt(arg.substr(9), "place count");
+        std::string option;
+        if (TakeOption(args, i, "--places", option)) {
+            places = ParseInt(option, "place count");
+        } else if (TakeOption(args, i, "--method", option)) {
+            method = ParseMethod(option);
         } else if (LooksLikeOption(arg)) {
             throw UsageError{"unknown option '" + arg + "' for sqrt"};
         } else if (!haveValue) {
@@ -61,7 +88,7 @@ std::string RunSqrt(const std::vector<std::string>& args) {
         }
     }
     try {
-        return SqrtLine(places, value);
+        return SqrtLine(places, value, method);
     } catch (const ERangeError& e) {
         throw UsageError{e.what()};
     }
@@ -69,14 +96,23 @@ std::string RunSqrt(const std::vector<std::string>& args) {
 
 std::string RunFactorial(const std::vector<std::string>& args) {
     int n = 100;
+    Method method = Method::Fast;
     bool haveN = false;
-    for (const std::string& arg : args) {
-        if (LooksLikeOption(arg)) throw UsageError{"unknown option '" + arg + "' for factorial"};
-        if (haveN) throw UsageError{"unexpected argument '" + arg + "' for factorial"};
-        n = ParseInt(arg, "n");
-        haveN = true;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        std::string option;
+        if (TakeOption(args, i, "--method", option)) {
+            method = ParseMethod(option);
+        } else if (LooksLikeOption(arg)) {
+            throw UsageError{"unknown option '" + arg + "' for factorial"};
+        } else if (haveN) {
+            throw UsageError{"unexpected argument '" + arg + "' for factorial"};
+        } else {
+            n = ParseInt(arg, "n");
+            haveN = true;
+        }
     }
-    return FactorialLine(n);
+    return FactorialLine(n, method);
 }
 
 // Writes the line and its newline in one call, so that a long result pipes fast.

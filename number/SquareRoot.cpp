@@ -62,7 +62,8 @@ Limbs InverseSquareRoot(std::uint32_t value, std::size_t k) {
         return FromSmall(IntegerSqrt(square / value));
     }
     // One step from h limbs to k: z' = z + z·(1 - v·z²)/2 squares the relative error.
-    const std::size_t h = k <= 4 ? 2 : (k + 1) / 2 + 1;
+    // 2h >= k + 1 keeps the error of the step within a unit or two (h = 2 answers exactly).
+    const std::size_t h = k == 3 ? 2 : (k + 1) / 2 + 1;
     const Limbs z = InverseSquareRoot(value, h);
     const Signed e = Difference(ShiftUp({1}, 2 * h), Times(Square(z), value));
     return Corrected(z, k - h, z, e, 3 * h - k);

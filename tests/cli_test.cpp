@@ -62,6 +62,9 @@ TEST(Cli, PrintsTheLineTheMemoWouldGet) {
              {{"factorial", "0"}, "1"},
              {{"factorial", "-5"}, "1"},
              {{"factorial", "25"}, "15511210043330985984000000"},
+             {{"sqrt", "10", "--places", "20", "--method", "classical"}, "3.16227766016837933199"},
+             {{"sqrt", "10", "--places=20", "--method=fast"}, "3.16227766016837933199"},
+             {{"factorial", "20", "--method", "classical"}, "2432902008176640000"},
          }) {
         const Result r = RunCli(c.args);
         EXPECT_EQ(r.status, 0) << c.args[0];
@@ -83,7 +86,9 @@ TEST(Cli, BadInputPrintsOneMessageAndExitsWithTwo) {
              {{"cube"}, "unknown command 'cube'"},
              {{"sqrt", "abc"}, "'abc' is not a valid integer value"},
              {{"sqrt", "--places", "x1"}, "'x1' is not a valid integer value"},
-             {{"sqrt", "--places"}, "--places needs a number"},
+             {{"sqrt", "--places"}, "--places needs a value"},
+             {{"sqrt", "--method", "slow"}, "unknown method 'slow'"},
+             {{"factorial", "--method"}, "--method needs a value"},
              {{"sqrt", "2", "3"}, "unexpected argument '3'"},
              {{"sqrt", "--digits", "3"}, "unknown option '--digits'"},
              {{"sqrt", "-4"}, "Cannot take the square root of -4"},
@@ -99,6 +104,19 @@ TEST(Cli, BadInputPrintsOneMessageAndExitsWithTwo) {
         EXPECT_EQ(r.out, "") << what;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+    }
+}
+
+// A long result is the same by either method, and arrives whole through a pipe.
+TEST(Cli, FastAndClassicalMethodsPrintTheSameLongLines) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"sqrt", "3", "--places", "3000"}, {"factorial", "2000"}}) {
+        std::vector<std::string> classical = args;
+        classical.insert(classical.end(), {"--method", "classical"});
+        const Result fast = RunCli(args), slow = RunCli(classical);
+        EXPECT_EQ(fast.status, 0);
+        EXPECT_GT(fast.out.size(), 3000u);
+        EXPECT_EQ(fast.out, slow.out) << args[0];
     }
 }
 

@@ -1,0 +1,135 @@
+// The fast engine against the reference methods, by properties at large sizes, and against GMP.
+#include <gmp.h>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "Classical.h"
+#include "DecimalText.h"
+#include "Engine.h"
+#include "Factorial.h"
+#include "Multiply.h"
+#include "NttKernels.h"
+#include "Parallel.h"
+#include "SquareRoot.h"
+
+namespace {
+
+// value·10^(2·places) as limbs.
+Limbs Radicand(std::uint32_t value, std::size_t places) {
+    Limbs n = ShiftUp(FromSmall(value), 2 * places / kLimbDigits);
+    for (std::size_t i = 0; i < 2 * places % kLimbDigits; ++i) n = MulSmall(n, 10);
+    return n;
+}
+
+// r² <= N < (r + 1)².
+void ExpectFloorRoot(const Limbs& r, std::uint32_t value, std::size_t places) {
+    const Limbs n = Radicand(value, places);
+    EXPECT_LE(Compare(Square(r), n), 0) << "value " << value << ", places " << places;
+    EXPECT_GT(Compare(Square(Add(r, {1})), n), 0) << "value " << value << ", places " << places;
+}
+
+std::string GmpDecimal(void (*make)(mpz_t, unsigned long, unsigned long), unsigned long x, unsigned long y) {
+    mpz_t v;
+    mpz_init(v);
+    make(v, x, y);
+    char* text = mpz_get_str(nullptr, 10, v);
+    std::string s(text);
+    void (*release)(void*, std::size_t);
+    mp_get_memory_functions(nullptr, nullptr, &release);
+    release(text, s.size() + 1);
+    mpz_clear(v);
+    return s;
+}
+
+void GmpScaledRoot(mpz_t r, unsigned long value, unsigned long places) {
+    mpz_ui_pow_ui(r, 10, 2 * places);
+    mpz_mul_ui(r, r, value);
+    mpz_sqrt(r, r);
+}
+
+void GmpFactorial(mpz_t r, unsigned long n, unsigned long) { mpz_fac_ui(r, n); }
+
+TEST(EngineSqrt, MatchesDigitByDigitOnAGrid) {
+    for (int value = 0; value <= 120; ++value)
+        for (int places = -2; places <= 80; ++places)
+            ASSERT_EQ(EngineSqrtLine(places, value), ClassicalSqrtLine(places, value))
+                << "value " << value << ", places " << places;
+}
+
+TEST(EngineSqrt, MatchesDigitByDigitOnRandomCases) {
+    const unsigned seed = std::random_device{}();
+    std::mt19937 rng(seed);
+    for (int i = 0; i < 60; ++i) {
+        const int value = static_cast<int>(rng() % 2147483648u);
+        const int places = static_cast<int>(rng() % 700);
+        ASSERT_EQ(EngineSqrtLine(places, value), ClassicalSqrtLine(places, value))
+            << "value " << value << ", places " << places << ", seed " << seed;
+    }
+    for (const int value : {2147483647, 2147395600, 2147395599, 1, 4, 99, 10000})
+        EXPECT_EQ(EngineSqrtLine(250, value), ClassicalSqrtLine(250, value)) << value;
+}
+
+// Perfect squares put the root exactly on a multiple of the guard digits: the squaring check decides.
+TEST(EngineSqrt, ExactRootsGoThroughTheSquaringCheck) {
+    for (const std::uint32_t root : {1u, 2u, 3u, 46340u}) {
+        for (const std::size_t places : {1u, 9u, 17u, 100u, 5000u}) {
+            std::string expected = std::to_string(root) + std::string(places, '0');
+            EXPECT_EQ(ToDecimal(ScaledSquareRoot(root * root, places)), expected) << root << ", " << places;
+        }
+    }
+}
+
+TEST(EngineSqrt, IsTheFloorOfTheRootAtLargeSizes) {
+    for (const std::uint32_t value : {2u, 3u, 2147483647u})
+        for (const std::size_t places : {100'000u, 1'000'000u})
+            ExpectFloorRoot(ScaledSquareRoot(value, places), value, places);
+}
+
+TEST(EngineSqrt, MatchesGmp) {
+    for (const unsigned long value : {2ul, 5ul, 1000003ul, 2147483647ul})
+        for (const unsigned long places : {1'000ul, 54'321ul, 1'000'000ul})
+            ASSERT_EQ(ToDecimal(ScaledSquareRoot(static_cast<std::uint32_t>(value), places)),
+                      GmpDecimal(GmpScaledRoot, value, places))
+                << "value " << value << ", places " << places;
+}
+
+// z ≈ B^k/√v within a few units: (z - 5)²·v <= B^2k <= (z + 5)²·v.
+TEST(EngineSqrt, InverseRootIsWithinAFewUnits) {
+    for (const std::uint32_t value : {1u, 2u, 7u, 1000000000u, 2147483647u})
+        for (const std::size_t k : {1u, 2u, 3u, 4u, 5u, 9u, 40u, 3000u}) {
+            const Limbs z = InverseSquareRoot(value, k);
+            const Limbs target = ShiftUp({1}, 2 * k);
+            const Limbs five = {5};
+            EXPECT_LE(Compare(Multiply(Square(Sub(z, five)), FromSmall(value)), target), 0)
+                << value << ", " << k;
+            EXPECT_GE(Compare(Multiply(Square(Add(z, five)), FromSmall(value)), target), 0)
+                << value << ", " << k;
+        }
+}
+
+TEST(EngineFactorial, MatchesTheMulIntLoop) {
+    for (int n = -3; n <= 700; ++n) ASSERT_EQ(EngineFactorialLine(n), ClassicalFactorialLine(n)) << "n " << n;
+    for (const int n : {1000, 2345, 4000})
+        ASSERT_EQ(EngineFactorialLine(n), ClassicalFactorialLine(n)) << "n " << n;
+}
+
+TEST(EngineFactorial, MatchesGmp) {
+    for (const unsigned long n : {10'000ul, 100'000ul, 250'000ul})
+        ASSERT_EQ(EngineFactorialLine(static_cast<int>(n)), GmpDecimal(GmpFactorial, n, 0)) << "n " << n;
+}
+
+TEST(Engine, OneThreadAndPlainLoopsGiveTheSameLines) {
+    const std::string sqrtLine = EngineSqrtLine(300'000, 7);
+    const std::string factorialLine = EngineFactorialLine(60'000);
+    const int threads = ThreadCount();
+    SetThreadCount(1);
+    UseVectorNttKernels(false);
+    EXPECT_EQ(EngineSqrtLine(300'000, 7), sqrtLine);
+    EXPECT_EQ(EngineFactorialLine(60'000), factorialLine);
+    UseVectorNttKernels(true);
+    SetThreadCount(threads);
+}
+
+}  // namespace
