@@ -2,6 +2,7 @@
 #include "Ntt.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 
 #include "NttKernels.h"
@@ -49,14 +50,14 @@ void ForPieces(std::size_t n, std::size_t step, Body body) {
     ParallelInvoke([&] { body(std::size_t{0}, middle); }, [&] { body(middle, n); });
 }
 
-// One stage of span h wider than a block: whole groups to each thread, or, when
-// there is a single group, halves of its butterflies.
+// A pass wider than a block over groups of `group` values: whole groups to each
+// thread or, when one group spans the array, halves of its `butterflies`.
 template <class Stage, class GroupPart>
-void WideStage(std::size_t n, std::size_t h, Stage stage, GroupPart groupPart) {
-    if (n > 2 * h)
-        ForPieces(n, 2 * h, stage);
+void WidePass(std::size_t n, std::size_t group, std::size_t butterflies, Stage stage, GroupPart groupPart) {
+    if (n > group)
+        ForPieces(n, group, stage);
     else
-        ForPieces(h, kNttBlock, groupPart);
+        ForPieces(butterflies, kNttBlock, groupPart);
 }
 
 }  // namespace
@@ -64,9 +65,15 @@ void WideStage(std::size_t n, std::size_t h, Stage stage, GroupPart groupPart) {
 void ForwardNtt(std::uint32_t* a, std::size_t n, const Modulus& m, const std::uint32_t* tw) {
     const NttKernels& k = ActiveNttKernels();
     const std::size_t block = std::min(n, kNttBlock);
-    for (std::size_t h = n / 2; 2 * h > block; h /= 2)
-        WideStage(
-            n, h, [&](std::size_t b, std::size_t e) { k.forwardStage(a, b, e, h, m, tw); },
+    std::size_t h = n / 2;
+    // Wide stages, two per pass over the array while two are left.
+    for (; h > block; h /= 4)
+        WidePass(
+            n, 2 * h, h / 2, [&](std::size_t b, std::size_t e) { k.forwardStages2(a, b, e, h, m, tw); },
+            [&](std::size_t b, std::size_t e) { k.forwardGroupPart2(a, h, b, e, m, tw); });
+    if (2 * h > block)
+        WidePass(
+            n, 2 * h, h, [&](std::size_t b, std::size_t e) { k.forwardStage(a, b, e, h, m, tw); },
             [&](std::size_t b, std::size_t e) { k.forwardGroupPart(a, h, b, e, m, tw); });
     ForPieces(n, block, [&](std::size_t b, std::size_t e) { k.forwardBlocks(a, b, e, block, m, tw); });
 }
@@ -75,8 +82,16 @@ void InverseNtt(std::uint32_t* a, std::size_t n, const Modulus& m, const std::ui
     const NttKernels& k = ActiveNttKernels();
     const std::size_t block = std::min(n, kNttBlock);
     ForPieces(n, block, [&](std::size_t b, std::size_t e) { k.inverseBlocks(a, b, e, block, m, itw); });
-    for (std::size_t h = block; h < n; h *= 2)
-        WideStage(
-            n, h, [&](std::size_t b, std::size_t e) { k.inverseStage(a, b, e, h, m, itw); },
+    std::size_t h = block;
+    // An odd number of wide stages: the first alone, then two per pass.
+    if (h < n && std::countr_zero(n / h) % 2 == 1) {
+        WidePass(
+            n, 2 * h, h, [&](std::size_t b, std::size_t e) { k.inverseStage(a, b, e, h, m, itw); },
             [&](std::size_t b, std::size_t e) { k.inverseGroupPart(a, h, b, e, m, itw); });
+        h *= 2;
+    }
+    for (; h < n; h *= 4)
+        WidePass(
+            n, 4 * h, h, [&](std::size_t b, std::size_t e) { k.inverseStages2(a, b, e, 2 * h, m, itw); },
+            [&](std::size_t b, std::size_t e) { k.inverseGroupPart2(a, 2 * h, b, e, m, itw); });
 }

@@ -110,6 +110,41 @@ void InverseWide(std::uint32_t* x, std::uint32_t* y, const std::uint32_t* w, std
     }
 }
 
+// Spans h and q = h/2 on four registers j, j + q, j + h, j + h + q of the group at x, eight j at a time.
+void ForwardRadix4(std::uint32_t* x, std::size_t h, std::size_t begin, std::size_t end,
+                   const std::uint32_t* tw, const Lanes& l) {
+    const std::size_t q = h / 2;
+    for (std::size_t j = begin; j < end; j += 8) {
+        __m256i x0 = Load(x + j), x1 = Load(x + j + q), x2 = Load(x + j + h), x3 = Load(x + j + h + q);
+        Forward(x0, x2, Load(tw + h + j), l);
+        Forward(x1, x3, Load(tw + h + j + q), l);
+        const __m256i w = Load(tw + q + j);
+        Forward(x0, x1, w, l);
+        Forward(x2, x3, w, l);
+        Store(x + j, x0);
+        Store(x + j + q, x1);
+        Store(x + j + h, x2);
+        Store(x + j + h + q, x3);
+    }
+}
+
+void InverseRadix4(std::uint32_t* x, std::size_t h, std::size_t begin, std::size_t end,
+                   const std::uint32_t* itw, const Lanes& l) {
+    const std::size_t q = h / 2;
+    for (std::size_t j = begin; j < end; j += 8) {
+        __m256i x0 = Load(x + j), x1 = Load(x + j + q), x2 = Load(x + j + h), x3 = Load(x + j + h + q);
+        const __m256i w = Load(itw + q + j);
+        Inverse(x0, x1, w, l);
+        Inverse(x2, x3, w, l);
+        Inverse(x0, x2, Load(itw + h + j), l);
+        Inverse(x1, x3, Load(itw + h + j + q), l);
+        Store(x + j, x0);
+        Store(x + j + q, x1);
+        Store(x + j + h, x2);
+        Store(x + j + h + q, x3);
+    }
+}
+
 // The spans 4, 2 and 1 of every 16 values in [begin, end) (the last forward stages).
 void ForwardLastThree(std::uint32_t* a, std::size_t begin, std::size_t end, const std::uint32_t* tw,
                       const Lanes& l) {
@@ -153,6 +188,20 @@ void InverseStage(std::uint32_t* a, std::size_t begin, std::size_t end, std::siz
     for (std::size_t s = begin; s < end; s += 2 * h) InverseWide(a + s, a + s + h, itw + h, 0, h, l);
 }
 
+void ForwardStages2(std::uint32_t* a, std::size_t begin, std::size_t end, std::size_t h, const Modulus& m,
+                    const std::uint32_t* tw) {
+    if (h < 16) return PlainNttKernels().forwardStages2(a, begin, end, h, m, tw);
+    const Lanes l(m);
+    for (std::size_t s = begin; s < end; s += 2 * h) ForwardRadix4(a + s, h, 0, h / 2, tw, l);
+}
+
+void InverseStages2(std::uint32_t* a, std::size_t begin, std::size_t end, std::size_t h, const Modulus& m,
+                    const std::uint32_t* itw) {
+    if (h < 16) return PlainNttKernels().inverseStages2(a, begin, end, h, m, itw);
+    const Lanes l(m);
+    for (std::size_t s = begin; s < end; s += 2 * h) InverseRadix4(a + s, h, 0, h / 2, itw, l);
+}
+
 void ForwardBlocks(std::uint32_t* a, std::size_t begin, std::size_t end, std::size_t block, const Modulus& m,
                    const std::uint32_t* tw) {
     if (block < 16) return PlainNttKernels().forwardBlocks(a, begin, end, block, m, tw);
@@ -188,6 +237,19 @@ void InverseGroupPart(std::uint32_t* a, std::size_t h, std::size_t begin, std::s
     InverseWide(a, a + h, itw + h, begin, end, Lanes(m));
 }
 
+void ForwardGroupPart2(std::uint32_t* a, std::size_t h, std::size_t begin, std::size_t end, const Modulus& m,
+                       const std::uint32_t* tw) {
+    if (h < 16 || (end - begin) % 8 != 0) return PlainNttKernels().forwardGroupPart2(a, h, begin, end, m, tw);
+    ForwardRadix4(a, h, begin, end, tw, Lanes(m));
+}
+
+void InverseGroupPart2(std::uint32_t* a, std::size_t h, std::size_t begin, std::size_t end, const Modulus& m,
+                       const std::uint32_t* itw) {
+    if (h < 16 || (end - begin) % 8 != 0)
+        return PlainNttKernels().inverseGroupPart2(a, h, begin, end, m, itw);
+    InverseRadix4(a, h, begin, end, itw, Lanes(m));
+}
+
 void Pointwise(std::uint32_t* x, const std::uint32_t* y, std::size_t n, const Modulus& m) {
     const Lanes l(m);
     std::size_t i = 0;
@@ -195,8 +257,9 @@ void Pointwise(std::uint32_t* x, const std::uint32_t* y, std::size_t n, const Mo
     PlainNttKernels().pointwise(x + i, y + i, n - i, m);
 }
 
-const NttKernels kAvx2{ForwardStage,     InverseStage,     ForwardBlocks, InverseBlocks,
-                       ForwardGroupPart, InverseGroupPart, Pointwise};
+const NttKernels kAvx2{ForwardStage,      InverseStage,      ForwardStages2,   InverseStages2,
+                       ForwardBlocks,     InverseBlocks,     ForwardGroupPart, InverseGroupPart,
+                       ForwardGroupPart2, InverseGroupPart2, Pointwise};
 
 }  // namespace
 

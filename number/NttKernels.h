@@ -15,6 +15,12 @@ struct NttKernels {
     // One inverse (Cooley–Tukey) stage, likewise.
     void (*inverseStage)(std::uint32_t* a, std::size_t begin, std::size_t end, std::size_t h,
                          const Modulus& m, const std::uint32_t* itw);
+    // Two forward stages in one pass, spans h then h/2, over the groups of 2h in [begin, end).
+    void (*forwardStages2)(std::uint32_t* a, std::size_t begin, std::size_t end, std::size_t h,
+                           const Modulus& m, const std::uint32_t* tw);
+    // Two inverse stages in one pass, spans h/2 then h, likewise.
+    void (*inverseStages2)(std::uint32_t* a, std::size_t begin, std::size_t end, std::size_t h,
+                           const Modulus& m, const std::uint32_t* itw);
     // Every block of `block` values in [begin, end) through all forward stages of span block/2 down to 1.
     void (*forwardBlocks)(std::uint32_t* a, std::size_t begin, std::size_t end, std::size_t block,
                           const Modulus& m, const std::uint32_t* tw);
@@ -26,6 +32,11 @@ struct NttKernels {
                              const Modulus& m, const std::uint32_t* tw);
     void (*inverseGroupPart)(std::uint32_t* a, std::size_t h, std::size_t begin, std::size_t end,
                              const Modulus& m, const std::uint32_t* itw);
+    // Butterflies j in [begin, end) of [0, h/2) of the two stages h and h/2 when one group spans the array.
+    void (*forwardGroupPart2)(std::uint32_t* a, std::size_t h, std::size_t begin, std::size_t end,
+                              const Modulus& m, const std::uint32_t* tw);
+    void (*inverseGroupPart2)(std::uint32_t* a, std::size_t h, std::size_t begin, std::size_t end,
+                              const Modulus& m, const std::uint32_t* itw);
     // x[i] = x[i]·y[i]·R^-1 for i < n.
     void (*pointwise)(std::uint32_t* x, const std::uint32_t* y, std::size_t n, const Modulus& m);
 };

@@ -33,6 +33,47 @@ void InverseStage(std::uint32_t* a, std::size_t begin, std::size_t end, std::siz
     for (std::size_t s = begin; s < end; s += 2 * h) InverseButterflies(a + s, a + s + h, itw + h, 0, h, m);
 }
 
+// Spans h and q = h/2 on the four values j, j + q, j + h, j + h + q of the group at x, for j in [begin, end).
+void ForwardRadix4(std::uint32_t* x, std::size_t h, std::size_t begin, std::size_t end, const Modulus& m,
+                   const std::uint32_t* tw) {
+    const std::size_t q = h / 2;
+    for (std::size_t j = begin; j < end; ++j) {
+        const std::uint32_t x0 = x[j], x1 = x[j + q], x2 = x[j + h], x3 = x[j + h + q];
+        const std::uint32_t y0 = m.Add(x0, x2), y2 = m.Mul(m.Sub(x0, x2), tw[h + j]);
+        const std::uint32_t y1 = m.Add(x1, x3), y3 = m.Mul(m.Sub(x1, x3), tw[h + j + q]);
+        x[j] = m.Add(y0, y1);
+        x[j + q] = m.Mul(m.Sub(y0, y1), tw[q + j]);
+        x[j + h] = m.Add(y2, y3);
+        x[j + h + q] = m.Mul(m.Sub(y2, y3), tw[q + j]);
+    }
+}
+
+// Spans q = h/2 and then h on the same four values.
+void InverseRadix4(std::uint32_t* x, std::size_t h, std::size_t begin, std::size_t end, const Modulus& m,
+                   const std::uint32_t* itw) {
+    const std::size_t q = h / 2;
+    for (std::size_t j = begin; j < end; ++j) {
+        const std::uint32_t t1 = m.Mul(x[j + q], itw[q + j]), t3 = m.Mul(x[j + h + q], itw[q + j]);
+        const std::uint32_t y0 = m.Add(x[j], t1), y1 = m.Sub(x[j], t1);
+        const std::uint32_t y2 = m.Add(x[j + h], t3), y3 = m.Sub(x[j + h], t3);
+        const std::uint32_t t2 = m.Mul(y2, itw[h + j]), u3 = m.Mul(y3, itw[h + j + q]);
+        x[j] = m.Add(y0, t2);
+        x[j + h] = m.Sub(y0, t2);
+        x[j + q] = m.Add(y1, u3);
+        x[j + h + q] = m.Sub(y1, u3);
+    }
+}
+
+void ForwardStages2(std::uint32_t* a, std::size_t begin, std::size_t end, std::size_t h, const Modulus& m,
+                    const std::uint32_t* tw) {
+    for (std::size_t s = begin; s < end; s += 2 * h) ForwardRadix4(a + s, h, 0, h / 2, m, tw);
+}
+
+void InverseStages2(std::uint32_t* a, std::size_t begin, std::size_t end, std::size_t h, const Modulus& m,
+                    const std::uint32_t* itw) {
+    for (std::size_t s = begin; s < end; s += 2 * h) InverseRadix4(a + s, h, 0, h / 2, m, itw);
+}
+
 void ForwardBlocks(std::uint32_t* a, std::size_t begin, std::size_t end, std::size_t block, const Modulus& m,
                    const std::uint32_t* tw) {
     for (std::size_t s = begin; s < end; s += block)
@@ -55,12 +96,23 @@ void InverseGroupPart(std::uint32_t* a, std::size_t h, std::size_t begin, std::s
     InverseButterflies(a, a + h, itw + h, begin, end, m);
 }
 
+void ForwardGroupPart2(std::uint32_t* a, std::size_t h, std::size_t begin, std::size_t end, const Modulus& m,
+                       const std::uint32_t* tw) {
+    ForwardRadix4(a, h, begin, end, m, tw);
+}
+
+void InverseGroupPart2(std::uint32_t* a, std::size_t h, std::size_t begin, std::size_t end, const Modulus& m,
+                       const std::uint32_t* itw) {
+    InverseRadix4(a, h, begin, end, m, itw);
+}
+
 void Pointwise(std::uint32_t* x, const std::uint32_t* y, std::size_t n, const Modulus& m) {
     for (std::size_t i = 0; i < n; ++i) x[i] = m.Mul(x[i], y[i]);
 }
 
-const NttKernels kPlain{ForwardStage,     InverseStage,     ForwardBlocks, InverseBlocks,
-                        ForwardGroupPart, InverseGroupPart, Pointwise};
+const NttKernels kPlain{ForwardStage,      InverseStage,      ForwardStages2,   InverseStages2,
+                        ForwardBlocks,     InverseBlocks,     ForwardGroupPart, InverseGroupPart,
+                        ForwardGroupPart2, InverseGroupPart2, Pointwise};
 
 std::atomic<bool> useVector{true};
 

@@ -10,6 +10,8 @@
 
 #include "Convolution.h"
 #include "Karatsuba.h"
+#include "Ntt.h"
+#include "NttKernels.h"
 #include "Parallel.h"
 #include "Schoolbook.h"
 
@@ -120,6 +122,32 @@ TEST_F(MultiplyTest, LongProductsAreTheSameOnOneAndTwoThreads) {
     }
     SetThreadCount(threads);
     ExpectSame(NttMultiply, Nines(70'000), Nines(3));
+}
+
+// The AVX2 loops (where the processor has them) against the plain ones, every length, both directions.
+TEST_F(MultiplyTest, VectorTransformsMatchPlainTransforms) {
+    for (const Modulus& m : {kPrime1, kPrime2, kPrime3}) {
+        for (std::size_t n = 2; n <= (std::size_t{1} << 17); n *= 2) {
+            std::vector<std::uint32_t> tw = MakeTwiddles(m, n), x(n);
+            for (std::uint32_t& v : x) v = static_cast<std::uint32_t>(rng_() % m.p);
+            std::vector<std::uint32_t> plain = x, vector = x;
+            UseVectorNttKernels(false);
+            ForwardNtt(plain.data(), n, m, tw.data());
+            UseVectorNttKernels(true);
+            ForwardNtt(vector.data(), n, m, tw.data());
+            ASSERT_EQ(plain, vector) << "forward, n " << n << ", p " << m.p << ", seed " << seed_;
+
+            InvertTwiddles(tw, m);
+            UseVectorNttKernels(false);
+            InverseNtt(plain.data(), n, m, tw.data());
+            UseVectorNttKernels(true);
+            InverseNtt(vector.data(), n, m, tw.data());
+            ASSERT_EQ(plain, vector) << "inverse, n " << n << ", p " << m.p << ", seed " << seed_;
+            // Back where it started, times n.
+            for (std::size_t i = 0; i < n; ++i)
+                ASSERT_EQ(plain[i], static_cast<std::uint32_t>(std::uint64_t{x[i]} * n % m.p)) << "n " << n;
+        }
+    }
 }
 
 TEST(Limbs, LinearKernels) {
