@@ -3,6 +3,8 @@
 
 #include "Commands.h"
 #include "Convert.h"
+#include "Progress.h"
+#include "ResultSize.h"
 
 TForm1* Form1 = nullptr;
 
@@ -23,16 +25,25 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
     Bind(Edit2, "Edit2");
     Bind(Button2, "Button2");
     Bind(Button3, "Button3");
+
+    // In the free strip under the group box: nothing of the layout moves.
+    ProgressPanel1 = new TProgressPanel(this, "ProgressPanel1", Widget());
+    ProgressPanel1->SetBounds(480, 404, 193, 24);
+    ProgressPanel1->OnCancel = [this](TObject*) { Task.Cancel(); };
+    Task.OnProgress = [this](double fraction) {
+        ProgressPanel1->SetPosition(fraction);
+        ProgressPanel1->SetVisible(true);
+    };
 }
 
 // sqrt: the memo keeps only the square root of Edit2 to Edit1 places.
 void TForm1::Button1Click(TObject*) {
     const int places = StrToIntDef(Edit1->Text(), 0);
     const int value = StrToIntDef(Edit2->Text(), 0);
-    CheckRadicand(value);  // a refused value leaves the memo as it was
-    Memo1->Clear();
-    TBusyCursor busy;
-    Memo1->Lines->Add(SqrtLine(places, value));
+    CheckRadicand(value);  // a refused value or size leaves the memo as it was
+    CheckSqrtFits(places, value, Method::Fast);
+    std::vector<std::string> previous = Memo1->Lines->Take();  // the memo clears
+    RunCommand([places, value] { return SqrtLine(places, value); }, std::move(previous));
 }
 
 void TForm1::FormResize(TObject*) {
@@ -44,6 +55,47 @@ void TForm1::Button2Click(TObject*) { Memo1->Lines->Clear(); }
 // factorial: one more line, n! for the n in Edit1.
 void TForm1::Button3Click(TObject*) {
     const int n = StrToInt(Edit1->Text());
-    TBusyCursor busy;
-    Memo1->Lines->Add(FactorialLine(n));
+    CheckFactorialFits(n, Method::Fast);
+    RunCommand([n] { return FactorialLine(n); }, std::nullopt);
+}
+
+void TForm1::RunCommand(std::function<std::string()> compute,
+                        std::optional<std::vector<std::string>> previous) {
+    auto progress = std::make_shared<Progress>();
+    auto restore = [this, previous = std::make_shared<decltype(previous)>(std::move(previous))] {
+        if (*previous) Memo1->Lines->Assign(std::move(**previous));
+    };
+    try {
+        Task.Start(
+            [progress, compute] {
+                ProgressScope scope(*progress);
+                return compute();
+            },
+            {[progress] { return progress->Fraction(); }, [progress] { progress->Cancel(); }},
+            [this](std::string line) {
+                Memo1->Lines->Add(std::move(line));
+                SetBusy(false);
+            },
+            [this, restore](std::exception_ptr error) {
+                restore();
+                SetBusy(false);
+                try {
+                    std::rethrow_exception(error);
+                } catch (const Cancelled&) {
+                    // the user asked for it: nothing to report
+                } catch (const std::exception& e) {
+                    Application->ShowException(e);
+                }
+            });
+    } catch (...) {
+        restore();
+        throw;
+    }
+    SetBusy(true);
+}
+
+void TForm1::SetBusy(bool busy) {
+    Screen->SetCursor(busy ? crHourGlass : crDefault);
+    for (TButton* button : {Button1, Button2, Button3}) button->SetEnabled(!busy);
+    if (!busy) ProgressPanel1->SetVisible(false);
 }

@@ -1,7 +1,13 @@
 // TForm1: the calculator's one window, its controls and its four handlers.
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "Forms.h"
+#include "Task.h"
 
 class TForm1 : public TForm {
 public:
@@ -21,6 +27,18 @@ public:
     void Button3Click(TObject* Sender);
 
     explicit TForm1(TComponent* Owner);
+
+    // A command's computation runs here, off the GUI thread; below the group
+    // box, its progress and a Cancel button show when it takes a while.
+    TBackgroundTask Task;
+    TProgressPanel* ProgressPanel1 = nullptr;
+
+private:
+    // Runs compute on the worker and adds its line when it is done. Until then
+    // the hourglass shows and the command buttons are off. If it fails or is
+    // cancelled, the memo gets back `previous` (the lines a sqrt cleared).
+    void RunCommand(std::function<std::string()> compute, std::optional<std::vector<std::string>> previous);
+    void SetBusy(bool busy);
 };
 
 // The window's layout, captions and event bindings.

@@ -6,10 +6,25 @@
 
 #include "Convert.h"
 #include "LongInt.h"
+#include "Progress.h"
+
+namespace {
+
+// The work of step i of a loop of n whose steps grow linearly: the total is about n²/2.
+void ReportStep(double i, double n) {
+    CheckCancelled();
+    if (i == 1) SetWorkTotal(n * n / 2);
+    AddWork(i);
+}
+
+}  // namespace
 
 std::string ClassicalFactorialLine(int n) {
     LongInt f(1);
-    for (int i = 1; i <= n; ++i) f.MulInt(i);
+    for (int i = 1; i <= n; ++i) {
+        ReportStep(i, n);
+        f.MulInt(i);
+    }
     return f.ToText();
 }
 
@@ -28,6 +43,7 @@ std::string ClassicalSqrtLine(int places, int value) {
     out += '.';
     root.Add(root);
     for (int i = 0; i < places; ++i) {
+        ReportStep(i + 1, places);
         rem.MulInt(100);
         root.MulInt(10);  // root = 20p: the next digit x fits when (20p + x)·x <= rem
         if (Compare(rem, root) != 1) {

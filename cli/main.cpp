@@ -1,19 +1,31 @@
 // longint-cli: the calculator's two commands from a terminal, a script or a pipe.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <exception>
+#include <functional>
+#include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Commands.h"
 #include "Convert.h"
 #include "Exception.h"
 #include "LongInt.h"
+#include "Progress.h"
+#include "ResultSize.h"
 
 namespace {
 
-constexpr int kExitFailure = 1;  // out of memory, or the output could not be written
-constexpr int kExitUsage = 2;    // bad arguments or input
+constexpr int kExitFailure = 1;        // out of memory, or the output could not be written
+constexpr int kExitUsage = 2;          // bad arguments or input, or a result too large for memory
+constexpr int kExitInterrupted = 130;  // Ctrl+C, as the shell reports a SIGINT
 
 constexpr char kUsage[] =
     "Usage:\n"
@@ -66,6 +78,53 @@ int ParseInt(const std::string& text, const std::string& what) {
     throw UsageError{what + " '" + text + "' is not a valid integer value"};
 }
 
+// The computation's progress: Ctrl+C cancels it.
+Progress progress;
+
+// The first Ctrl+C asks the computation to stop; a second one ends the process at once.
+void Interrupt(int) {
+    progress.Cancel();
+    std::signal(SIGINT, SIG_DFL);
+}
+
+// Shows the percentage on standard error, when that is a terminal, from half a second on.
+class ProgressLine {
+public:
+    ProgressLine() {
+        if (!isatty(STDERR_FILENO)) return;
+        thread_ = std::thread([this] {
+            std::unique_lock lock(mutex_);
+            if (stop_.wait_for(lock, std::chrono::milliseconds(500), [this] { return done_; })) return;
+            do {
+                std::fprintf(stderr, "\rlongint-cli: %3d%%", static_cast<int>(progress.Fraction() * 100));
+            } while (!stop_.wait_for(lock, std::chrono::milliseconds(250), [this] { return done_; }));
+            std::fputs("\r\033[K", stderr);  // leaves the line as it found it
+        });
+    }
+    ~ProgressLine() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        stop_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable stop_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+// The command's line, with progress shown and Ctrl+C heard.
+std::string Compute(const std::function<std::string()>& command) {
+    ProgressScope scope(progress);
+    ProgressLine line;
+    return command();
+}
+
 std::string RunSqrt(const std::vector<std::string>& args) {
     int value = 2;
     int places = 100;
@@ -88,10 +147,12 @@ std::string RunSqrt(const std::vector<std::string>& args) {
         }
     }
     try {
-        return SqrtLine(places, value, method);
+        CheckRadicand(value);
+        CheckSqrtFits(places, value, method);
     } catch (const ERangeError& e) {
         throw UsageError{e.what()};
     }
+    return Compute([=] { return SqrtLine(places, value, method); });
 }
 
 std::string RunFactorial(const std::vector<std::string>& args) {
@@ -112,7 +173,12 @@ std::string RunFactorial(const std::vector<std::string>& args) {
             haveN = true;
         }
     }
-    return FactorialLine(n, method);
+    try {
+        CheckFactorialFits(n, method);
+    } catch (const ERangeError& e) {
+        throw UsageError{e.what()};
+    }
+    return Compute([=] { return FactorialLine(n, method); });
 }
 
 // Writes the line and its newline in one call, so that a long result pipes fast.
@@ -154,11 +220,15 @@ int Run(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     SetNegativeNotifier(
         [](const std::string& message) { std::fprintf(stderr, "longint-cli: %s\n", message.c_str()); });
+    std::signal(SIGINT, Interrupt);
     try {
         return Run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const UsageError& e) {
         std::fprintf(stderr, "longint-cli: %s\n", e.message.c_str());
         return kExitUsage;
+    } catch (const Cancelled&) {
+        std::fputs("longint-cli: interrupted\n", stderr);
+        return kExitInterrupted;
     } catch (const std::bad_alloc&) {
         std::fputs("longint-cli: out of memory: the result is too large for this machine\n", stderr);
         return kExitFailure;

@@ -14,3 +14,7 @@ void NttMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, L
 
 // r[0..2n) = a², one transform fewer than NttMultiply(a, n, a, n, r).
 void NttSquare(const Limb* a, std::size_t n, Limb* r);
+
+// The work a product of `length` limbs costs in transforms, in the units the
+// transforms report to the current progress (one stage over one value).
+double TransformWork(std::size_t length, bool square);

@@ -5,6 +5,7 @@
 
 #include "ModArith.h"
 #include "Parallel.h"
+#include "Progress.h"
 #include "Thresholds.h"
 
 namespace {
@@ -33,6 +34,7 @@ std::uint32_t Unscale(const Modulus& m, std::size_t n) {
 void ToDigits(std::uint32_t* x1, std::uint32_t* x2, std::uint32_t* x3, std::size_t begin, std::size_t end,
               std::uint32_t s1, std::uint32_t s2, std::uint32_t s3) {
     for (std::size_t i = begin; i < end; ++i) {
+        if (i % 65536 == 0) CheckCancelled();
         const std::uint32_t y1 = m1.Mul(x1[i], s1);
         const std::uint32_t y2 = m2.Mul(m2.Sub(m2.Mul(x2[i], s2), y1 % m2.p), kInvP1ModP2);
         const std::uint32_t t3 = m3.Sub(m3.Mul(x3[i], s3), y1 % m3.p);

@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+#include "Progress.h"
+
 void AppendDecimal(std::string& text, const Limbs& a) {
     if (a.empty()) {
         text += '0';
@@ -15,6 +17,7 @@ void AppendDecimal(std::string& text, const Limbs& a) {
     char* out = text.data() + start;
     for (const char* c = top; c != end; ++c) *out++ = *c;
     for (std::size_t i = a.size() - 1; i-- > 0;) {
+        if (i % 65536 == 0) CheckCancelled();
         Limb limb = a[i];
         for (int d = kLimbDigits - 1; d >= 0; --d) {
             out[d] = static_cast<char>('0' + limb % 10);

@@ -1,9 +1,13 @@
 // n! = ∏ p^e(p) = ∏_i (∏ of the primes whose exponent has bit i)^(2^i), built from the top bit down.
 #include "Factorial.h"
 
+#include <cmath>
 #include <vector>
 
+#include "Convolution.h"
 #include "Multiply.h"
+#include "Progress.h"
+#include "Thresholds.h"
 
 namespace {
 
@@ -34,6 +38,7 @@ Limbs Times(const Limbs& a, std::uint32_t factor) {
 
 // ∏ factors[lo..hi): halves multiplied together, so both operands grow alike.
 Limbs Product(const std::vector<std::uint32_t>& factors, std::size_t lo, std::size_t hi) {
+    CheckCancelled();
     if (hi - lo <= kLeafFactors) {
         Limbs product{1};
         for (std::size_t i = lo; i < hi; ++i) product = Times(product, factors[i]);
@@ -41,6 +46,35 @@ Limbs Product(const std::vector<std::uint32_t>& factors, std::size_t lo, std::si
     }
     const std::size_t mid = lo + (hi - lo) / 2;
     return Multiply(Product(factors, lo, mid), Product(factors, mid, hi));
+}
+
+double ProductWork(double limbs, bool square) {
+    return limbs < kNttThreshold ? 0 : TransformWork(static_cast<std::size_t>(limbs), square);
+}
+
+// The transform work ahead, from the sizes the loop below will meet: at each bit a
+// squaring, a product with the primes of that bit, and their product tree.
+double FactorialWork(const std::vector<std::uint32_t>& primes, const std::vector<std::uint64_t>& exponents,
+                     int topBit) {
+    std::vector<double> digits(primes.size());
+    for (std::size_t i = 0; i < primes.size(); ++i) digits[i] = std::log10(static_cast<double>(primes[i]));
+    double work = 0;
+    for (int bit = topBit; bit >= 0; --bit) {
+        double resultDigits = 0, primeDigits = 0;
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < primes.size(); ++i) {
+            resultDigits += static_cast<double>(exponents[i] >> (bit + 1)) * digits[i];
+            if (exponents[i] >> bit & 1) {
+                primeDigits += digits[i];
+                ++count;
+            }
+        }
+        const double result = resultDigits / kLimbDigits, product = primeDigits / kLimbDigits;
+        const double treeLevels = std::log2(static_cast<double>(count) / kLeafFactors + 1);
+        work += ProductWork(2 * result, true) + ProductWork(2 * result + product, false) +
+                treeLevels * ProductWork(product, false);
+    }
+    return work;
 }
 
 }  // namespace
@@ -62,6 +96,7 @@ FactorialParts Factorial(std::uint32_t n) {
         for (int bit = 63; bit > topBit; --bit)
             if (e >> bit & 1) topBit = bit;
 
+    SetWorkTotal(FactorialWork(primes, exponents, topBit));
     Limbs result{1};
     for (int bit = topBit; bit >= 0; --bit) {
         std::vector<std::uint32_t> factors;

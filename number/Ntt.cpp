@@ -7,6 +7,7 @@
 
 #include "NttKernels.h"
 #include "Parallel.h"
+#include "Progress.h"
 #include "Thresholds.h"
 
 std::vector<std::uint32_t> MakeTwiddles(const Modulus& m, std::size_t n) {
@@ -60,38 +61,66 @@ void WidePass(std::size_t n, std::size_t group, std::size_t butterflies, Stage s
         ForPieces(butterflies, kNttBlock, groupPart);
 }
 
+// Every block of [begin, end) through its narrow stages, checking for a cancel between blocks.
+template <class Blocks>
+void BlockByBlock(std::size_t begin, std::size_t end, std::size_t block, Blocks blocks) {
+    for (std::size_t s = begin; s < end; s += block) {
+        blocks(s, s + block);
+        CheckCancelled();
+    }
+}
+
 }  // namespace
 
 void ForwardNtt(std::uint32_t* a, std::size_t n, const Modulus& m, const std::uint32_t* tw) {
     const NttKernels& k = ActiveNttKernels();
     const std::size_t block = std::min(n, kNttBlock);
+    const double pass = static_cast<double>(n);  // work of one stage over the array
     std::size_t h = n / 2;
     // Wide stages, two per pass over the array while two are left.
-    for (; h > block; h /= 4)
+    for (; h > block; h /= 4) {
         WidePass(
             n, 2 * h, h / 2, [&](std::size_t b, std::size_t e) { k.forwardStages2(a, b, e, h, m, tw); },
             [&](std::size_t b, std::size_t e) { k.forwardGroupPart2(a, h, b, e, m, tw); });
-    if (2 * h > block)
+        CheckCancelled();
+        AddWork(2 * pass);
+    }
+    if (2 * h > block) {
         WidePass(
             n, 2 * h, h, [&](std::size_t b, std::size_t e) { k.forwardStage(a, b, e, h, m, tw); },
             [&](std::size_t b, std::size_t e) { k.forwardGroupPart(a, h, b, e, m, tw); });
-    ForPieces(n, block, [&](std::size_t b, std::size_t e) { k.forwardBlocks(a, b, e, block, m, tw); });
+        CheckCancelled();
+        AddWork(pass);
+    }
+    ForPieces(n, block, [&](std::size_t b, std::size_t e) {
+        BlockByBlock(b, e, block, [&](std::size_t s, std::size_t t) { k.forwardBlocks(a, s, t, block, m, tw); });
+    });
+    AddWork(pass * std::bit_width(block - 1));
 }
 
 void InverseNtt(std::uint32_t* a, std::size_t n, const Modulus& m, const std::uint32_t* itw) {
     const NttKernels& k = ActiveNttKernels();
     const std::size_t block = std::min(n, kNttBlock);
-    ForPieces(n, block, [&](std::size_t b, std::size_t e) { k.inverseBlocks(a, b, e, block, m, itw); });
+    const double pass = static_cast<double>(n);
+    ForPieces(n, block, [&](std::size_t b, std::size_t e) {
+        BlockByBlock(b, e, block, [&](std::size_t s, std::size_t t) { k.inverseBlocks(a, s, t, block, m, itw); });
+    });
+    AddWork(pass * std::bit_width(block - 1));
     std::size_t h = block;
     // An odd number of wide stages: the first alone, then two per pass.
     if (h < n && std::countr_zero(n / h) % 2 == 1) {
         WidePass(
             n, 2 * h, h, [&](std::size_t b, std::size_t e) { k.inverseStage(a, b, e, h, m, itw); },
             [&](std::size_t b, std::size_t e) { k.inverseGroupPart(a, h, b, e, m, itw); });
+        CheckCancelled();
+        AddWork(pass);
         h *= 2;
     }
-    for (; h < n; h *= 4)
+    for (; h < n; h *= 4) {
         WidePass(
             n, 4 * h, h, [&](std::size_t b, std::size_t e) { k.inverseStages2(a, b, e, 2 * h, m, itw); },
             [&](std::size_t b, std::size_t e) { k.inverseGroupPart2(a, 2 * h, b, e, m, itw); });
+        CheckCancelled();
+        AddWork(2 * pass);
+    }
 }

@@ -4,7 +4,10 @@
 #include <cassert>
 #include <cmath>
 
+#include "Convolution.h"
 #include "Multiply.h"
+#include "Progress.h"
+#include "Thresholds.h"
 
 namespace {
 
@@ -51,6 +54,23 @@ Limbs Corrected(const Limbs& base, std::size_t up, const Limbs& factor, const Si
     return d.negative ? Sub(shifted, correction) : Add(shifted, correction);
 }
 
+// The scale a Newton step to k limbs starts from (k > 2). 2h >= k + 1 keeps the
+// error of the step within a unit or two; h = 2 is answered exactly.
+std::size_t NewtonStart(std::size_t k) { return k == 3 ? 2 : (k + 1) / 2 + 1; }
+
+// The transform work of a product of two numbers of about n limbs each.
+double ProductWork(std::size_t n, bool square) { return 2 * n < kNttThreshold ? 0 : TransformWork(2 * n, square); }
+
+// The transform work ahead: two products per Newton step, two in the last step.
+double SquareRootWork(std::size_t k) {
+    double work = 0;
+    for (std::size_t scale = k; scale > 2; scale = NewtonStart(scale)) {
+        const std::size_t h = NewtonStart(scale);
+        work += ProductWork(h + 1, true) + ProductWork(h + 1, false);
+    }
+    return work + ProductWork(k + 1, true) + ProductWork(k + 1, false);
+}
+
 }  // namespace
 
 Limbs InverseSquareRoot(std::uint32_t value, std::size_t k) {
@@ -62,8 +82,7 @@ Limbs InverseSquareRoot(std::uint32_t value, std::size_t k) {
         return FromSmall(IntegerSqrt(square / value));
     }
     // One step from h limbs to k: z' = z + z·(1 - v·z²)/2 squares the relative error.
-    // 2h >= k + 1 keeps the error of the step within a unit or two (h = 2 answers exactly).
-    const std::size_t h = k == 3 ? 2 : (k + 1) / 2 + 1;
+    const std::size_t h = NewtonStart(k);
     const Limbs z = InverseSquareRoot(value, h);
     const Signed e = Difference(ShiftUp({1}, 2 * h), Times(Square(z), value));
     return Corrected(z, k - h, z, e, 3 * h - k);
@@ -74,6 +93,7 @@ Limbs ScaledSquareRoot(std::uint32_t value, std::size_t places) {
     // X ≈ √v·B^F with at least 18 guard digits below the places asked for.
     const std::size_t fraction = (places + 18 + kLimbDigits - 1) / kLimbDigits;
     const std::size_t k = (fraction + 1) / 2 + 1;
+    SetWorkTotal(SquareRootWork(k));
     const Limbs z = InverseSquareRoot(value, k);
     // Karp–Markstein: a = v·z ≈ √v·B^k, then x = a + z·(v - a²)/2 at twice the precision.
     const Limbs a = Times(z, value);

@@ -120,6 +120,28 @@ TEST(Cli, FastAndClassicalMethodsPrintTheSameLongLines) {
     }
 }
 
+TEST(Cli, ResultsTooLargeForMemoryAreRefused) {
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"factorial", "2147483647"}, {"factorial", "2147483647", "--method", "classical"}}) {
+        const Result r = RunCli(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("The result would be 19,107,526,"), std::string::npos) << r.err;
+    }
+}
+
+TEST(Cli, CtrlCStopsALongComputation) {
+    const std::string dir = ::testing::TempDir();
+    const std::string script = Quote(LONGINT_CLI) + " sqrt 2 --places 200000000 >" +
+                               Quote(dir + "cli_out.txt") + " 2>" + Quote(dir + "cli_err.txt") +
+                               " & pid=$!; sleep 0.5; kill -INT $pid; wait $pid; echo $? >" +
+                               Quote(dir + "cli_status.txt");
+    ASSERT_EQ(std::system(("sh -c " + Quote(script)).c_str()), 0);
+    EXPECT_EQ(ReadFile(dir + "cli_status.txt"), "130\n");
+    EXPECT_EQ(ReadFile(dir + "cli_out.txt"), "");
+    EXPECT_EQ(ReadFile(dir + "cli_err.txt"), "longint-cli: interrupted\n");
+}
+
 TEST(Cli, HelpPrintsUsage) {
     for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"sqrt", "--help"}, {"-h"}}) {
         const Result r = RunCli(args);

@@ -2,8 +2,13 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "Classical.h"
 #include "DecimalText.h"
@@ -12,6 +17,7 @@
 #include "Multiply.h"
 #include "NttKernels.h"
 #include "Parallel.h"
+#include "Progress.h"
 #include "SquareRoot.h"
 
 namespace {
@@ -130,6 +136,74 @@ TEST(Engine, OneThreadAndPlainLoopsGiveTheSameLines) {
     EXPECT_EQ(EngineFactorialLine(60'000), factorialLine);
     UseVectorNttKernels(true);
     SetThreadCount(threads);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs compute on a thread of its own under a progress that is cancelled after `delay`.
+// Returns the line, or "" when the computation stopped for the cancel.
+std::string RunCancelledAfter(const std::function<std::string()>& compute, std::chrono::microseconds delay) {
+    Progress progress;
+    std::string line;
+    std::thread worker([&] {
+        ProgressScope scope(progress);
+        try {
+            line = compute();
+        } catch (const Cancelled&) {
+            line.clear();
+        }
+    });
+    std::this_thread::sleep_for(delay);
+    progress.Cancel();
+    worker.join();
+    return line;
+}
+
+TEST(EngineCancel, CancellingAtRandomPointsNeverCorruptsALaterResult) {
+    const unsigned seed = std::random_device{}();
+    std::mt19937 rng(seed);
+    const std::string sqrtLine = EngineSqrtLine(400'000, 3), factorialLine = EngineFactorialLine(150'000);
+    const std::string classicalLine = ClassicalSqrtLine(3000, 3);
+    for (int i = 0; i < 12; ++i) {
+        const std::chrono::microseconds delay(rng() % 40'000);
+        const std::string a = RunCancelledAfter([] { return EngineSqrtLine(400'000, 3); }, delay);
+        EXPECT_TRUE(a.empty() || a == sqrtLine) << "seed " << seed;
+        const std::string b = RunCancelledAfter([] { return EngineFactorialLine(150'000); }, delay);
+        EXPECT_TRUE(b.empty() || b == factorialLine) << "seed " << seed;
+        const std::string c = RunCancelledAfter([] { return ClassicalSqrtLine(3000, 3); }, delay);
+        EXPECT_TRUE(c.empty() || c == classicalLine) << "seed " << seed;
+        // Whatever the cancel left behind, the next result is whole.
+        ASSERT_EQ(EngineSqrtLine(400'000, 3), sqrtLine) << "seed " << seed;
+        ASSERT_EQ(EngineFactorialLine(150'000), factorialLine) << "seed " << seed;
+    }
+}
+
+TEST(EngineProgress, RisesTowardsOneAndStopsShortOfIt) {
+    for (const auto& compute : std::vector<std::function<std::string()>>{
+             [] { return EngineSqrtLine(2'000'000, 2); }, [] { return EngineFactorialLine(400'000); },
+             [] { return ClassicalSqrtLine(2000, 2); }, [] { return ClassicalFactorialLine(3000); }}) {
+        Progress progress;
+        std::vector<double> seen;
+        std::atomic<bool> done{false};
+        std::thread watcher([&] {
+            while (!done) {
+                seen.push_back(progress.Fraction());
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        {
+            ProgressScope scope(progress);
+            compute();
+        }
+        done = true;
+        watcher.join();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        EXPECT_GT(progress.Fraction(), 0.5);  // the estimate is near the work done
+        EXPECT_LT(progress.Fraction(), 1.0);
+    }
 }
 
 }  // namespace

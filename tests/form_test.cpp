@@ -52,6 +52,17 @@ protected:
         QTest::keyClicks(line, QString::fromStdString(text));
     }
     void Click(TButton* button) { QTest::mouseClick(button->Widget(), Qt::LeftButton); }
+    // A click on a command's button, then the wait for its line.
+    void Run(TButton* button) {
+        Click(button);
+        WaitIdle();
+    }
+    void WaitIdle() {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !form->Task.Busy(); }, 60'000));
+    }
+    bool ButtonsEnabled() const {
+        return form->Button1->Enabled() && form->Button2->Enabled() && form->Button3->Enabled();
+    }
 
     TForm1* form = nullptr;
     std::vector<std::pair<TMessageKind, std::string>> messages;
@@ -128,10 +139,10 @@ TEST_F(Form1Test, ClearMemoEmptiesItAndIsQuietWhenEmpty) {
 }
 
 TEST_F(Form1Test, FactorialAppendsAndSqrtReplaces) {
-    Click(form->Button3);
-    Click(form->Button3);
+    Run(form->Button3);
+    Run(form->Button3);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"Memo1", k100Factorial, k100Factorial}));
-    Click(form->Button1);
+    Run(form->Button1);
     EXPECT_EQ(Lines(), std::vector<std::string>{kSqrt2});
     EXPECT_EQ(Screen->Cursor(), crDefault);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -153,7 +164,7 @@ TEST_F(Form1Test, CommandsReadWhatWasTyped) {
                                            {" 0 ", "", &TForm1::Button3, "1"}}) {
         Type(form->Edit1, c.edit1);
         Type(form->Edit2, c.edit2);
-        Click(form->*c.button);
+        Run(form->*c.button);
         EXPECT_EQ(Lines().back(), c.line) << c.edit1 << " / " << c.edit2;
     }
     EXPECT_TRUE(messages.empty());
@@ -169,7 +180,7 @@ TEST_F(Form1Test, FactorialOfATextThatIsNoIntegerShowsTheMessageAndAddsNothing) 
 }
 
 TEST_F(Form1Test, NegativeRadicandIsRefusedAndTheMemoKeepsItsLines) {
-    Click(form->Button3);
+    Run(form->Button3);
     Type(form->Edit2, "-4");
     Click(form->Button1);
     EXPECT_EQ(
@@ -181,7 +192,7 @@ TEST_F(Form1Test, NegativeRadicandIsRefusedAndTheMemoKeepsItsLines) {
 }
 
 TEST_F(Form1Test, TheMemoCopiesWhatIsSelected) {
-    Click(form->Button3);
+    Run(form->Button3);
     MemoView* memo = form->Memo1->View();
     memo->setFocus();
     QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
@@ -190,17 +201,65 @@ TEST_F(Form1Test, TheMemoCopiesWhatIsSelected) {
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "Memo1\n" + k100Factorial);
 }
 
-TEST(BusyCursor, IsRestoredWhenAnExceptionLeavesTheScope) {
-    try {
-        TBusyCursor busy;
-        EXPECT_EQ(Screen->Cursor(), crHourGlass);
-        ASSERT_NE(QApplication::overrideCursor(), nullptr);
-        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-        throw std::runtime_error("fails mid-command");
-    } catch (const std::runtime_error&) {
-    }
+TEST_F(Form1Test, HourglassAndDisabledButtonsWhileTheWorkRuns) {
+    Type(form->Edit1, "300000");
+    Click(form->Button3);
+    EXPECT_TRUE(form->Task.Busy());
+    EXPECT_EQ(Screen->Cursor(), crHourGlass);
+    EXPECT_FALSE(form->Button1->Enabled());
+    EXPECT_FALSE(form->Button2->Enabled());
+    EXPECT_FALSE(form->Button3->Enabled());
+    Click(form->Button2);  // a disabled Clear Memo does nothing
+    WaitIdle();
+    EXPECT_EQ(Lines().size(), 2u);
+    EXPECT_EQ(Lines()[1].size(), 1512852u);  // 300000! has 1,512,852 digits
     EXPECT_EQ(Screen->Cursor(), crDefault);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(ButtonsEnabled());
+}
+
+// A long square root shows its progress; Esc or the Cancel button stops it, adds
+// nothing, and gives back the lines the command had cleared.
+TEST_F(Form1Test, ALongCommandShowsProgressAndCancels) {
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "Esc" : "Cancel button");
+        form->Memo1->Lines->Add("kept");
+        const std::vector<std::string> before = Lines();
+        Type(form->Edit1, "60000000");
+        Click(form->Button1);
+        EXPECT_TRUE(Lines().empty());  // the square root clears first
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return form->ProgressPanel1->Visible() && form->ProgressPanel1->Position() > 0; },
+            30'000));
+        if (byKey) {
+            QWidget* window = form->Widget();
+            window->activateWindow();
+            QTest::keyClick(window, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(form->ProgressPanel1->Widget()->findChild<QPushButton*>(), Qt::LeftButton);
+        }
+        WaitIdle();
+        EXPECT_EQ(Lines(), before);
+        EXPECT_TRUE(messages.empty());
+        EXPECT_TRUE(ButtonsEnabled());
+        EXPECT_FALSE(form->ProgressPanel1->Visible());
+        EXPECT_EQ(Screen->Cursor(), crDefault);
+    }
+    // A command after a cancelled one gives its line as ever.
+    Type(form->Edit1, "100");
+    Run(form->Button1);
+    EXPECT_EQ(Lines(), std::vector<std::string>{kSqrt2});
+}
+
+TEST_F(Form1Test, AResultTooLargeForMemoryIsRefusedBeforeAnythingChanges) {
+    Type(form->Edit1, "2147483647");
+    Click(form->Button3);
+    EXPECT_FALSE(form->Task.Busy());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].first, TMessageKind::Error);
+    EXPECT_NE(messages[0].second.find("The result would be 19,"), std::string::npos) << messages[0].second;
+    EXPECT_EQ(Lines(), std::vector<std::string>{"Memo1"});
+    EXPECT_TRUE(ButtonsEnabled());
 }
 
 TEST(Dispatch, ShowsWhatEscapesAHandlerAndGoesOn) {

@@ -2,9 +2,12 @@
 #include "Controls.h"
 
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -56,6 +59,10 @@ void TControl::SetBounds(int left, int top, int width, int height) {
     widget_->setGeometry(left, top, width, height);
 }
 void TControl::SetWidth(int width) { widget_->resize(width, widget_->height()); }
+bool TControl::Enabled() const { return widget_->isEnabled(); }
+void TControl::SetEnabled(bool enabled) { widget_->setEnabled(enabled); }
+bool TControl::Visible() const { return widget_->isVisible(); }
+void TControl::SetVisible(bool visible) { widget_->setVisible(visible); }
 
 TGroupBox::TGroupBox(TComponent* owner, std::string name, QWidget* parent)
     : TControl(owner, std::move(name), new QGroupBox(parent)) {}
@@ -92,9 +99,46 @@ void TStrings::Add(std::string line) { view_->addLine(std::move(line)); }
 void TStrings::Clear() { view_->clear(); }
 int TStrings::Count() const { return view_->lineCount(); }
 const std::string& TStrings::operator[](int index) const { return view_->line(index); }
+std::vector<std::string> TStrings::Take() { return view_->takeLines(); }
+void TStrings::Assign(std::vector<std::string> lines) { view_->setLines(std::move(lines)); }
 
 TMemo::TMemo(TComponent* owner, std::string name, QWidget* parent)
     : TControl(owner, std::move(name), new MemoView(parent)),
       view_(static_cast<MemoView*>(Widget())),
       lines_(std::make_unique<TStrings>(view_)),
       Lines(lines_.get()) {}
+
+namespace {
+
+constexpr int kProgressSteps = 1000;
+
+}  // namespace
+
+TProgressPanel::TProgressPanel(TComponent* owner, std::string name, QWidget* parent)
+    : TControl(owner, std::move(name), new QWidget(parent)) {
+    auto* layout = new QHBoxLayout(Widget());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QProgressBar;
+    bar->setRange(0, kProgressSteps);
+    bar->setTextVisible(true);
+    auto* cancel = new QPushButton(QObject::tr("Cancel"));
+    cancel->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(bar, 1);
+    layout->addWidget(cancel);
+    auto fire = [this] {
+        if (OnCancel) Application->Dispatch(OnCancel, this);
+    };
+    QObject::connect(cancel, &QPushButton::clicked, fire);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), parent->window());
+    escape->setContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QShortcut::activated, fire);
+    Widget()->hide();
+}
+
+void TProgressPanel::SetPosition(double fraction) {
+    Widget()->findChild<QProgressBar*>()->setValue(static_cast<int>(fraction * kProgressSteps));
+}
+
+double TProgressPanel::Position() const {
+    return static_cast<double>(Widget()->findChild<QProgressBar*>()->value()) / kProgressSteps;
+}

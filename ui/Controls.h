@@ -52,6 +52,10 @@ public:
     int Height() const;
     void SetBounds(int left, int top, int width, int height);
     void SetWidth(int width);
+    bool Enabled() const;
+    void SetEnabled(bool enabled);
+    bool Visible() const;
+    void SetVisible(bool visible);
     void SetTabOrder(int order) { tabOrder_ = order; }
     int TabOrder() const { return tabOrder_; }
 
@@ -99,6 +103,9 @@ public:
     void Clear();
     int Count() const;
     const std::string& operator[](int index) const;
+    // Removes every line and hands them over; Assign puts such lines back.
+    std::vector<std::string> Take();
+    void Assign(std::vector<std::string> lines);
 
 private:
     MemoView* view_;
@@ -116,4 +123,15 @@ private:
 
 public:
     TStrings* const Lines;
+};
+
+// A thin progress bar and a Cancel button for a long computation; Esc anywhere
+// in the window cancels as well. Hidden until shown.
+class TProgressPanel : public TControl {
+public:
+    TProgressPanel(TComponent* owner, std::string name, QWidget* parent);
+    // From 0 to 1.
+    void SetPosition(double fraction);
+    double Position() const;
+    TNotifyEvent OnCancel;
 };

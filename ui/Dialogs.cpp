@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QThread>
 
 #include <cstdio>
 #include <utility>
@@ -33,6 +34,20 @@ TMessagePresenter SetMessagePresenter(TMessagePresenter presenter) {
     return std::exchange(Presenter(), presenter ? std::move(presenter) : DefaultPresenter);
 }
 
-void ShowMessage(const std::string& text) { Presenter()(TMessageKind::Information, text); }
+namespace {
 
-void ShowErrorMessage(const std::string& text) { Presenter()(TMessageKind::Error, text); }
+// Boxes belong to the GUI thread: a call from another thread waits there for the user.
+void Present(TMessageKind kind, const std::string& text) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread())
+        QMetaObject::invokeMethod(
+            app, [kind, &text] { Presenter()(kind, text); }, Qt::BlockingQueuedConnection);
+    else
+        Presenter()(kind, text);
+}
+
+}  // namespace
+
+void ShowMessage(const std::string& text) { Present(TMessageKind::Information, text); }
+
+void ShowErrorMessage(const std::string& text) { Present(TMessageKind::Error, text); }

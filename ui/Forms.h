@@ -83,13 +83,3 @@ private:
 };
 
 extern TScreen* const Screen;
-
-// Shows the hourglass for its lifetime and the default cursor after it,
-// however the scope is left.
-class TBusyCursor {
-public:
-    TBusyCursor() { Screen->SetCursor(crHourGlass); }
-    ~TBusyCursor() { Screen->SetCursor(crDefault); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -40,8 +41,18 @@ void MemoView::addLine(std::string text) {
     viewport()->update();
 }
 
-void MemoView::clear() {
-    lines_.clear();
+void MemoView::clear() { takeLines(); }
+
+std::vector<std::string> MemoView::takeLines() {
+    std::vector<std::string> lines = std::exchange(lines_, {});
+    anchor_ = caret_ = Position{};
+    relayout();
+    viewport()->update();
+    return lines;
+}
+
+void MemoView::setLines(std::vector<std::string> lines) {
+    lines_ = std::move(lines);
     anchor_ = caret_ = Position{};
     relayout();
     viewport()->update();

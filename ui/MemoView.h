@@ -23,6 +23,9 @@ public:
     const std::string& line(int index) const { return lines_[static_cast<std::size_t>(index)]; }
     void addLine(std::string text);
     void clear();
+    // Removes every line and returns them; setLines replaces the lines.
+    std::vector<std::string> takeLines();
+    void setLines(std::vector<std::string> lines);
 
     // Characters per visual row at the current width, and visual rows in all.
     int columns() const { return columns_; }

@@ -1,0 +1,71 @@
+// Result lengths from the inputs, memory from /proc/meminfo, one refusal message for both commands.
+#include "ResultSize.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Exception.h"
+
+namespace {
+
+// Peak bytes per digit of the result, as measured (bench/gmp_compare): the fast
+// engine's transforms take about 6, the line and the memo's copy 1 to 2 more;
+// the reference methods hold three numbers of one byte a digit and the line.
+double BytesPerDigit(Method method) { return method == Method::Fast ? 8 : 5; }
+
+std::string WithSeparators(double value) {
+    std::string digits = std::to_string(static_cast<unsigned long long>(value));
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
+}
+
+std::string Bytes(double bytes) {
+    char text[32];
+    if (bytes >= 1e9)
+        std::snprintf(text, sizeof text, "%.1f GB", bytes / 1e9);
+    else
+        std::snprintf(text, sizeof text, "%.0f MB", std::ceil(bytes / 1e6));
+    return text;
+}
+
+void CheckFits(double length, Method method, double available) {
+    const double needed = length * BytesPerDigit(method);
+    if (needed <= available) return;
+    throw ERangeError("The result would be " + WithSeparators(length) + " digits long and need about " +
+                      Bytes(needed) + " of memory; this machine has " + Bytes(available) + " free.");
+}
+
+}  // namespace
+
+double SqrtLineLength(int places, int value) {
+    return std::floor(std::log10(std::max(1.0, std::sqrt(std::max(0, value))))) + 2 + std::max(0, places);
+}
+
+double FactorialLineLength(int n) {
+    // log10(n!) = lgamma(n + 1) / ln 10.
+    return n < 1 ? 1 : std::floor(std::lgamma(n + 1.0) / std::log(10.0)) + 1;
+}
+
+double AvailableMemory() {
+    std::ifstream meminfo("/proc/meminfo");
+    for (std::string line; std::getline(meminfo, line);) {
+        std::istringstream fields(line);
+        std::string key;
+        double kib = 0;
+        if (fields >> key >> kib && key == "MemAvailable:") return kib * 1024;
+    }
+    return static_cast<double>(sysconf(_SC_AVPHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+void CheckSqrtFits(int places, int value, Method method, double available) {
+    CheckFits(SqrtLineLength(places, value), method, available);
+}
+
+void CheckFactorialFits(int n, Method method, double available) {
+    CheckFits(FactorialLineLength(n), method, available);
+}

@@ -1,0 +1,18 @@
+// How large a command's result would be, and a refusal before starting one the machine cannot hold.
+#pragma once
+
+#include <cstdint>
+
+#include "Commands.h"
+
+// The number of characters of the line the command would print.
+double SqrtLineLength(int places, int value);
+double FactorialLineLength(int n);
+
+// Bytes of memory the machine can give now: what the system reports as available.
+double AvailableMemory();
+
+// Throw ERangeError with a message that gives the size of the result when the
+// command would need more memory than `available` bytes.
+void CheckSqrtFits(int places, int value, Method method, double available = AvailableMemory());
+void CheckFactorialFits(int n, Method method, double available = AvailableMemory());
