@@ -10,6 +10,13 @@
 #include "Progress.h"
 #include "Thresholds.h"
 
+namespace {
+
+// Values a loop over a transform handles between two checks for a cancel.
+constexpr std::size_t kCheckEvery = std::size_t{1} << 20;
+
+}  // namespace
+
 std::vector<std::uint32_t> MakeTwiddles(const Modulus& m, std::size_t n) {
     assert(n >= 2 && (n & (n - 1)) == 0 && n <= (std::size_t{1} << m.maxLog));
     std::vector<std::uint32_t> tw(n);
@@ -21,7 +28,10 @@ std::vector<std::uint32_t> MakeTwiddles(const Modulus& m, std::size_t n) {
     for (std::size_t j = 1; j < std::min<std::size_t>(half, 8); ++j) powers[j] = m.Mul(powers[j - 1], w);
     if (half > 8) {
         const std::uint32_t w8 = m.Mul(powers[7], w);
-        for (std::size_t j = 8; j < half; ++j) powers[j] = m.Mul(powers[j - 8], w8);
+        for (std::size_t j = 8; j < half; ++j) {
+            if (j % kCheckEvery == 0) CheckCancelled();
+            powers[j] = m.Mul(powers[j - 8], w8);
+        }
     }
     // ω_{2h}^j = ω_{4h}^{2j}: each shorter stage takes every other factor of the next.
     for (std::size_t h = half / 2; h >= 1; h /= 2)
@@ -52,13 +62,25 @@ void ForPieces(std::size_t n, std::size_t step, Body body) {
 }
 
 // A pass wider than a block over groups of `group` values: whole groups to each
-// thread or, when one group spans the array, halves of its `butterflies`.
+// thread or, when one group spans the array, halves of its `butterflies`; in
+// pieces, checking for a cancel in between.
 template <class Stage, class GroupPart>
 void WidePass(std::size_t n, std::size_t group, std::size_t butterflies, Stage stage, GroupPart groupPart) {
-    if (n > group)
-        ForPieces(n, group, stage);
-    else
-        ForPieces(butterflies, kNttBlock, groupPart);
+    if (n > group) {
+        const std::size_t piece = std::max(group, kCheckEvery);
+        for (std::size_t at = 0; at < n; at += piece) {
+            const std::size_t len = std::min(piece, n - at);
+            ForPieces(len, group, [&](std::size_t b, std::size_t e) { stage(at + b, at + e); });
+            CheckCancelled();
+        }
+    } else {
+        const std::size_t piece = std::max(kNttBlock, kCheckEvery / 4);
+        for (std::size_t at = 0; at < butterflies; at += piece) {
+            const std::size_t len = std::min(piece, butterflies - at);
+            ForPieces(len, kNttBlock, [&](std::size_t b, std::size_t e) { groupPart(at + b, at + e); });
+            CheckCancelled();
+        }
+    }
 }
 
 // Every block of [begin, end) through its narrow stages, checking for a cancel between blocks.
@@ -93,7 +115,8 @@ void ForwardNtt(std::uint32_t* a, std::size_t n, const Modulus& m, const std::ui
         AddWork(pass);
     }
     ForPieces(n, block, [&](std::size_t b, std::size_t e) {
-        BlockByBlock(b, e, block, [&](std::size_t s, std::size_t t) { k.forwardBlocks(a, s, t, block, m, tw); });
+        BlockByBlock(b, e, block,
+                     [&](std::size_t s, std::size_t t) { k.forwardBlocks(a, s, t, block, m, tw); });
     });
     AddWork(pass * std::bit_width(block - 1));
 }
@@ -103,7 +126,8 @@ void InverseNtt(std::uint32_t* a, std::size_t n, const Modulus& m, const std::ui
     const std::size_t block = std::min(n, kNttBlock);
     const double pass = static_cast<double>(n);
     ForPieces(n, block, [&](std::size_t b, std::size_t e) {
-        BlockByBlock(b, e, block, [&](std::size_t s, std::size_t t) { k.inverseBlocks(a, s, t, block, m, itw); });
+        BlockByBlock(b, e, block,
+                     [&](std::size_t s, std::size_t t) { k.inverseBlocks(a, s, t, block, m, itw); });
     });
     AddWork(pass * std::bit_width(block - 1));
     std::size_t h = block;

@@ -59,7 +59,9 @@ Limbs Corrected(const Limbs& base, std::size_t up, const Limbs& factor, const Si
 std::size_t NewtonStart(std::size_t k) { return k == 3 ? 2 : (k + 1) / 2 + 1; }
 
 // The transform work of a product of two numbers of about n limbs each.
-double ProductWork(std::size_t n, bool square) { return 2 * n < kNttThreshold ? 0 : TransformWork(2 * n, square); }
+double ProductWork(std::size_t n, bool square) {
+    return 2 * n < kNttThreshold ? 0 : TransformWork(2 * n, square);
+}
 
 // The transform work ahead: two products per Newton step, two in the last step.
 double SquareRootWork(std::size_t k) {

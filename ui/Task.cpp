@@ -16,6 +16,15 @@ namespace {
 constexpr int kTickMilliseconds = 100;
 constexpr int kQuietTicks = 5;  // no progress shown for the first half second
 
+// One heap for all threads: glibc trims the main arena's top when asked, but
+// would keep a finished computation's buffers in a worker thread's own arena.
+void ShareOneArena() {
+#if defined(__GLIBC__)
+    static const bool once = mallopt(M_ARENA_MAX, 1) != 0;
+    (void)once;
+#endif
+}
+
 // Gives the memory of a finished computation back to the system.
 void ReturnFreeMemory() {
 #if defined(__GLIBC__)
@@ -42,6 +51,7 @@ TBackgroundTask::~TBackgroundTask() {
 
 void TBackgroundTask::Start(Work work, TTaskControl control, Done done, Failed failed) {
     assert(!busy_);
+    ShareOneArena();
     if (worker_.joinable()) worker_.join();  // the last one has finished; its thread ends now
     control_ = std::move(control);
     done_ = std::move(done);
