@@ -90,25 +90,19 @@ inline __m256i Twiddles2(const std::uint32_t* table) {
     return _mm256_set1_epi64x(static_cast<long long>((std::uint64_t{table[3]} << 32) | table[2]));
 }
 
-void ForwardWide(std::uint32_t* x, std::uint32_t* y, const std::uint32_t* w, std::size_t begin,
-                 std::size_t end, const Lanes& l) {
+// Butterflies j in [begin, end) of the group x | y, eight at a time.
+template <bool forward>
+void Wide(std::uint32_t* x, std::uint32_t* y, const std::uint32_t* w, std::size_t begin, std::size_t end,
+          const Lanes& l) {
     for (std::size_t j = begin; j < end; j += 8) {
         __m256i u = Load(x + j), v = Load(y + j);
-        Forward(u, v, Load(w + j), l);
+        forward ? Forward(u, v, Load(w + j), l) : Inverse(u, v, Load(w + j), l);
         Store(x + j, u);
         Store(y + j, v);
     }
 }
-
-void InverseWide(std::uint32_t* x, std::uint32_t* y, const std::uint32_t* w, std::size_t begin,
-                 std::size_t end, const Lanes& l) {
-    for (std::size_t j = begin; j < end; j += 8) {
-        __m256i u = Load(x + j), v = Load(y + j);
-        Inverse(u, v, Load(w + j), l);
-        Store(x + j, u);
-        Store(y + j, v);
-    }
-}
+constexpr auto ForwardWide = Wide<true>;
+constexpr auto InverseWide = Wide<false>;
 
 // Spans h and q = h/2 on four registers j, j + q, j + h, j + h + q of the group at x, eight j at a time.
 void ForwardRadix4(std::uint32_t* x, std::size_t h, std::size_t begin, std::size_t end,

@@ -1,55 +1,26 @@
 // The two commands' lines: the known cases, the refusal of a negative radicand, and GMP as an oracle.
 #include "Commands.h"
 
-#include <gmp.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "Exception.h"
+#include "gmp_oracle.h"
 
 namespace {
 
-// A GMP integer that frees itself.
-class Mpz {
-public:
-    Mpz() { mpz_init(v_); }
-    ~Mpz() { mpz_clear(v_); }
-    Mpz(const Mpz&) = delete;
-    Mpz& operator=(const Mpz&) = delete;
-    mpz_ptr get() { return v_; }
-    std::string str() {
-        std::string s(mpz_sizeinbase(v_, 10) + 2, '\0');
-        mpz_get_str(s.data(), 10, v_);
-        s.resize(s.find('\0'));
-        return s;
-    }
-
-private:
-    mpz_t v_;
-};
-
-// The line the square-root command must print, from GMP's integer square root of value·10^(2·places).
+// The line the square-root command must print, from GMP's integer square roots.
 std::string OracleSqrtLine(int places, int value) {
-    Mpz root, square;
-    mpz_set_ui(root.get(), static_cast<unsigned long>(value));
-    mpz_sqrtrem(root.get(), square.get(), root.get());  // square holds the remainder here
-    if (mpz_sgn(square.get()) == 0) return root.str();
-    if (places <= 0) return root.str() + ".";
-    Mpz scaled;
-    mpz_ui_pow_ui(scaled.get(), 10, 2 * static_cast<unsigned long>(places));
-    mpz_mul_ui(scaled.get(), scaled.get(), static_cast<unsigned long>(value));
-    mpz_sqrt(root.get(), scaled.get());
-    std::string digits = root.str();
+    const std::string root = GmpScaledRoot(static_cast<unsigned long>(value), 0);
+    if (std::stoul(root) * std::stoul(root) == static_cast<unsigned long>(value)) return root;
+    if (places <= 0) return root + ".";
+    std::string digits = GmpScaledRoot(static_cast<unsigned long>(value), static_cast<unsigned long>(places));
     return digits.insert(digits.size() - static_cast<std::size_t>(places), ".");
 }
 
-std::string OracleFactorialLine(int n) {
-    Mpz f;
-    mpz_fac_ui(f.get(), n < 1 ? 0 : static_cast<unsigned long>(n));
-    return f.str();
-}
+std::string OracleFactorialLine(int n) { return GmpFactorial(n < 1 ? 0 : static_cast<unsigned long>(n)); }
 
 struct SqrtCase {
     int places, value;

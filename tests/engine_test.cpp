@@ -1,5 +1,4 @@
 // The fast engine against the reference methods, by properties at large sizes, and against GMP.
-#include <gmp.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "Parallel.h"
 #include "Progress.h"
 #include "SquareRoot.h"
+#include "gmp_oracle.h"
 
 namespace {
 
@@ -35,27 +35,6 @@ void ExpectFloorRoot(const Limbs& r, std::uint32_t value, std::size_t places) {
     EXPECT_LE(Compare(Square(r), n), 0) << "value " << value << ", places " << places;
     EXPECT_GT(Compare(Square(Add(r, {1})), n), 0) << "value " << value << ", places " << places;
 }
-
-std::string GmpDecimal(void (*make)(mpz_t, unsigned long, unsigned long), unsigned long x, unsigned long y) {
-    mpz_t v;
-    mpz_init(v);
-    make(v, x, y);
-    char* text = mpz_get_str(nullptr, 10, v);
-    std::string s(text);
-    void (*release)(void*, std::size_t);
-    mp_get_memory_functions(nullptr, nullptr, &release);
-    release(text, s.size() + 1);
-    mpz_clear(v);
-    return s;
-}
-
-void GmpScaledRoot(mpz_t r, unsigned long value, unsigned long places) {
-    mpz_ui_pow_ui(r, 10, 2 * places);
-    mpz_mul_ui(r, r, value);
-    mpz_sqrt(r, r);
-}
-
-void GmpFactorial(mpz_t r, unsigned long n, unsigned long) { mpz_fac_ui(r, n); }
 
 TEST(EngineSqrt, MatchesDigitByDigitOnAGrid) {
     for (int value = 0; value <= 120; ++value)
@@ -97,7 +76,7 @@ TEST(EngineSqrt, MatchesGmp) {
     for (const unsigned long value : {2ul, 5ul, 1000003ul, 2147483647ul})
         for (const unsigned long places : {1'000ul, 54'321ul, 1'000'000ul})
             ASSERT_EQ(ToDecimal(ScaledSquareRoot(static_cast<std::uint32_t>(value), places)),
-                      GmpDecimal(GmpScaledRoot, value, places))
+                      GmpScaledRoot(value, places))
                 << "value " << value << ", places " << places;
 }
 
@@ -123,7 +102,7 @@ TEST(EngineFactorial, MatchesTheMulIntLoop) {
 
 TEST(EngineFactorial, MatchesGmp) {
     for (const unsigned long n : {10'000ul, 100'000ul, 250'000ul})
-        ASSERT_EQ(EngineFactorialLine(static_cast<int>(n)), GmpDecimal(GmpFactorial, n, 0)) << "n " << n;
+        ASSERT_EQ(EngineFactorialLine(static_cast<int>(n)), GmpFactorial(n)) << "n " << n;
 }
 
 TEST(Engine, OneThreadAndPlainLoopsGiveTheSameLines) {
