@@ -1,6 +1,8 @@
 // TForm1's handlers: read the boxes, call the command, show its line.
 #include "Form1.h"
 
+#include <stdexcept>
+
 #include "Commands.h"
 #include "Convert.h"
 #include "Progress.h"
@@ -85,6 +87,8 @@ void TForm1::RunCommand(std::function<std::string()> compute,
                     // the user asked for it: nothing to report
                 } catch (const std::exception& e) {
                     Application->ShowException(e);
+                } catch (...) {
+                    Application->ShowException(std::runtime_error(""));
                 }
             });
     } catch (...) {
