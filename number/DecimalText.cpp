@@ -32,3 +32,17 @@ std::string ToDecimal(const Limbs& a) {
     AppendDecimal(text, a);
     return text;
 }
+
+Limbs ToLimbs(const LongInt& n) {
+    // Nine digits a limb, the units digit first in both.
+    const std::string& digits = n.Digits();
+    Limbs a((digits.size() + kLimbDigits - 1) / kLimbDigits, 0);
+    for (std::size_t i = digits.size(); i-- > 0;) {
+        Limb& limb = a[i / kLimbDigits];
+        limb = limb * 10 + static_cast<Limb>(digits[i] - '0');
+    }
+    Trim(a);
+    return a;
+}
+
+LongInt ToLongInt(const Limbs& a) { return LongInt(ToDecimal(a)); }

@@ -1,12 +1,19 @@
-// Base-10^9 limbs to decimal text, in reading order.
+// Base-10^9 limbs to decimal text in reading order, and to and from LongInt's units-first digits.
 #pragma once
 
 #include <string>
 
 #include "Limbs.h"
+#include "LongInt.h"
 
 // The decimal digits of a, most significant first; "0" for zero.
 std::string ToDecimal(const Limbs& a);
 
 // Appends the digits of a to text.
 void AppendDecimal(std::string& text, const Limbs& a);
+
+// The value of a LongInt in normal form (or with high-order zeros) as limbs.
+Limbs ToLimbs(const LongInt& n);
+
+// The LongInt of the same value, in normal form.
+LongInt ToLongInt(const Limbs& a);

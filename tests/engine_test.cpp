@@ -13,6 +13,7 @@
 #include "DecimalText.h"
 #include "Engine.h"
 #include "Factorial.h"
+#include "LongInt.h"
 #include "Multiply.h"
 #include "NttKernels.h"
 #include "Parallel.h"
@@ -34,6 +35,20 @@ void ExpectFloorRoot(const Limbs& r, std::uint32_t value, std::size_t places) {
     const Limbs n = Radicand(value, places);
     EXPECT_LE(Compare(Square(r), n), 0) << "value " << value << ", places " << places;
     EXPECT_GT(Compare(Square(Add(r, {1})), n), 0) << "value " << value << ", places " << places;
+}
+
+TEST(DecimalText, LimbsToAndFromLongInt) {
+    for (const std::string& text :
+         std::vector<std::string>{"0", "7", "999999999", "1000000000", "123456789012345678901234567890",
+                                  std::string(1000, '9'), "1" + std::string(26, '0')}) {
+        const LongInt n(text);
+        const Limbs a = ToLimbs(n);
+        EXPECT_EQ(ToDecimal(a), text);
+        EXPECT_EQ(ToLongInt(a).ToText(), text);
+        EXPECT_EQ(Compare(ToLongInt(a), n), 0);
+    }
+    EXPECT_EQ(ToLimbs(LongInt(std::string("000123"))), Limbs{123});  // high-order zeros go
+    EXPECT_EQ(ToLimbs(LongInt(0)), Limbs{});
 }
 
 TEST(EngineSqrt, MatchesDigitByDigitOnAGrid) {
