@@ -1,4 +1,4 @@
-// Radix-2 transforms: wide stages pass over the whole array, the rest run block by block in cache.
+// The transforms: wide stages two to a pass over the whole array, the rest block by block in cache.
 #include "Ntt.h"
 
 #include <algorithm>
