@@ -20,7 +20,8 @@ double BytesPerDigit(Method method) { return method == Method::Fast ? 8 : 5; }
 
 std::string WithSeparators(double value) {
     std::string digits = std::to_string(static_cast<unsigned long long>(value));
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
     return digits;
 }
 
