@@ -1,9 +1,11 @@
 // Garner's mixed-radix reconstruction, c = y1 + p1·y2 + p1·p2·y3, then one carry pass in base 10^9.
 #include "Crt.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "ModArith.h"
+#include "NttKernels.h"
 #include "Parallel.h"
 #include "Progress.h"
 #include "Thresholds.h"
@@ -29,21 +31,27 @@ std::uint32_t Unscale(const Modulus& m, std::size_t n) {
     return k;
 }
 
-// Digits [begin, end): each coefficient's residues become its three base-10^9
-// digits, c = d0 + d1·B + d2·B^2, in place of the residues.
+// y1 + p1·y2 + p1·p2·y3 in base 10^9, in place of the mixed-radix digits.
+inline void SplitDigits(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c) {
+    const std::uint64_t y1 = a, y2 = b, y3 = c;
+    std::uint64_t acc = y1 + kP1Low * y2 + kP1P2Low * y3;  // below 2^58
+    a = static_cast<std::uint32_t>(acc % kBase);
+    acc = acc / kBase + kP1High * y2 + kP1P2High * y3;
+    b = static_cast<std::uint32_t>(acc % kBase);
+    c = static_cast<std::uint32_t>(acc / kBase);
+}
+
+// Coefficients [begin, end): the residues become the mixed-radix digits y1, y2,
+// y3, then the three base-10^9 digits of c = d0 + d1·B + d2·B^2, in place.
 void ToDigits(std::uint32_t* x1, std::uint32_t* x2, std::uint32_t* x3, std::size_t begin, std::size_t end,
-              std::uint32_t s1, std::uint32_t s2, std::uint32_t s3) {
-    for (std::size_t i = begin; i < end; ++i) {
-        if (i % 65536 == 0) CheckCancelled();
-        const std::uint32_t y1 = m1.Mul(x1[i], s1);
-        const std::uint32_t y2 = m2.Mul(m2.Sub(m2.Mul(x2[i], s2), y1 % m2.p), kInvP1ModP2);
-        const std::uint32_t t3 = m3.Sub(m3.Mul(x3[i], s3), y1 % m3.p);
-        const std::uint32_t y3 = m3.Mul(m3.Sub(t3, m3.Mul(y2, kP1ModP3)), kInvP1P2ModP3);
-        std::uint64_t acc = y1 + kP1Low * y2 + kP1P2Low * y3;  // below 2^58
-        x1[i] = static_cast<std::uint32_t>(acc % kBase);
-        acc = acc / kBase + kP1High * y2 + kP1P2High * y3;
-        x2[i] = static_cast<std::uint32_t>(acc % kBase);
-        x3[i] = static_cast<std::uint32_t>(acc / kBase);
+              const GarnerFactors& factors) {
+    constexpr std::size_t kPiece = 65536;  // between checks for a cancel
+    const NttKernels& kernels = ActiveNttKernels();
+    for (std::size_t at = begin; at < end; at += kPiece) {
+        CheckCancelled();
+        const std::size_t stop = std::min(end, at + kPiece);
+        kernels.garner(x1 + at, x2 + at, x3 + at, stop - at, factors);
+        for (std::size_t i = at; i < stop; ++i) SplitDigits(x1[i], x2[i], x3[i]);
     }
 }
 
@@ -52,12 +60,13 @@ void ToDigits(std::uint32_t* x1, std::uint32_t* x2, std::uint32_t* x3, std::size
 void CrtToLimbs(std::uint32_t* x1, std::uint32_t* x2, std::uint32_t* x3, std::size_t count, std::size_t n,
                 Limb* r, std::size_t len) {
     assert(count <= len);
-    const std::uint32_t s1 = Unscale(m1, n), s2 = Unscale(m2, n), s3 = Unscale(m3, n);
+    const GarnerFactors factors{Unscale(m1, n), Unscale(m2, n), Unscale(m3, n),
+                                kInvP1ModP2,    kP1ModP3,       kInvP1P2ModP3};
     if (count >= kParallelNtt)
-        ParallelInvoke([&] { ToDigits(x1, x2, x3, 0, count / 2, s1, s2, s3); },
-                       [&] { ToDigits(x1, x2, x3, count / 2, count, s1, s2, s3); });
+        ParallelInvoke([&] { ToDigits(x1, x2, x3, 0, count / 2, factors); },
+                       [&] { ToDigits(x1, x2, x3, count / 2, count, factors); });
     else
-        ToDigits(x1, x2, x3, 0, count, s1, s2, s3);
+        ToDigits(x1, x2, x3, 0, count, factors);
 
     // Limb i gathers d0 of coefficient i, d1 of i - 1, d2 of i - 2 and the carry: below 4·B.
     std::uint32_t carry = 0;

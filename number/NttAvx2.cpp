@@ -251,9 +251,32 @@ void Pointwise(std::uint32_t* x, const std::uint32_t* y, std::size_t n, const Mo
     PlainNttKernels().pointwise(x + i, y + i, n - i, m);
 }
 
+void Garner(std::uint32_t* x1, std::uint32_t* x2, std::uint32_t* x3, std::size_t n, const GarnerFactors& f) {
+    const Lanes l1(kPrime1), l2(kPrime2), l3(kPrime3);
+    const __m256i unscale1 = _mm256_set1_epi32(static_cast<int>(f.unscale1));
+    const __m256i unscale2 = _mm256_set1_epi32(static_cast<int>(f.unscale2));
+    const __m256i unscale3 = _mm256_set1_epi32(static_cast<int>(f.unscale3));
+    const __m256i invP1ModP2 = _mm256_set1_epi32(static_cast<int>(f.invP1ModP2));
+    const __m256i p1ModP3 = _mm256_set1_epi32(static_cast<int>(f.p1ModP3));
+    const __m256i invP1P2ModP3 = _mm256_set1_epi32(static_cast<int>(f.invP1P2ModP3));
+    // y1 mod p is y1 times the Montgomery form of 1 (y1 < 2^31 keeps the product in range).
+    const __m256i one2 = _mm256_set1_epi32(static_cast<int>(kPrime2.ToMontgomery(1)));
+    const __m256i one3 = _mm256_set1_epi32(static_cast<int>(kPrime3.ToMontgomery(1)));
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i y1 = Mul(Load(x1 + i), unscale1, l1);
+        const __m256i y2 = Mul(Sub(Mul(Load(x2 + i), unscale2, l2), Mul(y1, one2, l2), l2), invP1ModP2, l2);
+        const __m256i t3 = Sub(Mul(Load(x3 + i), unscale3, l3), Mul(y1, one3, l3), l3);
+        Store(x1 + i, y1);
+        Store(x2 + i, y2);
+        Store(x3 + i, Mul(Sub(t3, Mul(y2, p1ModP3, l3), l3), invP1P2ModP3, l3));
+    }
+    PlainNttKernels().garner(x1 + i, x2 + i, x3 + i, n - i, f);
+}
+
 const NttKernels kAvx2{ForwardStage,      InverseStage,      ForwardStages2,   InverseStages2,
                        ForwardBlocks,     InverseBlocks,     ForwardGroupPart, InverseGroupPart,
-                       ForwardGroupPart2, InverseGroupPart2, Pointwise};
+                       ForwardGroupPart2, InverseGroupPart2, Pointwise,        Garner};
 
 }  // namespace
 

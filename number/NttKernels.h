@@ -6,6 +6,12 @@
 
 #include "ModArith.h"
 
+// The Montgomery factors of Garner's reconstruction from the three primes (see Crt.cpp).
+struct GarnerFactors {
+    std::uint32_t unscale1, unscale2, unscale3;  // undo the transform's scale, per prime
+    std::uint32_t invP1ModP2, p1ModP3, invP1P2ModP3;
+};
+
 // Each loop works in place on values in [0, p). Forward stages use the forward
 // twiddle table, inverse stages the inverse one (see Ntt.h).
 struct NttKernels {
@@ -39,6 +45,9 @@ struct NttKernels {
                               const Modulus& m, const std::uint32_t* itw);
     // x[i] = x[i]·y[i]·R^-1 for i < n.
     void (*pointwise)(std::uint32_t* x, const std::uint32_t* y, std::size_t n, const Modulus& m);
+    // Residues to mixed-radix digits, c = y1 + p1·y2 + p1·p2·y3, in place for i < n.
+    void (*garner)(std::uint32_t* x1, std::uint32_t* x2, std::uint32_t* x3, std::size_t n,
+                   const GarnerFactors& f);
 };
 
 // The portable loops: the reference the vector build is tested against.

@@ -110,9 +110,21 @@ void Pointwise(std::uint32_t* x, const std::uint32_t* y, std::size_t n, const Mo
     for (std::size_t i = 0; i < n; ++i) x[i] = m.Mul(x[i], y[i]);
 }
 
+void Garner(std::uint32_t* x1, std::uint32_t* x2, std::uint32_t* x3, std::size_t n, const GarnerFactors& f) {
+    const Modulus &m1 = kPrime1, &m2 = kPrime2, &m3 = kPrime3;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t y1 = m1.Mul(x1[i], f.unscale1);
+        const std::uint32_t y2 = m2.Mul(m2.Sub(m2.Mul(x2[i], f.unscale2), y1 % m2.p), f.invP1ModP2);
+        const std::uint32_t t3 = m3.Sub(m3.Mul(x3[i], f.unscale3), y1 % m3.p);
+        x1[i] = y1;
+        x2[i] = y2;
+        x3[i] = m3.Mul(m3.Sub(t3, m3.Mul(y2, f.p1ModP3)), f.invP1P2ModP3);
+    }
+}
+
 const NttKernels kPlain{ForwardStage,      InverseStage,      ForwardStages2,   InverseStages2,
                         ForwardBlocks,     InverseBlocks,     ForwardGroupPart, InverseGroupPart,
-                        ForwardGroupPart2, InverseGroupPart2, Pointwise};
+                        ForwardGroupPart2, InverseGroupPart2, Pointwise,        Garner};
 
 std::atomic<bool> useVector{true};
 
