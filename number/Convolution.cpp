@@ -22,16 +22,22 @@ void Load(Residues& x, const Limb* a, std::size_t na, std::size_t n, const Modul
     for (std::size_t i = 0; i < na; ++i) x[i] = m.Reduce(a[i]);
 }
 
+// The twiddle table and the second operand's transform, reused from prime to prime.
+struct Scratch {
+    Residues tw, y;
+};
+
 // n·R^-3 times the cyclic convolution of a and b modulo one prime; b == nullptr squares a.
 Residues ConvolveModulo(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t n,
-                        const Modulus& m) {
+                        const Modulus& m, Scratch& scratch) {
     const NttKernels& kernels = ActiveNttKernels();
-    std::vector<std::uint32_t> tw = MakeTwiddles(m, n);
+    Residues& tw = scratch.tw;
+    MakeTwiddles(m, n, tw);
     Residues x;
     Load(x, a, na, n, m);
     ForwardNtt(x.data(), n, m, tw.data());
     if (b) {
-        Residues y;
+        Residues& y = scratch.y;
         Load(y, b, nb, n, m);
         ForwardNtt(y.data(), n, m, tw.data());
         kernels.pointwise(x.data(), y.data(), n, m);
@@ -47,9 +53,11 @@ void Convolve(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb
     const std::size_t length = na + (b ? nb : na) - 1;
     assert(na >= 1 && length <= kNttMaxLength);
     const std::size_t n = std::max<std::size_t>(2, std::bit_ceil(length));
-    Residues x1 = ConvolveModulo(a, na, b, nb, n, kPrime1);
-    Residues x2 = ConvolveModulo(a, na, b, nb, n, kPrime2);
-    Residues x3 = ConvolveModulo(a, na, b, nb, n, kPrime3);
+    Scratch scratch;
+    Residues x1 = ConvolveModulo(a, na, b, nb, n, kPrime1, scratch);
+    Residues x2 = ConvolveModulo(a, na, b, nb, n, kPrime2, scratch);
+    Residues x3 = ConvolveModulo(a, na, b, nb, n, kPrime3, scratch);
+    scratch = {};  // before the reconstruction's own memory
     CrtToLimbs(x1.data(), x2.data(), x3.data(), length, n, r, length + 1);
 }
 

@@ -17,9 +17,9 @@ constexpr std::size_t kCheckEvery = std::size_t{1} << 20;
 
 }  // namespace
 
-std::vector<std::uint32_t> MakeTwiddles(const Modulus& m, std::size_t n) {
+void MakeTwiddles(const Modulus& m, std::size_t n, std::vector<std::uint32_t>& tw) {
     assert(n >= 2 && (n & (n - 1)) == 0 && n <= (std::size_t{1} << m.maxLog));
-    std::vector<std::uint32_t> tw(n);
+    tw.resize(n);
     const std::size_t half = n / 2;
     const std::uint32_t w = m.ToMontgomery(m.Pow(m.root, (m.p - 1) / n));  // ω_n · R
     // Eight independent chains of powers, ω^(j+8) = ω^j · ω^8, keep the multiplier busy.
@@ -36,15 +36,17 @@ std::vector<std::uint32_t> MakeTwiddles(const Modulus& m, std::size_t n) {
     // ω_{2h}^j = ω_{4h}^{2j}: each shorter stage takes every other factor of the next.
     for (std::size_t h = half / 2; h >= 1; h /= 2)
         for (std::size_t j = 0; j < h; ++j) tw[h + j] = tw[2 * h + 2 * j];
-    return tw;
 }
 
 void InvertTwiddles(std::vector<std::uint32_t>& tw, const Modulus& m) {
-    // ω^-j = ω^(2h-j) = -ω^(h-j): reverse each stage's factors after the first and negate them.
-    for (std::size_t h = 1; 2 * h <= tw.size(); h *= 2) {
-        std::reverse(tw.begin() + static_cast<std::ptrdiff_t>(h + 1),
-                     tw.begin() + static_cast<std::ptrdiff_t>(2 * h));
-        for (std::size_t j = 1; j < h; ++j) tw[h + j] = m.Sub(0, tw[h + j]);
+    // ω^-j = ω^(2h-j) = -ω^(h-j): each stage's factors after the first, reversed and negated.
+    for (std::size_t h = 2; 2 * h <= tw.size(); h *= 2) {
+        for (std::size_t j = 1, k = h - 1; j < k; ++j, --k) {
+            const std::uint32_t forward = tw[h + j];
+            tw[h + j] = m.Sub(0, tw[h + k]);
+            tw[h + k] = m.Sub(0, forward);
+        }
+        tw[h + h / 2] = m.Sub(0, tw[h + h / 2]);
     }
 }
 

@@ -7,9 +7,10 @@
 
 #include "ModArith.h"
 
-// Forward twiddles for transforms of length n (a power of two, 2 <= n <= 2^maxLog):
-// tw[h + j] = ω_{2h}^j · R mod p for h = 1, 2, 4, ..., n/2 and j < h; tw[0] is unused.
-std::vector<std::uint32_t> MakeTwiddles(const Modulus& m, std::size_t n);
+// Forward twiddles for transforms of length n (a power of two, 2 <= n <= 2^maxLog),
+// into tw (resized to n): tw[h + j] = ω_{2h}^j · R mod p for h = 1, 2, 4, ..., n/2
+// and j < h; tw[0] is unused.
+void MakeTwiddles(const Modulus& m, std::size_t n, std::vector<std::uint32_t>& tw);
 
 // Turns a forward table into the inverse one in place: ω_{2h}^-j · R mod p at h + j.
 void InvertTwiddles(std::vector<std::uint32_t>& tw, const Modulus& m);

@@ -128,7 +128,8 @@ TEST_F(MultiplyTest, LongProductsAreTheSameOnOneAndTwoThreads) {
 TEST_F(MultiplyTest, VectorTransformsMatchPlainTransforms) {
     for (const Modulus& m : {kPrime1, kPrime2, kPrime3}) {
         for (std::size_t n = 2; n <= (std::size_t{1} << 17); n *= 2) {
-            std::vector<std::uint32_t> tw = MakeTwiddles(m, n), x(n);
+            std::vector<std::uint32_t> tw, x(n);
+            MakeTwiddles(m, n, tw);
             for (std::uint32_t& v : x) v = static_cast<std::uint32_t>(rng_() % m.p);
             std::vector<std::uint32_t> plain = x, vector = x;
             UseVectorNttKernels(false);
