@@ -11,6 +11,7 @@
 #include "ModArith.h"
 #include "Ntt.h"
 #include "NttKernels.h"
+#include "Thresholds.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ void NttMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, L
 void NttSquare(const Limb* a, std::size_t n, Limb* r) { Convolve(a, n, nullptr, 0, r); }
 
 double TransformWork(std::size_t length, bool square) {
+    if (length < kNttThreshold) return 0;
     const std::size_t n = std::max<std::size_t>(2, std::bit_ceil(length));
     const int transformsPerPrime = square ? 2 : 3;
     return 3.0 * transformsPerPrime * static_cast<double>(n) * std::bit_width(n - 1);

@@ -16,5 +16,6 @@ void NttMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, L
 void NttSquare(const Limb* a, std::size_t n, Limb* r);
 
 // The work a product of `length` limbs costs in transforms, in the units the
-// transforms report to the current progress (one stage over one value).
+// transforms report to the current progress (one stage over one value); none
+// for a product too short for the transforms.
 double TransformWork(std::size_t length, bool square);

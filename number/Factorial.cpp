@@ -7,7 +7,6 @@
 #include "Convolution.h"
 #include "Multiply.h"
 #include "Progress.h"
-#include "Thresholds.h"
 
 namespace {
 
@@ -32,16 +31,12 @@ std::uint64_t Exponent(std::uint32_t n, std::uint32_t p) {
     return e;
 }
 
-Limbs Times(const Limbs& a, std::uint32_t factor) {
-    return factor < kBase ? MulSmall(a, factor) : Multiply(a, FromSmall(factor));
-}
-
 // ∏ factors[lo..hi): halves multiplied together, so both operands grow alike.
 Limbs Product(const std::vector<std::uint32_t>& factors, std::size_t lo, std::size_t hi) {
     CheckCancelled();
     if (hi - lo <= kLeafFactors) {
         Limbs product{1};
-        for (std::size_t i = lo; i < hi; ++i) product = Times(product, factors[i]);
+        for (std::size_t i = lo; i < hi; ++i) product = MultiplyByWord(product, factors[i]);
         return product;
     }
     const std::size_t mid = lo + (hi - lo) / 2;
@@ -49,7 +44,7 @@ Limbs Product(const std::vector<std::uint32_t>& factors, std::size_t lo, std::si
 }
 
 double ProductWork(double limbs, bool square) {
-    return limbs < kNttThreshold ? 0 : TransformWork(static_cast<std::size_t>(limbs), square);
+    return TransformWork(static_cast<std::size_t>(limbs), square);
 }
 
 // The transform work ahead, from the sizes the loop below will meet: at each bit a

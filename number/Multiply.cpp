@@ -44,13 +44,7 @@ void Multiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb
             NttMultiply(a, na, b, nb, r);
     } else {
         // Longer than one transform: two halves of the longer operand.
-        const std::size_t h = na / 2;
-        Multiply(a, h, b, nb, r);
-        Limbs high(na - h + nb);
-        Multiply(a + h, na - h, b, nb, high.data());
-        std::fill(r + h + nb, r + na + nb, 0);
-        const Limb carry = AddN(r + h, r + h, high.data(), high.size());
-        (void)carry;  // the product fits in na + nb limbs
+        MultiplyInSlices(a, na, b, nb, (na + 1) / 2, r);
     }
 }
 
@@ -62,3 +56,7 @@ Limbs Multiply(const Limbs& a, const Limbs& b) {
 }
 
 Limbs Square(const Limbs& a) { return Multiply(a, a); }
+
+Limbs MultiplyByWord(const Limbs& a, std::uint32_t w) {
+    return w < kBase ? MulSmall(a, w) : Multiply(a, FromSmall(w));
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "Limbs.h"
 
@@ -15,3 +16,5 @@ void MultiplyInSlices(const Limb* a, std::size_t na, const Limb* b, std::size_t 
 // Trimmed in, trimmed out.
 Limbs Multiply(const Limbs& a, const Limbs& b);
 Limbs Square(const Limbs& a);
+// a · w for any 32-bit w (MulSmall takes only w < kBase).
+Limbs MultiplyByWord(const Limbs& a, std::uint32_t w);

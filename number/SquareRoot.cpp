@@ -7,7 +7,6 @@
 #include "Convolution.h"
 #include "Multiply.h"
 #include "Progress.h"
-#include "Thresholds.h"
 
 namespace {
 
@@ -31,15 +30,12 @@ std::uint64_t IntegerSqrt(u128 x) {
     return r;
 }
 
-Limbs Times(const Limbs& a, std::uint32_t v) {
-    return v < kBase ? MulSmall(a, v) : Multiply(a, FromSmall(v));
-}
-
-// value · kBase^shift, with the sign and size of target - it as (negative, |difference|).
+// A signed number: a sign and a magnitude.
 struct Signed {
     bool negative;
     Limbs magnitude;
 };
+// target - x.
 Signed Difference(const Limbs& target, const Limbs& x) {
     if (Compare(target, x) >= 0) return {false, Sub(target, x)};
     return {true, Sub(x, target)};
@@ -58,19 +54,14 @@ Limbs Corrected(const Limbs& base, std::size_t up, const Limbs& factor, const Si
 // error of the step within a unit or two; h = 2 is answered exactly.
 std::size_t NewtonStart(std::size_t k) { return k == 3 ? 2 : (k + 1) / 2 + 1; }
 
-// The transform work of a product of two numbers of about n limbs each.
-double ProductWork(std::size_t n, bool square) {
-    return 2 * n < kNttThreshold ? 0 : TransformWork(2 * n, square);
-}
-
 // The transform work ahead: two products per Newton step, two in the last step.
 double SquareRootWork(std::size_t k) {
     double work = 0;
     for (std::size_t scale = k; scale > 2; scale = NewtonStart(scale)) {
         const std::size_t h = NewtonStart(scale);
-        work += ProductWork(h + 1, true) + ProductWork(h + 1, false);
+        work += TransformWork(2 * h + 2, true) + TransformWork(2 * h + 2, false);
     }
-    return work + ProductWork(k + 1, true) + ProductWork(k + 1, false);
+    return work + TransformWork(2 * k + 2, true) + TransformWork(2 * k + 2, false);
 }
 
 }  // namespace
@@ -86,7 +77,7 @@ Limbs InverseSquareRoot(std::uint32_t value, std::size_t k) {
     // One step from h limbs to k: z' = z + z·(1 - v·z²)/2 squares the relative error.
     const std::size_t h = NewtonStart(k);
     const Limbs z = InverseSquareRoot(value, h);
-    const Signed e = Difference(ShiftUp({1}, 2 * h), Times(Square(z), value));
+    const Signed e = Difference(ShiftUp({1}, 2 * h), MultiplyByWord(Square(z), value));
     return Corrected(z, k - h, z, e, 3 * h - k);
 }
 
@@ -98,7 +89,7 @@ Limbs ScaledSquareRoot(std::uint32_t value, std::size_t places) {
     SetWorkTotal(SquareRootWork(k));
     const Limbs z = InverseSquareRoot(value, k);
     // Karp–Markstein: a = v·z ≈ √v·B^k, then x = a + z·(v - a²)/2 at twice the precision.
-    const Limbs a = Times(z, value);
+    const Limbs a = MultiplyByWord(z, value);
     const Signed e = Difference(ShiftUp(FromSmall(value), 2 * k), Square(a));
     const Limbs x = Corrected(a, fraction - k, z, e, 3 * k - fraction);
 
