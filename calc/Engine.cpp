@@ -13,7 +13,7 @@ std::string EngineFactorialLine(int n) {
     if (n < 1) return "1";
     const FactorialParts parts = Factorial(static_cast<std::uint32_t>(n));
     std::string line;
-    line.reserve(parts.significant.size() * 9 + parts.trailingZeros);
+    line.reserve(parts.significant.size() * kLimbDigits + parts.trailingZeros);
     AppendDecimal(line, parts.significant);
     line.append(parts.trailingZeros, '0');
     return line;

@@ -1,8 +1,6 @@
 // How large a command's result would be, and a refusal before starting one the machine cannot hold.
 #pragma once
 
-#include <cstdint>
-
 #include "Commands.h"
 
 // The number of characters of the line the command would print.

@@ -52,7 +52,6 @@ TBackgroundTask::~TBackgroundTask() {
 void TBackgroundTask::Start(Work work, TTaskControl control, Done done, Failed failed) {
     assert(!busy_);
     ShareOneArena();
-    if (worker_.joinable()) worker_.join();  // the last one has finished; its thread ends now
     control_ = std::move(control);
     done_ = std::move(done);
     failed_ = std::move(failed);
