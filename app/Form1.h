@@ -38,7 +38,10 @@ private:
     // the hourglass shows and the command buttons are off. If it fails or is
     // cancelled, the memo gets back `previous` (the lines a sqrt cleared).
     void RunCommand(std::function<std::string()> compute, std::optional<std::vector<std::string>> previous);
+    // Hourglass and buttons off while busy; afterwards the focus goes back to
+    // the control that had it when the command started.
     void SetBusy(bool busy);
+    TControl* focusBeforeCommand_ = nullptr;
 };
 
 // The window's layout, captions and event bindings.

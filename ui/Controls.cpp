@@ -63,6 +63,8 @@ bool TControl::Enabled() const { return widget_->isEnabled(); }
 void TControl::SetEnabled(bool enabled) { widget_->setEnabled(enabled); }
 bool TControl::Visible() const { return widget_->isVisible(); }
 void TControl::SetVisible(bool visible) { widget_->setVisible(visible); }
+void TControl::SetFocus() { widget_->setFocus(Qt::OtherFocusReason); }
+bool TControl::Focused() const { return widget_->hasFocus(); }
 
 TGroupBox::TGroupBox(TComponent* owner, std::string name, QWidget* parent)
     : TControl(owner, std::move(name), new QGroupBox(parent)) {}

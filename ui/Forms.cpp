@@ -163,6 +163,14 @@ int TForm::ClientHeight() const { return Widget()->height(); }
 void TForm::Show() { Widget()->show(); }
 void TForm::Close() { Widget()->close(); }
 
+TControl* TForm::ActiveControl() const {
+    const QWidget* focus = Widget()->focusWidget();
+    for (const QWidget* widget = focus; widget && widget != Widget(); widget = widget->parentWidget())
+        if (auto* control = dynamic_cast<TControl*>(FindComponent(widget->objectName().toStdString())))
+            if (control->Widget() == widget) return control;
+    return nullptr;
+}
+
 void TForm::CreateFromDescription(const TFormDescription& description, const THandlerTable& handlers) {
     if (description.empty()) throw std::logic_error("a form description needs the form itself");
     const TObjectDescription& self = description.front();

@@ -22,6 +22,8 @@ public:
     int ClientHeight() const;
     void Show();
     void Close();
+    // The control of this form that has the focus, or would have it when the window is active; or nullptr.
+    TControl* ActiveControl() const;
 
     TNotifyEvent OnResize;
 
