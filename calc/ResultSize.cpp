@@ -10,6 +10,8 @@
 #include <string>
 
 #include "Exception.h"
+#include "Factorial.h"
+#include "SquareRoot.h"
 
 namespace {
 
@@ -17,6 +19,12 @@ namespace {
 // engine's transforms take about 6, the line and the memo's copy 1 to 2 more;
 // the reference methods hold three numbers of one byte a digit and the line.
 double BytesPerDigit(Method method) { return method == Method::Fast ? 8 : 5; }
+
+// Seconds per unit of the engine's transform work, and the reference loops' pace,
+// as measured on the 2-core development machine (bench/gmp_compare, commands_bench).
+constexpr double kFastSecondsPerWork = 4e-10;
+constexpr double kClassicalSqrtSecondsPerPlace2 = 9e-9;
+constexpr double kClassicalFactorialSecondsPerDigitStep = 2.1e-9;
 
 std::string WithSeparators(double value) {
     std::string digits = std::to_string(static_cast<unsigned long long>(value));
@@ -50,6 +58,22 @@ double SqrtLineLength(int places, int value) {
 double FactorialLineLength(int n) {
     // log10(n!) = lgamma(n + 1) / ln 10.
     return n < 1 ? 1 : std::floor(std::lgamma(n + 1.0) / std::log(10.0)) + 1;
+}
+
+double EstimatedSqrtSeconds(int places, int value, Method method) {
+    const double p = std::max(0, places);
+    if (method == Method::Classical) return kClassicalSqrtSecondsPerPlace2 * p * p;
+    (void)value;  // the value's size does not change the work
+    return kFastSecondsPerWork * engine::SquareRootWork(static_cast<std::size_t>(p));
+}
+
+double EstimatedFactorialSeconds(int n, Method method) {
+    if (n < 1) return 0;
+    if (method == Method::Classical) {
+        // Step i multiplies a number of log10(i!) digits: about n·L/2 digit steps in all.
+        return kClassicalFactorialSecondsPerDigitStep * n * FactorialLineLength(n) / 2;
+    }
+    return kFastSecondsPerWork * engine::FactorialWork(static_cast<std::uint32_t>(n));
 }
 
 double AvailableMemory() {

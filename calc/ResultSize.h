@@ -7,6 +7,12 @@
 double SqrtLineLength(int places, int value);
 double FactorialLineLength(int n);
 
+// Seconds the command would take on this machine by `method`, before it starts:
+// the fast method from the engine's model of its transform work (the same the
+// progress counts against), the reference methods from their quadratic loops.
+double EstimatedSqrtSeconds(int places, int value, Method method);
+double EstimatedFactorialSeconds(int n, Method method);
+
 // Bytes of memory the machine can give now: what the system reports as available.
 double AvailableMemory();
 

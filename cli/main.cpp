@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -18,7 +19,6 @@
 #include "Convert.h"
 #include "Exception.h"
 #include "LongInt.h"
-#include "Progress.h"
 #include "ResultSize.h"
 
 namespace {
@@ -78,12 +78,12 @@ int ParseInt(const std::string& text, const std::string& what) {
     throw UsageError{what + " '" + text + "' is not a valid integer value"};
 }
 
-// The computation's progress: Ctrl+C cancels it.
-Progress progress;
+// The computation's context: Ctrl+C cancels it.
+ComputeContext context;
 
 // The first Ctrl+C asks the computation to stop; a second one ends the process at once.
 void Interrupt(int) {
-    progress.Cancel();
+    context.Cancel();
     std::signal(SIGINT, SIG_DFL);
 }
 
@@ -96,7 +96,11 @@ public:
             std::unique_lock lock(mutex_);
             if (stop_.wait_for(lock, std::chrono::milliseconds(500), [this] { return done_; })) return;
             do {
-                std::fprintf(stderr, "\rlongint-cli: %3d%%", static_cast<int>(progress.Fraction() * 100));
+                const double left = context.SecondsLeft();
+                std::fprintf(stderr, "\rlongint-cli: %3d%%", static_cast<int>(context.Fraction() * 100));
+                if (left >= 0)
+                    std::fprintf(stderr, ", %.0f:%02.0f left\033[K", std::floor(left / 60),
+                                 std::fmod(left, 60));
             } while (!stop_.wait_for(lock, std::chrono::milliseconds(250), [this] { return done_; }));
             std::fputs("\r\033[K", stderr);  // leaves the line as it found it
         });
@@ -119,10 +123,9 @@ private:
 };
 
 // The command's line, with progress shown and Ctrl+C heard.
-std::string Compute(const std::function<std::string()>& command) {
-    ProgressScope scope(progress);
+std::string Compute(const std::function<std::string(ComputeContext&)>& command) {
     ProgressLine line;
-    return command();
+    return command(context);
 }
 
 std::string RunSqrt(const std::vector<std::string>& args) {
@@ -152,7 +155,7 @@ std::string RunSqrt(const std::vector<std::string>& args) {
     } catch (const ERangeError& e) {
         throw UsageError{e.what()};
     }
-    return Compute([=] { return SqrtLine(places, value, method); });
+    return Compute([=](ComputeContext& c) { return SqrtLine(places, value, method, c); });
 }
 
 std::string RunFactorial(const std::vector<std::string>& args) {
@@ -178,7 +181,7 @@ std::string RunFactorial(const std::vector<std::string>& args) {
     } catch (const ERangeError& e) {
         throw UsageError{e.what()};
     }
-    return Compute([=] { return FactorialLine(n, method); });
+    return Compute([=](ComputeContext& c) { return FactorialLine(n, method, c); });
 }
 
 // Writes the line and its newline in one call, so that a long result pipes fast.
