@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -29,9 +31,12 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
+// Files of this process's own: tests run side by side, and other builds share the temporary folder.
+std::string TempStem() { return ::testing::TempDir() + "cli_" + std::to_string(::getpid()); }
+
 Result RunCli(const std::vector<std::string>& args) {
-    const std::string dir = ::testing::TempDir();
-    const std::string out = dir + "cli_out.txt", err = dir + "cli_err.txt";
+    const std::string stem = TempStem();
+    const std::string out = stem + "_out.txt", err = stem + "_err.txt";
     std::string command = Quote(LONGINT_CLI);
     for (const std::string& arg : args) command += " " + Quote(arg);
     command += " >" + Quote(out) + " 2>" + Quote(err) + " </dev/null";
@@ -40,6 +45,8 @@ Result RunCli(const std::vector<std::string>& args) {
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     result.out = ReadFile(out);
     result.err = ReadFile(err);
+    std::remove(out.c_str());
+    std::remove(err.c_str());
     return result;
 }
 
@@ -131,15 +138,15 @@ TEST(Cli, ResultsTooLargeForMemoryAreRefused) {
 }
 
 TEST(Cli, CtrlCStopsALongComputation) {
-    const std::string dir = ::testing::TempDir();
-    const std::string script = Quote(LONGINT_CLI) + " sqrt 2 --places 200000000 >" +
-                               Quote(dir + "cli_out.txt") + " 2>" + Quote(dir + "cli_err.txt") +
+    const std::string stem = TempStem();
+    const std::string script = Quote(LONGINT_CLI) + " sqrt 2 --places 200000000 >" + Quote(stem + "_out.txt") +
+                               " 2>" + Quote(stem + "_err.txt") +
                                " & pid=$!; sleep 0.5; kill -INT $pid; wait $pid; echo $? >" +
-                               Quote(dir + "cli_status.txt");
+                               Quote(stem + "_status.txt");
     ASSERT_EQ(std::system(("sh -c " + Quote(script)).c_str()), 0);
-    EXPECT_EQ(ReadFile(dir + "cli_status.txt"), "130\n");
-    EXPECT_EQ(ReadFile(dir + "cli_out.txt"), "");
-    EXPECT_EQ(ReadFile(dir + "cli_err.txt"), "longint-cli: interrupted\n");
+    EXPECT_EQ(ReadFile(stem + "_status.txt"), "130\n");
+    EXPECT_EQ(ReadFile(stem + "_out.txt"), "");
+    EXPECT_EQ(ReadFile(stem + "_err.txt"), "longint-cli: interrupted\n");
 }
 
 TEST(Cli, HelpPrintsUsage) {
