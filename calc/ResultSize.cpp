@@ -33,20 +33,11 @@ std::string WithSeparators(double value) {
     return digits;
 }
 
-std::string Bytes(double bytes) {
-    char text[32];
-    if (bytes >= 1e9)
-        std::snprintf(text, sizeof text, "%.1f GB", bytes / 1e9);
-    else
-        std::snprintf(text, sizeof text, "%.0f MB", std::ceil(bytes / 1e6));
-    return text;
-}
-
 void CheckFits(double length, Method method, double available) {
     const double needed = length * BytesPerDigit(method);
     if (needed <= available) return;
     throw ERangeError("The result would be " + WithSeparators(length) + " digits long and need about " +
-                      Bytes(needed) + " of memory; this machine has " + Bytes(available) + " free.");
+                      MemoryText(needed) + " of memory; this machine has " + MemoryText(available) + " free.");
 }
 
 }  // namespace
@@ -74,6 +65,21 @@ double EstimatedFactorialSeconds(int n, Method method) {
         return kClassicalFactorialSecondsPerDigitStep * n * FactorialLineLength(n) / 2;
     }
     return kFastSecondsPerWork * engine::FactorialWork(static_cast<std::uint32_t>(n));
+}
+
+double SqrtMemory(int places, int value, Method method) {
+    return SqrtLineLength(places, value) * BytesPerDigit(method);
+}
+
+double FactorialMemory(int n, Method method) { return FactorialLineLength(n) * BytesPerDigit(method); }
+
+std::string MemoryText(double bytes) {
+    char text[32];
+    if (bytes >= 1e9)
+        std::snprintf(text, sizeof text, "%.1f GB", bytes / 1e9);
+    else
+        std::snprintf(text, sizeof text, "%.0f MB", std::ceil(bytes / 1e6));
+    return text;
 }
 
 double AvailableMemory() {

@@ -1,6 +1,8 @@
 // How large a command's result would be, and a refusal before starting one the machine cannot hold.
 #pragma once
 
+#include <string>
+
 #include "Commands.h"
 
 // The number of characters of the line the command would print.
@@ -12,6 +14,11 @@ double FactorialLineLength(int n);
 // progress counts against), the reference methods from their quadratic loops.
 double EstimatedSqrtSeconds(int places, int value, Method method);
 double EstimatedFactorialSeconds(int n, Method method);
+
+// Bytes of memory the command would need at its peak, and such a size as text ("9.6 GB", "12 MB").
+double SqrtMemory(int places, int value, Method method);
+double FactorialMemory(int n, Method method);
+std::string MemoryText(double bytes);
 
 // Bytes of memory the machine can give now: what the system reports as available.
 double AvailableMemory();

@@ -1,6 +1,7 @@
 // MemoView: row layout by arithmetic on line lengths, painting of the rows in view, caret, selection, find, save.
 #include "MemoView.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -120,6 +121,7 @@ std::vector<std::string> MemoView::takeLines() {
     anchor_ = caret_ = Position{};
     relayout();
     viewport()->update();
+    if (onCaretMoved) onCaretMoved();
     return lines;
 }
 
@@ -128,6 +130,7 @@ void MemoView::setLines(std::vector<std::string> lines) {
     anchor_ = caret_ = Position{};
     relayout();
     viewport()->update();
+    if (onCaretMoved) onCaretMoved();
 }
 
 std::int64_t MemoView::firstVisibleRow() const { return verticalScrollBar()->value(); }
@@ -225,6 +228,7 @@ void MemoView::moveCaret(Position position, bool extend, bool atRowEnd) {
     scrollToRow(rowOf(caret_, caretAtRowEnd_));
     restartBlink();
     if (extend) offerPrimarySelection();
+    if (onCaretMoved) onCaretMoved();
 }
 
 void MemoView::setCaret(Position position, bool extend) {
@@ -275,6 +279,7 @@ void MemoView::selectAll() {
     caretAtRowEnd_ = false;
     viewport()->update();
     offerPrimarySelection();
+    if (onCaretMoved) onCaretMoved();
 }
 
 void MemoView::copy() const {
@@ -542,6 +547,7 @@ void MemoView::mousePressEvent(QMouseEvent* event) {
     caretAtRowEnd_ = atRowEnd;
     if (!(event->modifiers() & Qt::ShiftModifier)) anchor_ = caret_;
     restartBlink();
+    if (onCaretMoved) onCaretMoved();
 }
 
 void MemoView::mouseMoveEvent(QMouseEvent* event) {
@@ -553,6 +559,7 @@ void MemoView::mouseMoveEvent(QMouseEvent* event) {
         verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     caret_ = positionAt(point, &caretAtRowEnd_);
     viewport()->update();
+    if (onCaretMoved) onCaretMoved();
 }
 
 void MemoView::mouseReleaseEvent(QMouseEvent* event) {
@@ -571,6 +578,7 @@ void MemoView::mouseDoubleClickEvent(QMouseEvent* event) {
     caretAtRowEnd_ = false;
     restartBlink();
     offerPrimarySelection();
+    if (onCaretMoved) onCaretMoved();
 }
 
 void MemoView::contextMenuEvent(QContextMenuEvent* event) {
@@ -585,5 +593,14 @@ void MemoView::contextMenuEvent(QContextMenuEvent* event) {
     QAction* saveAction = menu.addAction(tr("&Save As…"), [this] { saveAs(false); });
     saveAction->setShortcut(QKeySequence::Save);
     menu.addAction(tr("Save Se&lection As…"), [this] { saveAs(true); })->setEnabled(hasSelection());
+    if (!options_.empty()) menu.addSeparator();
+    for (QAction* option : options_) menu.addAction(option);
     menu.exec(event->globalPos());
+}
+
+QAction* MemoView::addOption(const QString& text) {
+    auto* option = new QAction(text, this);
+    option->setCheckable(true);
+    options_.push_back(option);
+    return option;
 }

@@ -57,6 +57,7 @@ void TBackgroundTask::Start(Work work, TTaskControl control, Done done, Failed f
     failed_ = std::move(failed);
     busy_ = true;
     ticks_ = 0;
+    start_ = std::chrono::steady_clock::now();
     timer_->start();
     worker_ = std::thread([this, work = std::move(work)] {
         std::string result;
@@ -77,7 +78,17 @@ void TBackgroundTask::Cancel() {
     if (busy_ && control_.cancel) control_.cancel();
 }
 
+double TBackgroundTask::Elapsed() const {
+    const auto end = busy_ ? std::chrono::steady_clock::now() : end_;
+    return std::chrono::duration<double>(end - start_).count();
+}
+
+double TBackgroundTask::SecondsLeft() const {
+    return busy_ && control_.secondsLeft ? control_.secondsLeft() : -1;
+}
+
 void TBackgroundTask::Finish(std::string result, std::exception_ptr error) {
+    end_ = std::chrono::steady_clock::now();
     worker_.join();
     timer_->stop();
     busy_ = false;

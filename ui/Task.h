@@ -1,6 +1,7 @@
 // One computation at a time on a worker thread, with progress and cancel, while the window stays alive.
 #pragma once
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -12,8 +13,9 @@ class QTimer;
 
 // What the window may ask of a running computation.
 struct TTaskControl {
-    std::function<double()> fraction;  // 0 to 1, read from the GUI thread
-    std::function<void()> cancel;      // asks the computation to stop soon
+    std::function<double()> fraction;     // 0 to 1, read from the GUI thread
+    std::function<void()> cancel;         // asks the computation to stop soon
+    std::function<double()> secondsLeft;  // by the pace so far; negative while not known
 };
 
 class TBackgroundTask {
@@ -33,6 +35,10 @@ public:
     void Start(Work work, TTaskControl control, Done done, Failed failed);
     bool Busy() const { return busy_; }
     void Cancel();
+    // Seconds since the running work started, or that the last one took once it has ended.
+    double Elapsed() const;
+    // The running work's estimate of the seconds it still needs; negative while not known.
+    double SecondsLeft() const;
 
     // Called every tenth of a second while the work runs, from half a second on.
     Watch OnProgress;
@@ -48,4 +54,5 @@ private:
     Failed failed_;
     bool busy_ = false;
     int ticks_ = 0;
+    std::chrono::steady_clock::time_point start_{}, end_{};
 };
