@@ -146,9 +146,6 @@ void TForm1::RunCommand(const std::string& name, Compute compute, Check check,
                 SetBusy(false);
                 try {
                     std::rethrow_exception(error);
-                } catch (const Cancelled&) {
-                    // the user asked for it: nothing to report
-                    ended(", cancelled after ");
                 } catch (const std::exception& e) {
                     ended(", failed after ");
                     Application->ShowException(e);
@@ -156,6 +153,11 @@ void TForm1::RunCommand(const std::string& name, Compute compute, Check check,
                     ended(", failed after ");
                     Application->ShowException(std::runtime_error(""));
                 }
+            },
+            [this, restore, ended] {  // the user asked for it: nothing to report
+                restore();
+                SetBusy(false);
+                ended(", cancelled after ");
             });
     } catch (...) {
         restore();

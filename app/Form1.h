@@ -54,7 +54,8 @@ private:
     // Runs compute on the worker, then check where given, and adds the line
     // when both are done. Until then the hourglass shows and the command
     // buttons are off. If it fails, is cancelled or the check finds the line
-    // wrong, the memo gets back `previous` (the lines a sqrt cleared).
+    // wrong, the memo gets back `previous` (the lines a sqrt cleared). A
+    // cancel ends the command at once, whatever step the worker is in.
     void RunCommand(const std::string& name, Compute compute, Check check,
                     std::optional<std::vector<std::string>> previous);
     // True when the command may start: at once where its estimate is short, else when the user says yes.
