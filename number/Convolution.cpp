@@ -21,9 +21,12 @@ namespace {
 using Residues = std::vector<std::uint32_t>;
 
 // The operand times R^-1 modulo p (a Montgomery reduction, no division), zero-padded to n.
-void Load(Residues& x, const Limb* a, std::size_t na, std::size_t n, const Modulus& m) {
+void Load(Residues& x, const Limb* a, std::size_t na, std::size_t n, const Modulus& m, ComputeContext& context) {
     x.resize(n);
-    for (std::size_t i = 0; i < na; ++i) x[i] = m.Reduce(a[i]);
+    for (std::size_t i = 0; i < na; ++i) {
+        if (i % kCancelCheckInterval == 0) context.CheckCancelled();
+        x[i] = m.Reduce(a[i]);
+    }
     std::fill(x.begin() + static_cast<std::ptrdiff_t>(na), x.end(), 0);
 }
 
@@ -34,11 +37,11 @@ void ConvolveModulo(const Limb* a, std::size_t na, const Limb* b, std::size_t nb
     TransformScratch& scratch = context.Scratch();
     Residues& tw = scratch.tw;
     MakeTwiddles(m, n, tw, context);
-    Load(x, a, na, n, m);
+    Load(x, a, na, n, m, context);
     ForwardNtt(x.data(), n, m, tw.data(), context);
     if (b) {
         Residues& y = scratch.y;
-        Load(y, b, nb, n, m);
+        Load(y, b, nb, n, m, context);
         ForwardNtt(y.data(), n, m, tw.data(), context);
         kernels.pointwise(x.data(), y.data(), n, m);
     } else {
