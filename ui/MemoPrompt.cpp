@@ -21,6 +21,7 @@ MemoPrompt::MemoPrompt(QWidget* parent, const QString& caption, bool closeAfterS
     layout->addWidget(field_, 0, 1);
     layout->addWidget(message_, 1, 1);
     layout->setColumnStretch(1, 1);
+    message_->setWordWrap(true);
     message_->hide();
     field_->installEventFilter(this);
     hide();
