@@ -6,7 +6,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
 
 #include <optional>
 #include <string>
@@ -154,6 +159,24 @@ TEST_F(MemoViewTest, FindSelectsTheNextOrPreviousOccurrenceAndWraps) {
     EXPECT_FALSE(view.find("999", true));
     EXPECT_EQ(view.caret(), (P{1, 10}));  // nothing moves when there is none
     EXPECT_FALSE(view.find("", false));
+    // A text with a byte other than a digit is looked for by that byte.
+    struct Case {
+        const char* text;
+        bool backward;
+        P anchor;
+    };
+    view.setCaret({1, 10});
+    for (const Case& c : std::vector<Case>{{"b12", false, {2, 1}},
+                                           {"x1", true, {0, 0}},
+                                           {"b12", true, {2, 1}},  // wrapped to the bottom
+                                           {"x1", false, {0, 0}}}) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(view.find(c.text, c.backward));
+        EXPECT_EQ(view.anchor(), c.anchor);
+        EXPECT_EQ(view.selectedText(), c.text);
+    }
+    EXPECT_FALSE(view.find("a.", false));
+    EXPECT_FALSE(view.find("3.", true));
 }
 
 TEST_F(MemoViewTest, GoToPutsTheCaretBeforeADecimalPlaceOfItsLine) {
@@ -225,6 +248,29 @@ TEST_F(MemoViewTest, ClearDropsTheSelection) {
     view.addLine("after");  // a new line after a cleared selection paints and selects normally
     view.selectAll();
     EXPECT_EQ(view.selectedText(), "after");
+}
+
+TEST_F(MemoViewTest, SavesTheLinesOrTheSelectionEachWithANewline) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string path = folder.filePath("out.txt").toStdString();
+    auto contents = [&path] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    view.addLine("first");
+    view.addLine("");
+    view.addLine("1.25");
+    view.saveTo(path, false);
+    EXPECT_EQ(contents(), "first\n\n1.25\n");
+    view.setCaret({0, 3});
+    view.setCaret({2, 2}, true);
+    view.saveTo(path, true);
+    EXPECT_EQ(contents(), "st\n\n1.\n");
+    EXPECT_THROW(view.saveTo(folder.filePath("missing/out.txt").toStdString(), false), std::runtime_error);
+    EXPECT_THROW(view.saveTo(folder.path().toStdString(), false), std::runtime_error);  // a folder
+    EXPECT_EQ(contents(), "st\n\n1.\n");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.txt"});
 }
 
 TEST_F(MemoViewTest, TenMillionCharacterLinePaintsAtBothEnds) {
