@@ -48,6 +48,13 @@ std::string Grouped(unsigned long long value) {
     return digits;
 }
 
+namespace {
+
+// A result starts with a digit; any other line (the memo's first, "Memo1") is counted in characters.
+bool IsNumber(const std::string& line) { return !line.empty() && line[0] >= '0' && line[0] <= '9'; }
+
+}  // namespace
+
 std::size_t CaretStatus::PointOf(const std::string& line) {
     // A result's point is among its first few characters; the rest of a line
     // is looked at once, while it is the same line.
@@ -68,7 +75,7 @@ std::size_t CaretStatus::PointOf(const std::string& line) {
 
 std::string CaretStatus::LineText(int index, int count, const std::string& line) {
     const std::size_t digits = line.size() - (PointOf(line) == std::string::npos ? 0 : 1);
-    const bool number = !line.empty() && line[0] >= '0' && line[0] <= '9';
+    const bool number = IsNumber(line);
     return "Line " + Grouped(static_cast<unsigned>(index + 1)) + " of " + Grouped(static_cast<unsigned>(count)) +
            ": " + Grouped(digits) + (number ? (digits == 1 ? " digit" : " digits") : " characters");
 }
@@ -78,8 +85,9 @@ std::string CaretStatus::PlaceText(const std::string& line, std::size_t column) 
     column = std::min(column, line.size());
     if (line.empty()) return "";
     if (point == std::string::npos) {
-        return column == line.size() ? "Caret after digit " + Grouped(line.size())
-                                     : "Caret before digit " + Grouped(column + 1);
+        const std::string unit = IsNumber(line) ? "digit " : "character ";
+        return column == line.size() ? "Caret after " + unit + Grouped(line.size())
+                                     : "Caret before " + unit + Grouped(column + 1);
     }
     if (column <= point) return "Caret before the point";
     if (point + 1 == line.size()) return "Caret after the point";

@@ -25,7 +25,8 @@ public:
     std::string LineText(int index, int count, const std::string& line);
     // "Caret before place 1,000" (place 1 is the first digit after the point),
     // "Caret after place 1,000,000" at the end, "Caret before the point";
-    // on a line without a point, "Caret before digit 12" and "Caret after digit 20".
+    // on a line without a point, "Caret before digit 12" and "Caret after digit 20"
+    // ("character" on a line that is no number).
     std::string PlaceText(const std::string& line, std::size_t column);
 
 private:

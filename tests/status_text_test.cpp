@@ -63,6 +63,7 @@ TEST(CaretStatus, LengthAndPlaceOfTheCaretsLine) {
     EXPECT_EQ(status.LineText(0, 2, root), "Line 1 of 2: 11 digits");
     EXPECT_EQ(status.LineText(1, 2, factorial), "Line 2 of 2: 7 digits");
     EXPECT_EQ(status.LineText(0, 1, "Memo1"), "Line 1 of 1: 5 characters");
+    EXPECT_EQ(status.PlaceText("Memo1", 5), "Caret after character 5");
     EXPECT_EQ(status.PlaceText("1.", 2), "Caret after the point");
     EXPECT_EQ(status.PlaceText("", 0), "");
 }
