@@ -1,10 +1,12 @@
-// The helper thread: takes one task at a time; a task posted while it is busy runs on the caller.
+// The helper thread: takes one task at a time; a task posted while it is busy, or when it cannot start, runs
+// on the caller.
 #include "Parallel.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -28,7 +30,13 @@ public:
     bool TryPost(const std::function<void()>* task) {
         std::lock_guard lock(mutex_);
         if (task_ || std::this_thread::get_id() == thread_.get_id()) return false;
-        if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
+        if (!thread_.joinable()) {
+            try {
+                thread_ = std::thread([this] { Loop(); });
+            } catch (const std::system_error&) {
+                return false;  // no thread to be had (a tight address-space limit): the caller runs both
+            }
+        }
         task_ = task;
         done_ = false;
         error_ = nullptr;
