@@ -6,7 +6,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
 
 #include <optional>
 #include <string>
@@ -225,6 +230,29 @@ TEST_F(MemoViewTest, ClearDropsTheSelection) {
     view.addLine("after");  // a new line after a cleared selection paints and selects normally
     view.selectAll();
     EXPECT_EQ(view.selectedText(), "after");
+}
+
+TEST_F(MemoViewTest, SavesTheLinesOrTheSelectionEachWithANewline) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string path = folder.filePath("out.txt").toStdString();
+    auto contents = [&path] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    view.addLine("first");
+    view.addLine("");
+    view.addLine("1.25");
+    view.saveTo(path, false);
+    EXPECT_EQ(contents(), "first\n\n1.25\n");
+    view.setCaret({0, 3});
+    view.setCaret({2, 2}, true);
+    view.saveTo(path, true);
+    EXPECT_EQ(contents(), "st\n\n1.\n");
+    EXPECT_THROW(view.saveTo(folder.filePath("missing/out.txt").toStdString(), false), std::runtime_error);
+    EXPECT_THROW(view.saveTo(folder.path().toStdString(), false), std::runtime_error);  // a folder
+    EXPECT_EQ(contents(), "st\n\n1.\n");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.txt"});
 }
 
 TEST_F(MemoViewTest, TenMillionCharacterLinePaintsAtBothEnds) {

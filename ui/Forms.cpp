@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QWidget>
 
@@ -160,7 +161,29 @@ TForm::~TForm() { delete Widget(); }
 
 int TForm::ClientWidth() const { return Widget()->width(); }
 int TForm::ClientHeight() const { return Widget()->height(); }
-void TForm::Show() { Widget()->show(); }
+void TForm::Show() {
+    FitOnScreen();
+    Widget()->show();
+}
+
+void TForm::FitOnScreen() {
+    QWidget* window = Widget();
+    const QScreen* screen = QGuiApplication::screenAt(window->pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QSize frame = window->isVisible() ? window->frameGeometry().size() - window->size()
+                                            : QSize(kFrameWidth, kFrameHeight);
+    QRect outer(window->pos(), window->size() + frame);
+    if (area.contains(outer)) return;
+    // Too large at this scale: as large as the screen allows; then wholly on it.
+    const QSize client = window->size().boundedTo(area.size() - frame);
+    if (client != window->size()) window->resize(client);
+    outer.setSize(client + frame);
+    outer.moveLeft(std::clamp(outer.left(), area.left(), area.right() + 1 - outer.width()));
+    outer.moveTop(std::clamp(outer.top(), area.top(), area.bottom() + 1 - outer.height()));
+    window->move(outer.topLeft());
+}
 void TForm::Close() { Widget()->close(); }
 
 TControl* TForm::ActiveControl() const {
