@@ -14,7 +14,7 @@ esac
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev fonts-liberation fonts-noto-cjk)
 if [ "$mode" = test ]; then
   # GMP is the tests' and benchmarks' oracle, clang builds the fuzz target; the product links neither.
-  packages+=(libgtest-dev libbenchmark-dev libgmp-dev xvfb xauth clang libclang-rt-14-dev)
+  packages+=(libgtest-dev libbenchmark-dev libgmp-dev xvfb xauth xdotool x11-utils clang libclang-rt-14-dev)
 fi
 
 missing=()

@@ -95,7 +95,13 @@ void TForm1::RunCommand(std::function<std::string(ComputeContext&)> compute,
 }
 
 void TForm1::SetBusy(bool busy) {
+    // Disabled buttons lose the focus; it goes back where it was when the command ends.
+    if (busy) focusBeforeCommand_ = ActiveControl();
     Screen->SetCursor(busy ? crHourGlass : crDefault);
     for (TButton* button : {Button1, Button2, Button3}) button->SetEnabled(!busy);
-    if (!busy) ProgressPanel1->SetVisible(false);
+    if (!busy) {
+        ProgressPanel1->SetVisible(false);
+        if (focusBeforeCommand_) focusBeforeCommand_->SetFocus();
+        focusBeforeCommand_ = nullptr;
+    }
 }
