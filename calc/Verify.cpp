@@ -11,17 +11,16 @@
 #include <utility>
 #include <vector>
 
+#include "ComputeContext.h"
 #include "Convert.h"
 #include "Limbs.h"
 #include "Multiply.h"
-#include "Progress.h"
 
 namespace {
 
 __extension__ typedef unsigned __int128 u128;  // GCC and Clang both have it
 
-// Loop steps between two looks at the cancel flag: well under a millisecond of work.
-constexpr std::size_t kCancelCheckSteps = 1 << 18;
+using namespace engine;
 
 bool AllDigits(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -33,7 +32,7 @@ bool IsNumeral(std::string_view text) {
 }
 
 // The limbs of the number written by the digits of high followed by those of low.
-Limbs ParseLimbs(std::string_view high, std::string_view low) {
+Limbs ParseLimbs(std::string_view high, std::string_view low, const ComputeContext& context) {
     const std::size_t length = high.size() + low.size();
     const auto digit = [&](std::size_t i) {
         return static_cast<Limb>((i < high.size() ? high[i] : low[i - high.size()]) - '0');
@@ -42,7 +41,7 @@ Limbs ParseLimbs(std::string_view high, std::string_view low) {
     for (std::size_t k = 0; k < limbs.size(); ++k) {
         const std::size_t end = length - k * kLimbDigits, begin = end >= kLimbDigits ? end - kLimbDigits : 0;
         for (std::size_t i = begin; i < end; ++i) limbs[k] = limbs[k] * 10 + digit(i);
-        if (k % kCancelCheckSteps == 0) CheckCancelled();
+        if (k % kCancelCheckInterval == 0) context.CheckCancelled();
     }
     Trim(limbs);
     return limbs;
@@ -127,7 +126,8 @@ std::uint64_t RandomPrime(std::mt19937_64& random) {
 constexpr std::size_t kChunkDigits = 18;  // 10^18 < 2^60 <= p: a chunk is already reduced
 
 // The number the digits write, modulo each prime: 18 digits at a time.
-std::vector<std::uint64_t> Residues(std::string_view digits, const std::vector<Montgomery>& primes) {
+std::vector<std::uint64_t> Residues(std::string_view digits, const std::vector<Montgomery>& primes,
+                                    const ComputeContext& context) {
     std::vector<std::uint64_t> residues(primes.size(), 0);
     std::vector<std::uint64_t> chunkFactor;  // 10^18·R mod p: Mul by it multiplies by 10^18
     for (const Montgomery& mod : primes)
@@ -146,12 +146,13 @@ std::vector<std::uint64_t> Residues(std::string_view digits, const std::vector<M
         for (std::size_t i = at; i < at + kChunkDigits; ++i)
             chunk = chunk * 10 + static_cast<std::uint64_t>(digits[i] - '0');
         at += kChunkDigits;
-        if (k % kCancelCheckSteps == 0) CheckCancelled();
+        if (k % kCancelCheckInterval == 0) context.CheckCancelled();
     }
 }
 
 // n! modulo each prime (p > n), by a product over 1..n two factors at a time.
-std::vector<std::uint64_t> FactorialResidues(std::uint32_t n, const std::vector<Montgomery>& primes) {
+std::vector<std::uint64_t> FactorialResidues(std::uint32_t n, const std::vector<Montgomery>& primes,
+                                             const ComputeContext& context) {
     assert(primes.size() == kVerifyPrimes);
     // Each Mul leaves a factor R^-1, given back at the end; i·(i+1) < 2^62 keeps a·b < p·R.
     std::uint64_t a0 = 1, a1 = 1, a2 = 1;
@@ -162,7 +163,7 @@ std::vector<std::uint64_t> FactorialResidues(std::uint32_t n, const std::vector<
         a0 = primes[0].Mul(a0, pair);
         a1 = primes[1].Mul(a1, pair);
         a2 = primes[2].Mul(a2, pair);
-        if (steps % kCancelCheckSteps == 0) CheckCancelled();
+        if (steps % kCancelCheckInterval == 0) context.CheckCancelled();
     }
     if (i == n) {
         a0 = primes[0].Mul(a0, i), a1 = primes[1].Mul(a1, i), a2 = primes[2].Mul(a2, i);
@@ -176,7 +177,7 @@ std::vector<std::uint64_t> FactorialResidues(std::uint32_t n, const std::vector<
 
 }  // namespace
 
-Verdict VerifySqrtLine(const std::string& line, int places, int value) {
+Verdict VerifySqrtLine(const std::string& line, int places, int value, ComputeContext& context) {
     assert(value >= 0);
     const std::size_t decimals = static_cast<std::size_t>(std::max(places, 0));
     const std::size_t point = line.find('.');
@@ -192,8 +193,8 @@ Verdict VerifySqrtLine(const std::string& line, int places, int value) {
     const std::string target =
         std::to_string(value) +
         (point == std::string::npos || decimals == 0 ? std::string() : "·10^" + std::to_string(2 * decimals));
-    const Limbs r = ParseLimbs(root, fraction);
-    const Limbs square = Square(r);
+    const Limbs r = ParseLimbs(root, fraction, context);
+    const Limbs square = Square(r, context);
     const Limbs scaled = ScaledValue(value, point == std::string::npos ? 0 : 2 * decimals);
     const int order = Compare(square, scaled);
     if (point == std::string::npos) {
@@ -207,7 +208,7 @@ Verdict VerifySqrtLine(const std::string& line, int places, int value) {
     return {true, kR + "r² < " + target + " < (r+1)²"};
 }
 
-Verdict VerifyFactorialLine(const std::string& line, int n) {
+Verdict VerifyFactorialLine(const std::string& line, int n, ComputeContext& context) {
     if (!IsNumeral(line)) return Fail("the line " + QuoteForMessage(line) + " is not a number");
     if (n < 1) return line == "1" ? Verdict{true, "the line is 1"} : Fail("the line is not 1");
     if (line == "0") return Fail("the line is 0");
@@ -216,8 +217,8 @@ Verdict VerifyFactorialLine(const std::string& line, int n) {
     std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
     std::vector<Montgomery> primes;
     for (int i = 0; i < kVerifyPrimes; ++i) primes.emplace_back(RandomPrime(random));
-    const std::vector<std::uint64_t> expected = FactorialResidues(static_cast<std::uint32_t>(n), primes);
-    const std::vector<std::uint64_t> found = Residues(line, primes);
+    const std::vector<std::uint64_t> expected = FactorialResidues(static_cast<std::uint32_t>(n), primes, context);
+    const std::vector<std::uint64_t> found = Residues(line, primes, context);
     for (std::size_t j = 0; j < primes.size(); ++j)
         if (found[j] != expected[j])
             return Fail("the line is not " + std::to_string(n) + "! modulo the prime " +
