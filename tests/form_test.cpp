@@ -317,15 +317,18 @@ TEST_F(Form1Test, TheFocusGoesBackToTheButtonWhenTheCommandEnds) {
     WaitIdle();
     EXPECT_EQ(Focused(), "Memo1");
 
-    // A mouse click focuses the button; Space after the command runs it again.
+    // A mouse click focuses the button; Space or Enter after the command runs it again.
     Type(form->Edit1, "5");
     Click(form->Button3);
     WaitIdle();
     EXPECT_EQ(Focused(), "Button3");
-    const int lines = form->Memo1->Lines->Count();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    WaitIdle();
-    EXPECT_EQ(form->Memo1->Lines->Count(), lines + 1);
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+        const int lines = form->Memo1->Lines->Count();
+        QTest::keyClick(QApplication::focusWidget(), key);
+        WaitIdle();
+        EXPECT_EQ(form->Memo1->Lines->Count(), lines + 1);
+        EXPECT_EQ(Focused(), "Button3");
+    }
 }
 
 TEST_F(Form1Test, TheViewFollowsANewLineAddedBelowIt) {
