@@ -44,6 +44,7 @@ private:
     // the control that had it when the command started.
     void SetBusy(bool busy);
     TControl* focusBeforeCommand_ = nullptr;
+    TControl* focusWhileBusy_ = nullptr;  // where the focus went when the buttons went off
 };
 
 // The window's layout, captions and event bindings.

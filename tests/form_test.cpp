@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -307,15 +308,27 @@ TEST_F(Form1Test, TheFocusGoesBackToTheButtonWhenTheCommandEnds) {
         WaitIdle();
         EXPECT_EQ(Focused(), button->Name());
     }
-    // A mouse click focuses the button; Space after the command runs it again.
+    // Focus the user moves while the command runs stays where they put it.
+    Type(form->Edit1, "60000000");
+    form->Button1->SetFocus();
+    QTest::keyClick(form->Button1->Widget(), Qt::Key_Space);
+    form->Memo1->SetFocus();
+    QTest::keyClick(form->Widget(), Qt::Key_Escape);
+    WaitIdle();
+    EXPECT_EQ(Focused(), "Memo1");
+
+    // A mouse click focuses the button; Space or Enter after the command runs it again.
     Type(form->Edit1, "5");
     Click(form->Button3);
     WaitIdle();
     EXPECT_EQ(Focused(), "Button3");
-    const int lines = form->Memo1->Lines->Count();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    WaitIdle();
-    EXPECT_EQ(form->Memo1->Lines->Count(), lines + 1);
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+        const int lines = form->Memo1->Lines->Count();
+        QTest::keyClick(QApplication::focusWidget(), key);
+        WaitIdle();
+        EXPECT_EQ(form->Memo1->Lines->Count(), lines + 1);
+        EXPECT_EQ(Focused(), "Button3");
+    }
 }
 
 TEST_F(Form1Test, TheViewFollowsANewLineAddedBelowIt) {
@@ -413,7 +426,9 @@ void AnswerSaveDialog(const QString& path, bool* typedInNameField) {
             *typedInNameField = field != nullptr;
             if (!field) return dialog->reject(), timer->deleteLater();
             field->setText(path);
-            QTest::keyClick(field, Qt::Key_Return);
+            // Queued: the question that Enter may raise must find this timer free to tick.
+            QMetaObject::invokeMethod(
+                field, [field] { QTest::keyClick(field, Qt::Key_Return); }, Qt::QueuedConnection);
         } else if (!modal) {
             timer->deleteLater();
         }
@@ -466,6 +481,20 @@ TEST_F(Form1Test, SaveWritesTheLinesAndAFailureKeepsTheEarlierFile) {
     EXPECT_EQ(Contents(path), saved);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"digits.txt"});
 
+}
+
+// The offscreen screen is 800 × 600: the design place (192, 114) would put the
+// window's right edge at 888, so it moves; a window larger than the screen shrinks.
+TEST_F(Form1Test, TheWholeWindowIsOnTheScreen) {
+    QWidget* window = form->Widget();
+    const QRect screen = window->screen()->availableGeometry();
+    ASSERT_LT(screen.width(), 192 + 696);
+    EXPECT_TRUE(screen.contains(window->frameGeometry())) << window->frameGeometry().x();
+    EXPECT_EQ(form->ClientWidth(), 688);
+    EXPECT_EQ(form->ClientHeight(), 453);
+    window->resize(screen.width() + 100, screen.height() + 100);
+    form->Show();
+    EXPECT_TRUE(screen.contains(window->frameGeometry()));
 }
 
 // The frame's top line runs through the caption, above the box's top control.

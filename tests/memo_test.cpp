@@ -159,6 +159,24 @@ TEST_F(MemoViewTest, FindSelectsTheNextOrPreviousOccurrenceAndWraps) {
     EXPECT_FALSE(view.find("999", true));
     EXPECT_EQ(view.caret(), (P{1, 10}));  // nothing moves when there is none
     EXPECT_FALSE(view.find("", false));
+    // A text with a byte other than a digit is looked for by that byte.
+    struct Case {
+        const char* text;
+        bool backward;
+        P anchor;
+    };
+    view.setCaret({1, 10});
+    for (const Case& c : std::vector<Case>{{"b12", false, {2, 1}},
+                                           {"x1", true, {0, 0}},
+                                           {"b12", true, {2, 1}},  // wrapped to the bottom
+                                           {"x1", false, {0, 0}}}) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(view.find(c.text, c.backward));
+        EXPECT_EQ(view.anchor(), c.anchor);
+        EXPECT_EQ(view.selectedText(), c.text);
+    }
+    EXPECT_FALSE(view.find("a.", false));
+    EXPECT_FALSE(view.find("3.", true));
 }
 
 TEST_F(MemoViewTest, GoToPutsTheCaretBeforeADecimalPlaceOfItsLine) {

@@ -1,7 +1,7 @@
 // MemoPrompt: caption, field and message in a frame; Enter runs the action, Esc closes.
 #include "MemoPrompt.h"
 
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,17 +14,21 @@ MemoPrompt::MemoPrompt(QWidget* parent, const QString& caption, bool closeAfterS
       onEnter_(std::move(onEnter)) {
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
-    auto* layout = new QHBoxLayout(this);
+    auto* layout = new QGridLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
-    layout->addWidget(new QLabel(caption));
-    layout->addWidget(field_, 1);
-    layout->addWidget(message_);
+    layout->setVerticalSpacing(1);
+    layout->addWidget(new QLabel(caption), 0, 0);
+    layout->addWidget(field_, 0, 1);
+    layout->addWidget(message_, 1, 1);
+    layout->setColumnStretch(1, 1);
+    message_->setWordWrap(true);
+    message_->hide();
     field_->installEventFilter(this);
     hide();
 }
 
 void MemoPrompt::open() {
-    message_->clear();
+    showMessage({});
     show();
     raise();
     field_->selectAll();
@@ -32,6 +36,12 @@ void MemoPrompt::open() {
 }
 
 std::string MemoPrompt::message() const { return message_->text().toStdString(); }
+
+void MemoPrompt::showMessage(const QString& text) {
+    message_->setText(text);
+    message_->setVisible(!text.isEmpty());
+    resize(width(), sizeHint().height());
+}
 
 void MemoPrompt::close() {
     hide();
@@ -53,7 +63,7 @@ bool MemoPrompt::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     const std::string result = onEnter_(field_->text().toStdString(), key->modifiers() & Qt::ShiftModifier);
-    message_->setText(QString::fromStdString(result));
+    showMessage(QString::fromStdString(result));
     if (result.empty() && closeAfterSuccess_) close();
     return true;
 }

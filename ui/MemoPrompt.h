@@ -9,7 +9,8 @@
 class QLabel;
 class QLineEdit;
 
-// A caption, a text field and a message, shown over a corner of its parent.
+// A caption and a text field, with a message under them when there is one,
+// shown over a corner of its parent.
 // Enter (or Shift+Enter) hands the text to OnEnter, which returns a message to
 // show, empty when all went well; Esc closes the prompt. Both keys stay here
 // even where the window has a shortcut of its own for them.
@@ -31,6 +32,7 @@ protected:
 
 private:
     void close();
+    void showMessage(const QString& text);
 
     QLineEdit* field_;
     QLabel* message_;

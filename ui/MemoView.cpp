@@ -38,17 +38,48 @@ std::string Grouped(std::size_t value) {
     return digits;
 }
 
-// The first occurrence of needle in [data, data + size), or kNone.
-std::size_t FindFirst(const char* data, std::size_t size, const std::string& needle) {
-    const void* at = ::memmem(data, size, needle.data(), needle.size());
-    return at ? static_cast<std::size_t>(static_cast<const char*>(at) - data) : kNone;
+// The place in needle of a byte that is rare in the memo's text (anything but
+// a digit), or kNone. Searching for it with memchr skips over the digits.
+std::size_t RareByte(const std::string& needle) {
+    const auto at = std::find_if(needle.begin(), needle.end(), [](char c) { return c < '0' || c > '9'; });
+    return at == needle.end() ? kNone : static_cast<std::size_t>(at - needle.begin());
 }
 
-// The last occurrence of needle in [data, data + size), or kNone: forward
-// searches over blocks taken from the end, so the cost is that of the blocks
-// up to the one holding the answer.
+// The first occurrence of needle in [data, data + size), or kNone.
+std::size_t FindFirst(const char* data, std::size_t size, const std::string& needle) {
+    const std::size_t length = needle.size(), rare = RareByte(needle);
+    if (size < length) return kNone;
+    if (rare == kNone) {
+        const void* at = ::memmem(data, size, needle.data(), length);
+        return at ? static_cast<std::size_t>(static_cast<const char*>(at) - data) : kNone;
+    }
+    // Candidates start at [0, size - length]: their rare byte lies at [rare, size - length + rare].
+    for (std::size_t from = rare; from <= size - length + rare;) {
+        const void* hit = std::memchr(data + from, needle[rare], size - length + rare + 1 - from);
+        if (!hit) return kNone;
+        const std::size_t start = static_cast<std::size_t>(static_cast<const char*>(hit) - data) - rare;
+        if (std::memcmp(data + start, needle.data(), length) == 0) return start;
+        from = start + rare + 1;
+    }
+    return kNone;
+}
+
+// The last occurrence of needle in [data, data + size), or kNone: memrchr for
+// a rare byte, else forward searches over blocks taken from the end, so the
+// cost is that of the blocks up to the one holding the answer.
 std::size_t FindLast(const char* data, std::size_t size, const std::string& needle) {
-    const std::size_t length = needle.size();
+    const std::size_t length = needle.size(), rare = RareByte(needle);
+    if (size < length) return kNone;
+    if (rare != kNone) {
+        for (std::size_t end = size - length + rare + 1; end > rare;) {  // rare bytes of candidates before end
+            const void* hit = ::memrchr(data + rare, needle[rare], end - rare);
+            if (!hit) return kNone;
+            const std::size_t start = static_cast<std::size_t>(static_cast<const char*>(hit) - data) - rare;
+            if (std::memcmp(data + start, needle.data(), length) == 0) return start;
+            end = start + rare;
+        }
+        return kNone;
+    }
     const std::size_t block = std::max<std::size_t>(std::size_t{1} << 16, 2 * length);
     for (std::size_t end = size; end >= length;) {
         const std::size_t begin = end > block ? end - block : 0;
@@ -210,19 +241,21 @@ MemoView::Position MemoView::positionAt(QPoint point, bool* atRowEnd) const {
     return positionInRow(row, static_cast<std::size_t>(cell), atRowEnd);
 }
 
-void MemoView::scrollToRow(std::int64_t row) {
+void MemoView::scrollToRow(std::int64_t row, bool centre) {
     const std::int64_t first = firstVisibleRow();
-    const std::int64_t target = row < first                   ? row
-                                : row >= first + visibleRows() ? row - visibleRows() + 1
-                                                               : first;
+    const bool inView = row >= first && row < first + visibleRows();
+    const std::int64_t target = inView   ? first
+                                : centre ? std::max<std::int64_t>(0, row - visibleRows() / 2)
+                                : row < first ? row
+                                              : row - visibleRows() + 1;
     verticalScrollBar()->setValue(static_cast<int>(std::min<std::int64_t>(target, std::numeric_limits<int>::max())));
 }
 
-void MemoView::moveCaret(Position position, bool extend, bool atRowEnd) {
+void MemoView::moveCaret(Position position, bool extend, bool atRowEnd, bool centre) {
     caret_ = position;
     if (!extend) anchor_ = position;
     caretAtRowEnd_ = atRowEnd;
-    scrollToRow(rowOf(caret_, caretAtRowEnd_));
+    scrollToRow(rowOf(caret_, caretAtRowEnd_), centre);
     restartBlink();
     if (extend) offerPrimarySelection();
 }
@@ -294,8 +327,8 @@ bool MemoView::find(const std::string& text, bool backward) {
     if (text.empty() || lines_.empty()) return false;
     const std::size_t length = text.size();
     auto select = [this, length](std::size_t line, std::size_t at) {
-        moveCaret({line, at}, false, false);
-        moveCaret({line, at + length}, true, false);
+        moveCaret({line, at}, false, false, true);
+        moveCaret({line, at + length}, true, false, true);
         return true;
     };
     const std::size_t count = lines_.size();
@@ -340,7 +373,7 @@ std::optional<std::string> MemoView::goToPlace(long long place) {
         return tr("this line has %1 %2")
             .arg(QString::fromStdString(Grouped(places)), point ? tr("decimal places") : tr("digits"))
             .toStdString();
-    moveCaret({caret_.line, first + static_cast<std::size_t>(place) - 1}, false, false);
+    moveCaret({caret_.line, first + static_cast<std::size_t>(place) - 1}, false, false, true);
     return std::nullopt;
 }
 

@@ -104,8 +104,9 @@ private:
     Position positionAt(QPoint point, bool* atRowEnd) const;
     Position endPosition() const;
     int visibleRows() const;
-    void scrollToRow(std::int64_t row);
-    void moveCaret(Position position, bool extend, bool atRowEnd);
+    // Scrolls a row into view by as little as needed, or, with centre, to the middle of the view.
+    void scrollToRow(std::int64_t row, bool centre = false);
+    void moveCaret(Position position, bool extend, bool atRowEnd, bool centre = false);
     // Calls piece(data, size) for the selected text in order, "\n" between lines.
     template <class F>
     void forEachSelectedPiece(F piece) const;
