@@ -7,7 +7,6 @@
 #include "Convert.h"
 #include "Dialogs.h"
 #include "Exception.h"
-#include "ResultCheck.h"
 #include "ResultSize.h"
 #include "StatusText.h"
 
@@ -47,9 +46,6 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
     ShowCaret();
 
     VerifyResults = new TMenuOption(this, "VerifyResults", Memo1, "Verify results");
-    VerifyResults->SetEnabled(ResultChecksAvailable());
-    CheckSqrt = CheckSqrtResult;
-    CheckFactorial = CheckFactorialResult;
 }
 
 // sqrt: the memo keeps only the square root of Edit2 to Edit1 places.
@@ -110,10 +106,10 @@ namespace {
 // A line that did not pass its check: never shown as a result.
 class EResultCheckFailed : public Exception {
 public:
-    EResultCheckFailed()
-        : Exception(
-              "The result did not pass its check and was not added. This points to a fault in the program or "
-              "in the machine (memory, processor); please report it.") {}
+    explicit EResultCheckFailed(const std::string& report)
+        : Exception("The result did not pass its check and was not added: " + report +
+                    ". This points to a fault in the program or in the machine (memory, processor); please "
+                    "report it.") {}
 };
 
 }  // namespace
@@ -131,7 +127,10 @@ void TForm1::RunCommand(const std::string& name, Compute compute, Check check,
         Task.Start(
             [context, compute, check] {
                 std::string line = compute(*context);
-                if (check && !check(line, *context)) throw EResultCheckFailed();
+                if (check) {
+                    const Verdict verdict = check(line, *context);
+                    if (!verdict.passed) throw EResultCheckFailed(verdict.report);
+                }
                 return line;
             },
             {[context] { return context->Fraction(); }, [context] { context->Cancel(); },

@@ -12,6 +12,7 @@
 #include "StatusPanel.h"
 #include "StatusText.h"
 #include "Task.h"
+#include "Verify.h"
 
 class TForm1 : public TForm {
 public:
@@ -44,13 +45,14 @@ public:
 
     // A command estimated to take longer than this many seconds asks first.
     double LongJobSeconds = kLongJobSeconds;
-    // The checks the "Verify results" option runs; true when the line is right.
-    std::function<bool(const std::string& line, int places, int value, ComputeContext&)> CheckSqrt;
-    std::function<bool(const std::string& line, int n, ComputeContext&)> CheckFactorial;
+    // The checks the "Verify results" option runs (VerifySqrtLine, VerifyFactorialLine); tests replace them.
+    std::function<Verdict(const std::string& line, int places, int value, ComputeContext&)> CheckSqrt =
+        VerifySqrtLine;
+    std::function<Verdict(const std::string& line, int n, ComputeContext&)> CheckFactorial = VerifyFactorialLine;
 
 private:
     using Compute = std::function<std::string(ComputeContext&)>;
-    using Check = std::function<bool(const std::string& line, ComputeContext&)>;
+    using Check = std::function<Verdict(const std::string& line, ComputeContext&)>;
     // Runs compute on the worker, then check where given, and adds the line
     // when both are done. Until then the hourglass shows and the command
     // buttons are off. If it fails, is cancelled or the check finds the line

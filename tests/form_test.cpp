@@ -376,6 +376,15 @@ TEST_F(Form1Test, VerifyResultsIsAnOptionOfTheMemosMenuOffAtFirst) {
     EXPECT_TRUE(option->isCheckable());
     EXPECT_FALSE(option->isChecked());
     EXPECT_FALSE(form->VerifyResults->Checked());
+
+    // On, with the real checks: right lines pass them.
+    option->setChecked(true);
+    EXPECT_TRUE(form->VerifyResults->Checked());
+    Run(form->Button3);
+    Run(form->Button1);
+    Run(form->Button3);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{kSqrt2, k100Factorial}));
+    EXPECT_TRUE(messages.empty());
 }
 
 // With the option on, each line is checked before it is added; a line that
@@ -385,11 +394,11 @@ TEST_F(Form1Test, AVerifiedLineIsAddedAndOneThatFailsItsCheckIsNot) {
     bool right = true;
     form->CheckSqrt = [&](const std::string& line, int places, int value, ComputeContext&) {
         checked.push_back("sqrt " + std::to_string(places) + " " + std::to_string(value) + " " + line);
-        return right;
+        return Verdict{right, "digit 7 is wrong"};
     };
     form->CheckFactorial = [&](const std::string& line, int n, ComputeContext&) {
         checked.push_back("factorial " + std::to_string(n) + " " + line);
-        return right;
+        return Verdict{right, "digit 7 is wrong"};
     };
     Type(form->Edit1, "10");
     Run(form->Button3);  // off: no check
@@ -410,7 +419,9 @@ TEST_F(Form1Test, AVerifiedLineIsAddedAndOneThatFailsItsCheckIsNot) {
         EXPECT_EQ(Lines(), std::vector<std::string>{"1.4142135623"});  // the square root's cleared lines come back
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].first, TMessageKind::Error);
-        EXPECT_EQ(messages[0].second.rfind("The result did not pass its check and was not added.", 0), 0u);
+        EXPECT_EQ(messages[0].second.rfind("The result did not pass its check and was not added: digit 7 is wrong.", 0),
+                  0u)
+            << messages[0].second;
         EXPECT_TRUE(ButtonsEnabled());
     }
 }
@@ -452,15 +463,18 @@ TEST_F(Form1Test, TheFocusGoesBackToTheButtonWhenTheCommandEnds) {
     WaitIdle();
     EXPECT_EQ(Focused(), "Memo1");
 
-    // A mouse click focuses the button; Space after the command runs it again.
+    // A mouse click focuses the button; Space or Enter after the command runs it again.
     Type(form->Edit1, "5");
     Click(form->Button3);
     WaitIdle();
     EXPECT_EQ(Focused(), "Button3");
-    const int lines = form->Memo1->Lines->Count();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    WaitIdle();
-    EXPECT_EQ(form->Memo1->Lines->Count(), lines + 1);
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+        const int lines = form->Memo1->Lines->Count();
+        QTest::keyClick(QApplication::focusWidget(), key);
+        WaitIdle();
+        EXPECT_EQ(form->Memo1->Lines->Count(), lines + 1);
+        EXPECT_EQ(Focused(), "Button3");
+    }
 }
 
 TEST_F(Form1Test, TheViewFollowsANewLineAddedBelowIt) {

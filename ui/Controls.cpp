@@ -116,6 +116,8 @@ void TEdit::SetText(const std::string& text) { edit_->setText(ToQt(text)); }
 
 TButton::TButton(TComponent* owner, std::string name, QWidget* parent)
     : TControl(owner, std::move(name), new QPushButton(parent)) {
+    // Enter presses a focused button, as Space does (Qt does so by itself only in dialogs).
+    static_cast<QPushButton*>(Widget())->setAutoDefault(true);
     QObject::connect(static_cast<QPushButton*>(Widget()), &QPushButton::clicked, [this] {
         if (OnClick) Application->Dispatch(OnClick, this);
     });
