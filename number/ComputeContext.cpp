@@ -1,8 +1,8 @@
 // The context's progress, clock, helper thread, kernels and scratch.
 #include "ComputeContext.h"
 
-#include "Convolution.h"
 #include "NttKernels.h"
+#include "TransformScratch.h"
 
 namespace engine {
 

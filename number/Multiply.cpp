@@ -46,8 +46,8 @@ void Multiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb
         else
             NttMultiply(a, na, b, nb, r, context);
     } else {
-        // Longer than one transform: two halves of the longer operand.
-        MultiplyInSlices(a, na, b, nb, (na + 1) / 2, r, context);
+        // Longer than one transform: three products of half the length.
+        KaratsubaMultiply(a, na, b, nb, r, context);
     }
 }
 

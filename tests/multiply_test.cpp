@@ -14,6 +14,7 @@
 #include "Ntt.h"
 #include "NttKernels.h"
 #include "Schoolbook.h"
+#include "Thresholds.h"
 
 using namespace engine;
 
@@ -129,27 +130,47 @@ TEST_F(MultiplyTest, LongProductsAreTheSameOnOneAndTwoThreads) {
     ExpectSame(NttMultiply, Nines(70'000), Nines(3));
 }
 
-// The AVX2 loops (where the processor has them) against the plain ones, every length, both directions.
+// The vector loops (where the processor has them) against the plain ones, every length of both
+// forms, both directions, for every prime; and the inverse brings the values back times n.
 TEST_F(MultiplyTest, VectorTransformsMatchPlainTransforms) {
     ComputeContext plainLoops({.vectorKernels = false});
-    for (const Modulus& m : {kPrime1, kPrime2, kPrime3}) {
-        for (std::size_t n = 2; n <= (std::size_t{1} << 17); n *= 2) {
-            std::vector<std::uint32_t> tw, x(n);
-            MakeTwiddles(m, n, tw, context_);
-            for (std::uint32_t& v : x) v = static_cast<std::uint32_t>(rng_() % m.p);
-            std::vector<std::uint32_t> plain = x, vector = x;
-            ForwardNtt(plain.data(), n, m, tw.data(), plainLoops);
-            ForwardNtt(vector.data(), n, m, tw.data(), context_);
-            ASSERT_EQ(plain, vector) << "forward, n " << n << ", p " << m.p << ", seed " << seed_;
-
-            InvertTwiddles(tw, m);
-            InverseNtt(plain.data(), n, m, tw.data(), plainLoops);
-            InverseNtt(vector.data(), n, m, tw.data(), context_);
-            ASSERT_EQ(plain, vector) << "inverse, n " << n << ", p " << m.p << ", seed " << seed_;
-            // Back where it started, times n.
-            for (std::size_t i = 0; i < n; ++i)
-                ASSERT_EQ(plain[i], static_cast<std::uint32_t>(std::uint64_t{x[i]} * n % m.p)) << "n " << n;
+    for (const PrimeSet& primes : {kPowerOfTwoPrimes, kThreePowerPrimes}) {
+        for (const Modulus& m : {primes.m1, primes.m2, primes.m3}) {
+            std::vector<std::size_t> lengths;
+            for (std::size_t n = 2; n <= (std::size_t{1} << 17); n *= 2) lengths.push_back(n);
+            for (std::size_t n = 3 * kNttBlock; n <= 3 * (std::size_t{1} << 16); n *= 2) lengths.push_back(n);
+            for (const std::size_t n : lengths) {
+                if (!IsTransformLength(n, m)) continue;
+                std::vector<std::uint32_t> x(n);
+                for (std::uint32_t& v : x)
+                    v = rng_() % 4 == 0 ? m.p - 1 - rng_() % 2 : static_cast<std::uint32_t>(rng_() % m.p);
+                std::vector<std::uint32_t> plain = x, vector = x;
+                ForwardNtt(plain.data(), n, m, plainLoops);
+                ForwardNtt(vector.data(), n, m, context_);
+                ASSERT_EQ(plain, vector) << "forward, n " << n << ", p " << m.p << ", seed " << seed_;
+                InverseNtt(plain.data(), n, m, plainLoops);
+                InverseNtt(vector.data(), n, m, context_);
+                ASSERT_EQ(plain, vector) << "inverse, n " << n << ", p " << m.p << ", seed " << seed_;
+                for (std::size_t i = 0; i < n; ++i)
+                    ASSERT_EQ(plain[i], static_cast<std::uint32_t>(std::uint64_t{x[i]} * n % m.p))
+                        << "n " << n << ", p " << m.p;
+            }
         }
+    }
+}
+
+// Modular arithmetic near the top of the primes above 2^31, where a sum overflows 32 bits.
+TEST(ModArith, SumsAndProductsNearThePrime) {
+    for (const Modulus& m : {kPowerOfTwoPrimes.m1, kPowerOfTwoPrimes.m2, kThreePowerPrimes.m3}) {
+        for (const std::uint32_t a : {0u, 1u, m.p / 2, m.p - 2, m.p - 1})
+            for (const std::uint32_t b : {0u, 1u, m.p / 2 + 1, m.p - 1}) {
+                const std::uint64_t p = m.p;
+                EXPECT_EQ(m.Add(a, b), (a + std::uint64_t{b}) % p) << a << " + " << b << " mod " << p;
+                EXPECT_EQ(m.Sub(a, b), (a + p - b) % p) << a << " - " << b << " mod " << p;
+                // Mul(a, ToMontgomery(b)) is a·b.
+                EXPECT_EQ(m.Mul(a, m.ToMontgomery(b)), std::uint64_t{a} * b % p)
+                    << a << " * " << b << " mod " << p;
+            }
     }
 }
 
