@@ -65,7 +65,7 @@ void Convolve(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb
     ConvolveModulo(a, na, b, nb, n, primes.m1, x1, y, context);
     ConvolveModulo(a, na, b, nb, n, primes.m2, x2, y, context);
     ConvolveModulo(a, na, b, nb, n, primes.m3, x3, y, context);
-    CrtToLimbs(x1, x2, x3, length, n, primes, r, length + 1, context);
+    CrtToLimbs(x1, x2, x3, length, n, primes, r ? r : x1, length + 1, context);
 }
 
 }  // namespace
@@ -90,6 +90,14 @@ void NttMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, L
 
 void NttSquare(const Limb* a, std::size_t n, Limb* r, ComputeContext& context) {
     Convolve(a, n, nullptr, 0, r, context);
+}
+
+void NttMultiplyHigh(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t drop, Limb* r,
+                     ComputeContext& context) {
+    assert(nb >= 1 && drop <= na + nb);
+    Convolve(a, na, b, nb, nullptr, context);
+    const Limb* product = context.Scratch().arena.get();
+    std::copy(product + drop, product + na + nb, r);
 }
 
 double TransformWork(std::size_t length, bool square) {

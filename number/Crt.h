@@ -16,8 +16,9 @@ class ComputeContext;
 // of length n leaves the pointwise Montgomery product of operands loaded times
 // R^-1); each coefficient is below 10^27 and below the primes' product. Writes
 // the limbs of Σ c_i·10^(9i) to r[0..len); the sum must fit in len limbs and
-// count <= len. The residues are used up: they serve as the scratch space; r
-// overlaps none of them.
+// count <= len. The residues are used up: they serve as the scratch space. r is
+// x1 (each limb is written after what it is made of was read; x2 follows x1 at
+// x1 + count or later) or overlaps none of them.
 void CrtToLimbs(std::uint32_t* x1, std::uint32_t* x2, std::uint32_t* x3, std::size_t count, std::size_t n,
                 const PrimeSet& primes, Limb* r, std::size_t len, ComputeContext& context);
 

@@ -58,6 +58,23 @@ Limbs Multiply(const Limbs& a, const Limbs& b, ComputeContext& context) {
     return r;
 }
 
+Limbs MultiplyHigh(const Limbs& a, const Limbs& b, std::size_t drop, ComputeContext& context) {
+    const std::size_t na = std::max(a.size(), b.size()), nb = std::min(a.size(), b.size());
+    const std::size_t length = na + nb;
+    if (drop >= length) return {};
+    Limbs r;
+    if (nb >= kKaratsubaThreshold && length >= kNttThreshold && 2 * nb >= kNttThreshold && na < 4 * nb &&
+        length - 1 <= kNttMaxLength) {
+        r.resize(length - drop);
+        NttMultiplyHigh(a.data(), a.size(), b.data(), b.size(), drop, r.data(), context);
+    } else {
+        r = Multiply(a, b, context);
+        r.erase(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(std::min(drop, r.size())));
+    }
+    Trim(r);
+    return r;
+}
+
 Limbs Square(const Limbs& a, ComputeContext& context) { return Multiply(a, a, context); }
 
 Limbs MultiplyByWord(const Limbs& a, std::uint32_t w, ComputeContext& context) {

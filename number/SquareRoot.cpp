@@ -1,12 +1,15 @@
 // Fixed-point Newton iterations in base 10^9, doubling the limbs each step, and the exact last digit.
 #include "SquareRoot.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
 #include "ComputeContext.h"
 #include "Convolution.h"
 #include "Multiply.h"
+#include "Thresholds.h"
+#include "TransformScratch.h"
 
 namespace engine {
 
@@ -27,20 +30,56 @@ struct Signed {
     bool negative;
     Limbs magnitude;
 };
-// target - x.
-Signed Difference(const Limbs& target, const Limbs& x) {
-    if (Compare(target, x) >= 0) return {false, Sub(target, x)};
-    return {true, Sub(x, target)};
+
+// value·B^shift - s, worked out in s's own memory: s is a square close to
+// value·B^shift, so the difference is short and its magnitude gets a vector of its own.
+Signed ScaledMinus(std::uint32_t value, std::size_t shift, Limbs s) {
+    const Limbs t = FromSmall(value);
+    Trim(s);
+    int order = s.size() < shift + t.size() ? -1 : s.size() > shift + t.size() ? 1 : 0;
+    if (order == 0) order = CompareN(s.data() + shift, t.data(), t.size());
+    if (order == 0)
+        order = std::any_of(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(shift),
+                            [](Limb l) { return l != 0; });
+    s.resize(std::max(s.size(), shift + t.size()), 0);
+    if (order > 0) {  // s - t·B^shift
+        const Limb borrow = SubN(s.data() + shift, s.data() + shift, t.data(), t.size());
+        SubBorrow(s.data() + shift + t.size(), s.size() - shift - t.size(), borrow);
+    } else {  // t·B^shift - s: the complement of the low part, then the high part
+        Limb borrow = 0;
+        for (std::size_t i = 0; i < shift; ++i) {
+            const Limb subtrahend = s[i] + borrow;
+            borrow = subtrahend != 0;
+            s[i] = borrow ? kBase - subtrahend : 0;
+        }
+        SubN(s.data() + shift, t.data(), s.data() + shift, t.size());  // s's top <= t here
+        SubBorrow(s.data() + shift, t.size(), borrow);                 // cannot borrow out: s <= t·B^shift
+    }
+    Trim(s);
+    return {order > 0, Limbs(s.begin(), s.end())};
 }
 
-// base·kBase^up + sign·⌊factor·d / (2·kBase^down)⌋: a Newton correction applied at a coarser scale.
-Limbs Corrected(const Limbs& base, std::size_t up, const Limbs& factor, const Signed& d, std::size_t down,
-                ComputeContext& context) {
-    Limbs correction = ShiftDown(Multiply(factor, d.magnitude, context), down);
+// base·B^up + sign·correction.
+Limbs Shifted(const Limbs& base, std::size_t up, const Limbs& correction, bool negative) {
+    Limbs x(std::max(up + base.size(), correction.size()) + 1, 0);
+    std::copy(base.begin(), base.end(), x.begin() + static_cast<std::ptrdiff_t>(up));
+    if (negative) {
+        const Limb borrow = SubN(x.data(), x.data(), correction.data(), correction.size());
+        SubBorrow(x.data() + correction.size(), x.size() - correction.size(), borrow);
+    } else {
+        const Limb carry = AddN(x.data(), x.data(), correction.data(), correction.size());
+        AddCarry(x.data() + correction.size(), x.size() - correction.size(), carry);
+    }
+    Trim(x);
+    return x;
+}
+
+// ⌊factor·d / (2·B^down)⌋: a Newton correction at a coarser scale.
+Limbs Correction(const Limbs& factor, const Limbs& d, std::size_t down, ComputeContext& context) {
+    Limbs correction = MultiplyHigh(factor, d, down, context);
     DivSmall(correction.data(), correction.data(), correction.size(), 2);
     Trim(correction);
-    const Limbs shifted = ShiftUp(base, up);
-    return d.negative ? Sub(shifted, correction) : Add(shifted, correction);
+    return correction;
 }
 
 // The scale a Newton step to k limbs starts from (k > 2). 2h >= k + 1 keeps the
@@ -83,8 +122,8 @@ Limbs InverseSquareRoot(std::uint32_t value, std::size_t k, ComputeContext& cont
     // One step from h limbs to k: z' = z + z·(1 - v·z²)/2 squares the relative error.
     const std::size_t h = NewtonStart(k);
     const Limbs z = InverseSquareRoot(value, h, context);
-    const Signed e = Difference(ShiftUp({1}, 2 * h), MultiplyByWord(Square(z, context), value, context));
-    return Corrected(z, k - h, z, e, 3 * h - k, context);
+    const Signed e = ScaledMinus(1, 2 * h, MultiplyByWord(Square(z, context), value, context));
+    return Shifted(z, k - h, Correction(z, e.magnitude, 3 * h - k, context), e.negative);
 }
 
 Limbs ScaledSquareRoot(std::uint32_t value, std::size_t places, ComputeContext& context) {
@@ -93,11 +132,19 @@ Limbs ScaledSquareRoot(std::uint32_t value, std::size_t places, ComputeContext& 
     const std::size_t fraction = FractionLimbs(places);
     const std::size_t k = InverseRootScale(places);
     context.SetWorkTotal(WorkFromScale(k));
-    const Limbs z = InverseSquareRoot(value, k, context);
+    // The arena at the size of the last product at once: it is mapped and faulted in once.
+    if (2 * k + 1 <= kNttMaxLength && 2 * k + 1 >= kNttThreshold)
+        context.Scratch().Arena(TransformScratchWords(2 * k + 1, false));
+    Limbs z = InverseSquareRoot(value, k, context);
     // Karp–Markstein: a = v·z ≈ √v·B^k, then x = a + z·(v - a²)/2 at twice the precision.
-    const Limbs a = MultiplyByWord(z, value, context);
-    const Signed e = Difference(ShiftUp(FromSmall(value), 2 * k), Square(a, context));
-    const Limbs x = Corrected(a, fraction - k, z, e, 3 * k - fraction, context);
+    // a is made again after the last product rather than kept through it.
+    Signed e = ScaledMinus(value, 2 * k, Square(MultiplyByWord(z, value, context), context));
+    const Limbs correction = Correction(z, e.magnitude, 3 * k - fraction, context);
+    const bool negative = e.negative;
+    e = {};
+    context.ReleaseScratch();  // the products are done but for a rare squaring check
+    const Limbs x = Shifted(MultiplyByWord(z, value, context), fraction - k, correction, negative);
+    z = {};
 
     // R = ⌊X / 10^guard⌋ is the answer unless X lies within the error bound of a
     // multiple of 10^guard; then R is settled by squaring.
