@@ -6,15 +6,18 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ComputeContext.h"
 #include "Convolution.h"
+#include "DecimalText.h"
 #include "Karatsuba.h"
 #include "Ntt.h"
 #include "NttKernels.h"
 #include "Schoolbook.h"
 #include "Thresholds.h"
+#include "gmp_oracle.h"
 
 using namespace engine;
 
@@ -128,6 +131,83 @@ TEST_F(MultiplyTest, LongProductsAreTheSameOnOneAndTwoThreads) {
         }
     }
     ExpectSame(NttMultiply, Nines(70'000), Nines(3));
+}
+
+// The product modulo a 61-bit prime, from the limbs: a check of long products independent of every method.
+std::uint64_t Residue(const Limbs& a, std::uint64_t p) {
+    __extension__ typedef unsigned __int128 Wide;
+    std::uint64_t x = 0;
+    for (std::size_t i = a.size(); i-- > 0;) x = static_cast<std::uint64_t>((Wide{x} * kBase + a[i]) % p);
+    return x;
+}
+
+// The dispatch at lengths on both sides of every switch between methods and transform lengths
+// (2^k and 3·2^k), against GMP, on random operands and all nines.
+TEST_F(MultiplyTest, DispatchMatchesGmpAroundEveryThreshold) {
+    struct Lengths {
+        std::size_t na, nb;
+    };
+    const std::size_t third = 3 * kNttBlock;  // the shortest transform of length 3·2^k
+    const std::vector<Lengths> cases = {
+        {kKaratsubaThreshold - 1, kKaratsubaThreshold - 1},
+        {kKaratsubaThreshold, kKaratsubaThreshold},
+        {kNttThreshold / 2, kNttThreshold / 2},
+        {kNttThreshold / 2 + 1, kNttThreshold / 2},
+        {4000, 999},
+        {4000, 1000},  // slices from na >= 4·nb
+        {third / 2, third / 2},
+        {third / 2, third / 2 + 1},
+        {third / 2 + 1, third / 2 + 1},
+        {2 * kNttBlock, 2 * kNttBlock + 1},
+        {third, third},
+        {third + 1, third},
+        {kParallelNtt / 2, kParallelNtt / 2},
+        {kParallelNtt / 2 + 5, kParallelNtt / 2 + 3},
+    };
+    for (const auto& [na, nb] : cases) {
+        for (const bool nines : {false, true}) {
+            const Limbs a = nines ? Nines(na) : Random(na), b = nines ? Nines(nb) : Random(nb);
+            Limbs r = Product(Multiply, a, b);
+            Trim(r);
+            ASSERT_EQ(ToDecimal(r, context_), GmpProduct(ToDecimal(a, context_), ToDecimal(b, context_)))
+                << na << " x " << nb << " limbs, seed " << seed_;
+        }
+    }
+}
+
+// The longest transforms a unit test affords (2^22 and 3·2^21 values), on one and two threads and
+// with the plain loops, against residues modulo 61-bit primes.
+TEST_F(MultiplyTest, LongestTransformsAgreeEverywayAndModuloPrimes) {
+    ComputeContext one({.threads = 1}), plain({.vectorKernels = false});
+    for (const std::size_t n : {std::size_t{1} << 21, std::size_t{3} << 20}) {
+        const Limbs a = Random(n), b = Random(n - 1);
+        const Limbs r = Product(NttMultiply, a, b);
+        EXPECT_EQ(r, Product(NttMultiply, a, b, one)) << n;
+        if (n == (std::size_t{1} << 21)) {
+            EXPECT_EQ(r, Product(NttMultiply, a, b, plain)) << n;
+        }
+        for (const std::uint64_t p : {2305843009213693951ull, 2305843009213693921ull}) {
+            __extension__ typedef unsigned __int128 Wide;
+            EXPECT_EQ(Residue(r, p), static_cast<std::uint64_t>(Wide{Residue(a, p)} * Residue(b, p) % p))
+                << n << " limbs, seed " << seed_;
+        }
+    }
+}
+
+TEST_F(MultiplyTest, HighHalfIsTheProductShiftedDown) {
+    for (const auto& [na, nb, drop] :
+         std::vector<std::tuple<std::size_t, std::size_t, std::size_t>>{{40, 30, 0},
+                                                                        {40, 30, 35},
+                                                                        {40, 30, 70},
+                                                                        {40, 30, 90},
+                                                                        {3000, 2999, 3001},
+                                                                        {30'000, 30'001, 29'000}}) {
+        Limbs a = Random(na), b = Random(nb);
+        a.back() = b.back() = 7;  // trimmed operands
+        Limbs full = Multiply(a, b, context_);
+        full.erase(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(std::min(drop, full.size())));
+        EXPECT_EQ(MultiplyHigh(a, b, drop, context_), full) << na << " x " << nb << " >> " << drop;
+    }
 }
 
 // The vector loops (where the processor has them) against the plain ones, every length of both
