@@ -30,6 +30,7 @@ void Load(std::uint32_t* x, const Limb* a, std::size_t na, std::size_t n, const 
         context.CheckCancelled();
         const std::size_t end = std::min(na, at + kCancelCheckInterval);
         for (std::size_t i = at; i < end; ++i) x[i] = m.Reduce(a[i]);
+        context.AddWork(kLoadWork * static_cast<double>(end - at));
     }
     std::fill(x + na, x + n, 0);
 }

@@ -36,9 +36,13 @@ void NttMultiplyHigh(const Limb* a, std::size_t na, const Limb* b, std::size_t n
 // scratch TransformScratchWords(2n - 1, true).
 void NttSquare(const Limb* a, std::size_t n, Limb* r, ComputeContext& context);
 
+// Progress units, besides one stage of a transform over one value: loading one
+// limb modulo one prime, and turning one coefficient's residues into limbs.
+inline constexpr double kLoadWork = 1, kCrtWork = 12;
+
 // The work a product of `length` limbs costs in transforms, in the units the
-// transforms report to the context's progress (one stage over one value); none
-// for a product too short for the transforms.
+// transforms report to the context's progress (one stage over one value), its
+// loads and its reconstruction included; none for a product too short for the transforms.
 double TransformWork(std::size_t length, bool square);
 
 }  // namespace engine

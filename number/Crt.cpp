@@ -5,6 +5,7 @@
 #include <cassert>
 
 #include "ComputeContext.h"
+#include "Convolution.h"
 #include "ModArith.h"
 #include "NttKernels.h"
 #include "Thresholds.h"
@@ -58,6 +59,7 @@ void ToDigits(std::uint32_t* x1, std::uint32_t* x2, std::uint32_t* x3, std::size
         const std::size_t stop = std::min(end, at + kPiece);
         kernels.garner(x1 + at, x2 + at, x3 + at, stop - at, factors);
         for (std::size_t i = at; i < stop; ++i) SplitDigits(x1[i], x2[i], x3[i], radices);
+        context.AddWork(kCrtWork * static_cast<double>(stop - at));
     }
 }
 
