@@ -1,8 +1,10 @@
 // LongInt against GMP on the same jobs: end-to-end time (result and decimal text), peak memory, same text.
 //
-// Each run is a process of its own, so that its peak memory is its own. GMP's
-// text has no point; LongInt's square-root line has one, which the comparison
-// of the digits leaves out.
+//   gmp_compare [REPEATS] [--small]
+//
+// REPEATS runs of each job (default 3), the median time and the largest peak; 100,000,000!
+// runs once, and --small leaves it out. Each run is a process of its own, so that its peak memory is its own.
+// GMP's text has no point; LongInt's square-root line has one, which the comparison of the digits leaves out.
 #include <gmp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -25,6 +27,7 @@ struct Job {
     const char* name;
     bool sqrt;  // otherwise factorial
     unsigned long size;
+    bool large = false;  // minutes and gigabytes: one run only
 };
 
 struct Run {
@@ -110,20 +113,26 @@ Run Summary(const Job& job, bool gmp, int repeats) {
 
 int main(int argc, char** argv) {
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const std::vector<Job> jobs = {
+    const bool large = !(argc > 2 && std::strcmp(argv[2], "--small") == 0);
+    std::vector<Job> jobs = {
         {"sqrt(2), 100,000 places", true, 100'000},
         {"sqrt(2), 1,000,000 places", true, 1'000'000},
         {"sqrt(2), 10,000,000 places", true, 10'000'000},
+        {"sqrt(2), 100,000,000 places", true, 100'000'000},
         {"100,000!", false, 100'000},
         {"1,000,000!", false, 1'000'000},
+        {"10,000,000!", false, 10'000'000},
+        {"100,000,000!", false, 100'000'000, true},
     };
+    if (!large) std::erase_if(jobs, [](const Job& job) { return job.large; });
     std::printf(
         "| job | LongInt | GMP | time ratio | LongInt memory | GMP memory | memory ratio | same text |\n");
     std::printf("|---|---|---|---|---|---|---|---|\n");
     std::vector<double> sqrtTimes;
     bool allSame = true;
     for (const Job& job : jobs) {
-        const Run ours = Summary(job, false, repeats), theirs = Summary(job, true, repeats);
+        const int runs = job.large ? 1 : repeats;
+        const Run ours = Summary(job, false, runs), theirs = Summary(job, true, runs);
         const bool same = ours.digest == theirs.digest;
         allSame = allSame && same;
         if (job.sqrt) sqrtTimes.push_back(ours.seconds);
@@ -134,7 +143,7 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "\nGrowth of the square root, time for ten times the places: %.1f× (10^5 to 10^6), %.1f× (10^6 to "
-        "10^7)\n",
-        sqrtTimes[1] / sqrtTimes[0], sqrtTimes[2] / sqrtTimes[1]);
+        "10^7), %.1f× (10^7 to 10^8)\n",
+        sqrtTimes[1] / sqrtTimes[0], sqrtTimes[2] / sqrtTimes[1], sqrtTimes[3] / sqrtTimes[2]);
     return allSame ? 0 : 1;
 }
