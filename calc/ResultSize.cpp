@@ -15,10 +15,12 @@
 
 namespace {
 
-// Peak bytes per digit of the result, as measured (bench/gmp_compare): the fast
-// engine's transforms take about 6, the line and the memo's copy 1 to 2 more;
-// the reference methods hold three numbers of one byte a digit and the line.
-double BytesPerDigit(Method method) { return method == Method::Fast ? 8 : 5; }
+// Bytes a command holds at its peak: the fast engine's own peak (from its
+// scratch contracts), then the line and the memo's copy of it, a byte a digit
+// each; the reference methods hold three numbers of one byte a digit and the line.
+double PeakBytes(double length, double engineBytes, Method method) {
+    return method == Method::Fast ? engineBytes + 2 * length : 5 * length;
+}
 
 // Seconds per unit of the engine's transform work, and the reference loops' pace,
 // as measured on the 2-core development machine (bench/gmp_compare, commands_bench).
@@ -42,8 +44,7 @@ std::string Bytes(double bytes) {
     return text;
 }
 
-void CheckFits(double length, Method method, double available) {
-    const double needed = length * BytesPerDigit(method);
+void CheckFits(double length, double needed, double available) {
     if (needed <= available) return;
     throw ERangeError("The result would be " + WithSeparators(length) + " digits long and need about " +
                       Bytes(needed) + " of memory; this machine has " + Bytes(available) + " free.");
@@ -88,9 +89,11 @@ double AvailableMemory() {
 }
 
 void CheckSqrtFits(int places, int value, Method method, double available) {
-    CheckFits(SqrtLineLength(places, value), method, available);
+    const double length = SqrtLineLength(places, value);
+    CheckFits(length, PeakBytes(length, engine::SquareRootPeakBytes(std::max(0, places)), method), available);
 }
 
 void CheckFactorialFits(int n, Method method, double available) {
-    CheckFits(FactorialLineLength(n), method, available);
+    const double length = FactorialLineLength(n);
+    CheckFits(length, PeakBytes(length, engine::FactorialPeakBytes(std::max(0, n)), method), available);
 }

@@ -123,6 +123,13 @@ double FactorialWork(std::uint32_t n) {
            kTopProducts * ProductWork(limbs, false) + kDecimalWork * limbs;
 }
 
+double FactorialPeakBytes(std::uint32_t n) {
+    const double limbs = std::lgamma(n + 1.0) / std::log(10.0) / kLimbDigits;
+    const auto length = static_cast<std::size_t>(std::min(limbs, static_cast<double>(kNttMaxLength))) + 1;
+    const double primes = 1.26 * n / std::log(std::max(2.0, static_cast<double>(n)));
+    return 4.0 * (static_cast<double>(TransformScratchWords(length, false)) + 2.5 * limbs + 2 * primes);
+}
+
 FactorialParts Factorial(std::uint32_t n, ComputeContext& context) {
     context.SetWorkTotal(FactorialWork(n));
     const std::vector<std::uint32_t> primes = PrimesUpTo(n, context);

@@ -129,6 +129,12 @@ std::uint64_t IntegerSqrt(UInt128 x) {
     return r;
 }
 
+double SquareRootPeakBytes(std::size_t places) {
+    // The last product z·e, k limbs by k + 1, in the arena; beside it z, e and the k limbs kept.
+    const std::size_t k = InverseRootScale(places), length = std::min(2 * k + 1, kNttMaxLength);
+    return 4.0 * static_cast<double>(TransformScratchWords(length, false) + 3 * k);
+}
+
 double SquareRootWork(std::size_t places) {
     return WorkFromScale(InverseRootScale(places)) +
            kDecimalWork * static_cast<double>(FractionLimbs(places));
