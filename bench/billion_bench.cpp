@@ -3,70 +3,27 @@
 //
 // Each run is a process of its own, so that its peak memory is its own. Takes minutes and about
 // 3 GB: run it alone.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "ChildRun.h"
 #include "Commands.h"
 
 namespace {
 
-struct Run {
-    double seconds = 0;
-    long peakKiB = 0;
-    std::uint64_t digest = 0;
-    std::uint64_t digits = 0;
-};
-
-// FNV-1a over the digits, the point left out.
-std::uint64_t Digest(const std::string& line) {
-    std::uint64_t h = 1469598103934665603ull;
-    for (const char c : line) {
-        if (c == '.') continue;
-        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    }
-    return h;
-}
+using Run = ChildRun;
 
 // √value to `places` places in a child process.
 Run Measure(int value, int places) {
-    int channel[2];
-    if (pipe(channel) != 0) std::exit(1);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-        const auto start = std::chrono::steady_clock::now();
-        Run run;
-        {
+    return RunInChild(
+        [&] {
             ComputeContext context;
             const std::string line = SqrtLine(places, value, Method::Fast, context);
-            run.digest = Digest(line);
-            run.digits = line.size() - 1;
-        }
-        run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        run.peakKiB = usage.ru_maxrss;
-        const ssize_t written = write(channel[1], &run, sizeof run);
-        _exit(written == sizeof run ? 0 : 1);
-    }
-    close(channel[1]);
-    Run run;
-    const ssize_t got = read(channel[0], &run, sizeof run);
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (got != sizeof run || status != 0) {
-        std::fprintf(stderr, "the run of sqrt(%d) to %d places failed\n", value, places);
-        std::exit(1);
-    }
-    return run;
+            return DigitDigest(line.data(), line.size());
+        },
+        "the square root");
 }
 
 void Print(const char* name, const Run& run) {

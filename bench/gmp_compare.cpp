@@ -6,12 +6,8 @@
 // runs once, and --small leaves it out. Each run is a process of its own, so that its peak memory is its own.
 // GMP's text has no point; LongInt's square-root line has one, which the comparison of the digits leaves out.
 #include <gmp.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildRun.h"
 #include "Commands.h"
 
 namespace {
@@ -30,23 +27,9 @@ struct Job {
     bool large = false;  // minutes and gigabytes: one run only
 };
 
-struct Run {
-    double seconds = 0;
-    long peakKiB = 0;
-    std::uint64_t digest = 0;
-};
+using Run = ChildRun;
 
-// FNV-1a over the digits, skipping the point.
-std::uint64_t Digest(const char* text, std::size_t length) {
-    std::uint64_t h = 1469598103934665603ull;
-    for (std::size_t i = 0; i < length; ++i) {
-        if (text[i] == '.') continue;
-        h = (h ^ static_cast<unsigned char>(text[i])) * 1099511628211ull;
-    }
-    return h;
-}
-
-std::uint64_t RunGmp(const Job& job) {
+Run RunGmp(const Job& job) {
     mpz_t x;
     mpz_init(x);
     if (job.sqrt) {
@@ -57,46 +40,20 @@ std::uint64_t RunGmp(const Job& job) {
         mpz_fac_ui(x, job.size);
     }
     char* text = mpz_get_str(nullptr, 10, x);
-    const std::uint64_t digest = Digest(text, std::strlen(text));
+    const Run run = DigitDigest(text, std::strlen(text));
     mpz_clear(x);
-    return digest;
+    return run;
 }
 
-std::uint64_t RunLongInt(const Job& job) {
+Run RunLongInt(const Job& job) {
     ComputeContext context;
     const std::string line = job.sqrt ? SqrtLine(static_cast<int>(job.size), 2, Method::Fast, context)
                                       : FactorialLine(static_cast<int>(job.size), Method::Fast, context);
-    return Digest(line.data(), line.size());
+    return DigitDigest(line.data(), line.size());
 }
 
-// One run in a child process: the job's time, the child's peak memory, the digest of its text.
 Run Measure(const Job& job, bool gmp) {
-    int channel[2];
-    if (pipe(channel) != 0) std::exit(1);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-        const auto start = std::chrono::steady_clock::now();
-        Run run;
-        run.digest = gmp ? RunGmp(job) : RunLongInt(job);
-        run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        run.peakKiB = usage.ru_maxrss;
-        const ssize_t written = write(channel[1], &run, sizeof run);
-        _exit(written == sizeof run ? 0 : 1);
-    }
-    close(channel[1]);
-    Run run;
-    const ssize_t got = read(channel[0], &run, sizeof run);
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (got != sizeof run || status != 0) {
-        std::fprintf(stderr, "a run of %s failed\n", job.name);
-        std::exit(1);
-    }
-    return run;
+    return RunInChild([&] { return gmp ? RunGmp(job) : RunLongInt(job); }, job.name);
 }
 
 // The median time and the largest peak of several runs.

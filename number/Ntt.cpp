@@ -113,6 +113,7 @@ private:
 void Pass4(std::uint32_t* a, std::size_t n, std::size_t h, const Modulus& m, const TwiddleTables& t,
            bool inverse, ComputeContext& context) {
     const NttKernels& k = context.Kernels();
+    assert(h >= 2 * kChunk && n % (2 * h) == 0 && (h & (h - 1)) == 0);
     const std::size_t q = h / 2, groups = n / (2 * h), chunks = q / kChunk;
     const std::uint32_t w4 = RootR(m, 4, inverse);  // ω_2h^q
     auto run = [&](std::size_t g0, std::size_t g1, std::size_t c0, std::size_t c1) {
@@ -142,6 +143,7 @@ void Pass4(std::uint32_t* a, std::size_t n, std::size_t h, const Modulus& m, con
 void Pass2(std::uint32_t* a, std::size_t n, std::size_t h, const Modulus& m, const TwiddleTables& t,
            bool inverse, ComputeContext& context) {
     const NttKernels& k = context.Kernels();
+    assert(h >= kChunk && n % (2 * h) == 0 && (h & (h - 1)) == 0);
     const std::size_t groups = n / (2 * h), chunks = h / kChunk;
     auto run = [&](std::size_t g0, std::size_t g1, std::size_t c0, std::size_t c1) {
         alignas(32) std::uint32_t w[kChunk];
@@ -165,6 +167,7 @@ void Pass2(std::uint32_t* a, std::size_t n, std::size_t h, const Modulus& m, con
 // The radix-3 step of a transform of length n = 3M, M >= kNttBlock.
 void Pass3(std::uint32_t* a, std::size_t n, const Modulus& m, bool inverse, ComputeContext& context) {
     const NttKernels& k = context.Kernels();
+    assert(n % 3 == 0 && n / 3 % kChunk == 0);
     const std::size_t third = n / 3, chunks = third / kChunk;
     const std::uint32_t w = RootR(m, n, inverse), omega3 = RootR(m, 3, inverse);
     std::vector<std::uint32_t> base(kChunk);
@@ -190,6 +193,7 @@ void Pass3(std::uint32_t* a, std::size_t n, const Modulus& m, bool inverse, Comp
 // Every block of the array through its stages inside the block.
 void Blocks(std::uint32_t* a, std::size_t n, std::size_t block, const Modulus& m, const TwiddleTables& t,
             bool inverse, ComputeContext& context) {
+    assert(n % block == 0 && block <= kNttBlock);
     const NttKernels& k = context.Kernels();
     Split(context, n, n / block, [&](std::size_t b0, std::size_t b1) {
         Meter meter(context, std::bit_width(block - 1));

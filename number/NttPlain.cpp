@@ -82,6 +82,7 @@ void InverseRadix3(std::uint32_t* x0, std::uint32_t* x1, std::uint32_t* x2, std:
 
 void ForwardBlocks(std::uint32_t* a, std::size_t begin, std::size_t end, std::size_t block, const Modulus& m,
                    const std::uint32_t* tw) {
+    assert(block >= 2 && (block & (block - 1)) == 0 && (end - begin) % block == 0);
     for (std::size_t s = begin; s < end; s += block)
         for (std::size_t h = block / 2; h >= 1; h /= 2)
             for (std::size_t g = s; g < s + block; g += 2 * h) ForwardRadix2(a + g, a + g + h, tw + h, h, m);
@@ -89,6 +90,7 @@ void ForwardBlocks(std::uint32_t* a, std::size_t begin, std::size_t end, std::si
 
 void InverseBlocks(std::uint32_t* a, std::size_t begin, std::size_t end, std::size_t block, const Modulus& m,
                    const std::uint32_t* itw) {
+    assert(block >= 2 && (block & (block - 1)) == 0 && (end - begin) % block == 0);
     for (std::size_t s = begin; s < end; s += block)
         for (std::size_t h = 1; 2 * h <= block; h *= 2)
             for (std::size_t g = s; g < s + block; g += 2 * h) InverseRadix2(a + g, a + g + h, itw + h, h, m);
