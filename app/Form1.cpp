@@ -95,7 +95,16 @@ void TForm1::RunCommand(std::function<std::string(ComputeContext&)> compute,
 }
 
 void TForm1::SetBusy(bool busy) {
+    // Disabled buttons lose the focus; when the command ends it goes back where
+    // it was, unless the user has put it somewhere else meanwhile.
+    if (busy) focusBeforeCommand_ = ActiveControl();
     Screen->SetCursor(busy ? crHourGlass : crDefault);
     for (TButton* button : {Button1, Button2, Button3}) button->SetEnabled(!busy);
-    if (!busy) ProgressPanel1->SetVisible(false);
+    if (busy) {
+        focusWhileBusy_ = ActiveControl();
+    } else {
+        ProgressPanel1->SetVisible(false);
+        if (focusBeforeCommand_ && ActiveControl() == focusWhileBusy_) focusBeforeCommand_->SetFocus();
+        focusBeforeCommand_ = focusWhileBusy_ = nullptr;
+    }
 }

@@ -40,7 +40,11 @@ private:
     // cancelled, the memo gets back `previous` (the lines a sqrt cleared).
     void RunCommand(std::function<std::string(ComputeContext&)> compute,
                     std::optional<std::vector<std::string>> previous);
+    // Hourglass and buttons off while busy; afterwards the focus goes back to
+    // the control that had it when the command started.
     void SetBusy(bool busy);
+    TControl* focusBeforeCommand_ = nullptr;
+    TControl* focusWhileBusy_ = nullptr;  // where the focus went when the buttons went off
 };
 
 // The window's layout, captions and event bindings.

@@ -1,8 +1,10 @@
-// Text to integer conversions, strict and lenient, over the 32-bit signed range.
+// Text to integer conversions, strict and lenient, over the 32-bit signed range; safe quoting of input.
 #include "Convert.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <vector>
 
 #include "Exception.h"
 
@@ -10,6 +12,77 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The length of the well-formed UTF-8 sequence at text[i] and its code point;
+// 0 when the bytes there are not one (stray or overlong bytes, surrogates,
+// code points past U+10FFFF).
+std::size_t DecodeUtf8(const std::string& text, std::size_t i, char32_t& code) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned lead = byte(i);
+    std::size_t length;
+    char32_t min;
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2, min = 0x80, code = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, min = 0x800, code = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, min = 0x10000, code = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (text.size() - i < length) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+        code = code << 6 | (byte(i + k) & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
+// Characters that would move, recolour or reorder the message around them.
+bool MustEscape(char32_t code) {
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029 ||
+           code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
+           (code >= 0x2066 && code <= 0x2069);
+}
+
+std::string Hex(const char* format, unsigned value) {
+    char text[16];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// The text as the characters a message shows, one entry per character, escapes made.
+std::vector<std::string> ShownCharacters(const std::string& text) {
+    std::vector<std::string> shown;
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t code = 0;
+        const std::size_t length = DecodeUtf8(text, i, code);
+        if (length == 0) {
+            shown.push_back(Hex("\\x%02X", static_cast<unsigned char>(text[i++])));
+            continue;
+        }
+        if (code == '\\')
+            shown.emplace_back("\\\\");
+        else if (code == '\n')
+            shown.emplace_back("\\n");
+        else if (code == '\t')
+            shown.emplace_back("\\t");
+        else if (code == '\r')
+            shown.emplace_back("\\r");
+        else if (code < 0x80 && MustEscape(code))
+            shown.push_back(Hex("\\x%02X", static_cast<unsigned>(code)));
+        else if (MustEscape(code))
+            shown.push_back(Hex("\\u%04X", static_cast<unsigned>(code)));
+        else
+            shown.push_back(text.substr(i, length));
+        i += length;
+    }
+    return shown;
+}
 
 }  // namespace
 
@@ -36,7 +109,7 @@ std::optional<int> TryStrToInt(const std::string& text) {
 
 int StrToInt(const std::string& text) {
     if (const auto value = TryStrToInt(text)) return *value;
-    throw EConvertError("'" + text + "' is not a valid integer value");
+    throw EConvertError(QuoteForMessage(text) + " is not a valid integer value");
 }
 
 int StrToIntDef(const std::string& text, int defaultValue) {
@@ -44,3 +117,17 @@ int StrToIntDef(const std::string& text, int defaultValue) {
 }
 
 std::string IntToStr(int value) { return std::to_string(value); }
+
+std::string QuoteForMessage(const std::string& text) {
+    const std::vector<std::string> shown = ShownCharacters(text);
+    std::string quoted = "'";
+    const bool shorten = shown.size() > kQuotedMaxChars;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shorten && i == kQuotedEndChars) {
+            quoted += "…";
+            i = shown.size() - kQuotedEndChars;
+        }
+        quoted += shown[i];
+    }
+    return quoted + "'";
+}

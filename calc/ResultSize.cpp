@@ -1,11 +1,16 @@
-// Result lengths from the inputs, memory from /proc/meminfo, one refusal message for both commands.
+// Result lengths from the inputs; memory from /proc/meminfo, the process's limits and its cgroup; the
+// refusals.
 #include "ResultSize.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -25,8 +30,6 @@ double PeakBytes(double length, double engineBytes, Method method) {
 // Seconds per unit of the engine's transform work, and the reference loops' pace,
 // as measured on the 2-core development machine (bench/gmp_compare, commands_bench).
 constexpr double kFastSecondsPerWork = 4e-10;
-constexpr double kClassicalSqrtSecondsPerPlace2 = 9e-9;
-constexpr double kClassicalFactorialSecondsPerDigitStep = 2.1e-9;
 
 std::string WithSeparators(double value) {
     std::string digits = std::to_string(static_cast<unsigned long long>(value));
@@ -44,16 +47,87 @@ std::string Bytes(double bytes) {
     return text;
 }
 
-void CheckFits(double length, double needed, double available) {
-    if (needed <= available) return;
-    throw ERangeError("The result would be " + WithSeparators(length) + " digits long and need about " +
-                      Bytes(needed) + " of memory; this machine has " + Bytes(available) + " free.");
+// Seconds per unit of work of the reference methods, measured on the 2-core
+// development machine: a square root to P places takes about 9.2e-9·P² s, and
+// n! by the product loop about 2.2e-9 s per digit of each partial product.
+constexpr double kClassicalSqrtSecondsPerDigit2 = 9.2e-9;
+constexpr double kClassicalFactorialSecondsPerDigit = 2.2e-9;
+
+std::string Duration(double seconds) {
+    const double minutes = seconds / 60, hours = minutes / 60, days = hours / 24, years = days / 365.25;
+    if (years >= 2) return WithSeparators(std::round(years)) + " years";
+    if (days >= 2) return WithSeparators(std::round(days)) + " days";
+    if (hours >= 2) return WithSeparators(std::round(hours)) + " hours";
+    return WithSeparators(std::ceil(minutes)) + " minutes";
+}
+
+void CheckFits(double length, double needed, Method method, double available, double classicalSeconds) {
+    if (needed > available)
+        throw ERangeError("The result would be " + WithSeparators(length) + " digits long and need about " +
+                          Bytes(needed) + " of memory; this machine has " + Bytes(available) + " free.");
+    if (method == Method::Classical && classicalSeconds > kClassicalSecondsLimit)
+        throw ERangeError("The classical method would take about " + Duration(classicalSeconds) +
+                          " for this result of " + WithSeparators(length) +
+                          " digits; the fast method gives the same line in far less time.");
+}
+
+constexpr double kUnlimited = std::numeric_limits<double>::infinity();
+
+// The first number in a file, or nothing (a missing file, "max", no number).
+bool ReadNumber(const std::string& path, double& value) {
+    std::ifstream file(path);
+    return static_cast<bool>(file >> value);
+}
+
+// What one cgroup folder's limit leaves above its usage, v2 or v1 file names.
+double FolderHeadroom(const std::string& folder) {
+    double limit = 0, usage = 0;
+    if (ReadNumber(folder + "/memory.max", limit) && ReadNumber(folder + "/memory.current", usage))
+        return std::max(0.0, limit - usage);
+    if (ReadNumber(folder + "/memory.limit_in_bytes", limit) &&
+        ReadNumber(folder + "/memory.usage_in_bytes", usage))
+        return std::max(0.0, limit - usage);
+    return kUnlimited;
+}
+
+// The least headroom of the folder `path` under `mount` and of each folder above
+// it up to the mount itself; inside a container the mount may be the container's
+// own cgroup while `path` names it from the host, so every level is looked at.
+double HierarchyHeadroom(const std::string& mount, std::string path) {
+    double least = kUnlimited;
+    for (;;) {
+        least = std::min(least, FolderHeadroom(mount + path));
+        const std::size_t slash = path.find_last_of('/');
+        if (slash == std::string::npos || path.empty()) return least;
+        path.erase(slash);
+    }
+}
+
+// The bytes a resource limit leaves above `used`, when the limit is set.
+double RlimitHeadroom(int resource, double used) {
+    rlimit limit{};
+    if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kUnlimited;
+    return std::max(0.0, static_cast<double>(limit.rlim_cur) - used);
+}
+
+// ⌊√value⌋ for value >= 0. Exact for every 32-bit value: the nearest double to
+// √value never rounds up past an integer.
+std::int64_t IntegerRoot(int value) {
+    return static_cast<std::int64_t>(std::sqrt(static_cast<double>(std::max(0, value))));
+}
+
+// A perfect square's line is its root alone: no point, no decimals, no work.
+bool IsPerfectSquare(int value) {
+    const std::int64_t root = IntegerRoot(value);
+    return value >= 0 && root * root == value;
 }
 
 }  // namespace
 
 double SqrtLineLength(int places, int value) {
-    return std::floor(std::log10(std::max(1.0, std::sqrt(std::max(0, value))))) + 2 + std::max(0, places);
+    const double rootDigits = static_cast<double>(std::to_string(IntegerRoot(value)).size());
+    if (IsPerfectSquare(value)) return rootDigits;  // a perfect square's line has no point
+    return rootDigits + 1 + std::max(0, places);
 }
 
 double FactorialLineLength(int n) {
@@ -63,37 +137,77 @@ double FactorialLineLength(int n) {
 
 double EstimatedSqrtSeconds(int places, int value, Method method) {
     const double p = std::max(0, places);
-    if (method == Method::Classical) return kClassicalSqrtSecondsPerPlace2 * p * p;
-    (void)value;  // the value's size does not change the work
+    if (method == Method::Classical) return ClassicalSqrtSeconds(places, value);
+    if (IsPerfectSquare(value)) return 0;
     return kFastSecondsPerWork * engine::SquareRootWork(static_cast<std::size_t>(p));
 }
 
 double EstimatedFactorialSeconds(int n, Method method) {
     if (n < 1) return 0;
-    if (method == Method::Classical) {
-        // Step i multiplies a number of log10(i!) digits: about n·L/2 digit steps in all.
-        return kClassicalFactorialSecondsPerDigitStep * n * FactorialLineLength(n) / 2;
-    }
+    if (method == Method::Classical) return ClassicalFactorialSeconds(n);
     return kFastSecondsPerWork * engine::FactorialWork(static_cast<std::uint32_t>(n));
 }
 
+double CgroupHeadroom(const std::string& selfCgroup, const std::string& root) {
+    // Lines "0::/path" (v2) and "4:memory:/path" or "4:cpu,memory:/path" (v1).
+    double least = kUnlimited;
+    std::ifstream file(selfCgroup);
+    for (std::string line; std::getline(file, line);) {
+        const std::size_t first = line.find(':'), second = line.find(':', first + 1);
+        if (first == std::string::npos || second == std::string::npos) continue;
+        const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
+        std::string path = line.substr(second + 1);
+        if (path == "/") path.clear();
+        if (controllers == ",,") {  // v2: mounted on the root, or beside v1 on root/unified
+            least = std::min(least, HierarchyHeadroom(root, path));
+            least = std::min(least, HierarchyHeadroom(root + "/unified", path));
+        } else if (controllers.find(",memory,") != std::string::npos) {
+            least = std::min(least, HierarchyHeadroom(root + "/memory", path));
+        }
+    }
+    return least;
+}
+
 double AvailableMemory() {
+    double available = kUnlimited;
     std::ifstream meminfo("/proc/meminfo");
     for (std::string line; std::getline(meminfo, line);) {
         std::istringstream fields(line);
         std::string key;
         double kib = 0;
-        if (fields >> key >> kib && key == "MemAvailable:") return kib * 1024;
+        if (fields >> key >> kib && key == "MemAvailable:") available = kib * 1024;
     }
-    return static_cast<double>(sysconf(_SC_AVPHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGESIZE));
+    const double page = static_cast<double>(sysconf(_SC_PAGESIZE));
+    if (available == kUnlimited) available = static_cast<double>(sysconf(_SC_AVPHYS_PAGES)) * page;
+
+    // /proc/self/statm: pages of the whole address space, resident, shared, text, library, data + stack.
+    double size = 0, resident = 0, shared = 0, text = 0, library = 0, data = 0;
+    std::ifstream statm("/proc/self/statm");
+    statm >> size >> resident >> shared >> text >> library >> data;
+    available = std::min(available, RlimitHeadroom(RLIMIT_AS, size * page));
+    available = std::min(available, RlimitHeadroom(RLIMIT_DATA, data * page));
+    return std::min(available, CgroupHeadroom());
+}
+
+double ClassicalSqrtSeconds(int places, int value) {
+    const double length = SqrtLineLength(places, value);
+    return kClassicalSqrtSecondsPerDigit2 * length * length;
+}
+
+double ClassicalFactorialSeconds(int n) {
+    // The partial products grow to the line's length: on average about half of it, over n steps.
+    return kClassicalFactorialSecondsPerDigit * std::max(0, n) * FactorialLineLength(n) / 2;
 }
 
 void CheckSqrtFits(int places, int value, Method method, double available) {
     const double length = SqrtLineLength(places, value);
-    CheckFits(length, PeakBytes(length, engine::SquareRootPeakBytes(std::max(0, places)), method), available);
+    const double engineBytes = IsPerfectSquare(value) ? 0 : engine::SquareRootPeakBytes(std::max(0, places));
+    CheckFits(length, PeakBytes(length, engineBytes, method), method, available,
+              ClassicalSqrtSeconds(places, value));
 }
 
 void CheckFactorialFits(int n, Method method, double available) {
     const double length = FactorialLineLength(n);
-    CheckFits(length, PeakBytes(length, engine::FactorialPeakBytes(std::max(0, n)), method), available);
+    CheckFits(length, PeakBytes(length, engine::FactorialPeakBytes(std::max(0, n)), method), method,
+              available, ClassicalFactorialSeconds(n));
 }

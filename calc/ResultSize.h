@@ -1,6 +1,8 @@
 // How large a command's result would be, and a refusal before starting one the machine cannot hold.
 #pragma once
 
+#include <string>
+
 #include "Commands.h"
 
 // The number of characters of the line the command would print.
@@ -13,10 +15,28 @@ double FactorialLineLength(int n);
 double EstimatedSqrtSeconds(int places, int value, Method method);
 double EstimatedFactorialSeconds(int n, Method method);
 
-// Bytes of memory the machine can give now: what the system reports as available.
+// Bytes of memory this process can take now: the least of what the system
+// reports as available, what the address-space and data limits (RLIMIT_AS,
+// RLIMIT_DATA) leave above what the process already maps, and what the memory
+// limits of its cgroup and the cgroup's ancestors leave above their usage.
 double AvailableMemory();
 
+// Bytes the cgroups leave: the least, over the process's cgroup and its
+// ancestors, of the limit less the usage (v2 memory.max and memory.current,
+// v1 memory.limit_in_bytes and memory.usage_in_bytes); infinity where none is
+// set or none can be read. `selfCgroup` is a /proc/<pid>/cgroup file, `root`
+// the folder the cgroup file systems are mounted on.
+double CgroupHeadroom(const std::string& selfCgroup = "/proc/self/cgroup",
+                      const std::string& root = "/sys/fs/cgroup");
+
+// Seconds the reference methods take, about: they grow with the square of the result's length.
+double ClassicalSqrtSeconds(int places, int value);
+double ClassicalFactorialSeconds(int n);
+inline constexpr double kClassicalSecondsLimit = 3600;
+
 // Throw ERangeError with a message that gives the size of the result when the
-// command would need more memory than `available` bytes.
+// command would need more memory than `available` bytes, or, by the classical
+// method, more than kClassicalSecondsLimit seconds (the message gives the
+// estimate and names the fast method).
 void CheckSqrtFits(int places, int value, Method method, double available = AvailableMemory());
 void CheckFactorialFits(int n, Method method, double available = AvailableMemory());

@@ -20,26 +20,13 @@
 #include "Exception.h"
 #include "LongInt.h"
 #include "ResultSize.h"
+#include "Usage.h"
 
 namespace {
 
 constexpr int kExitFailure = 1;        // out of memory, or the output could not be written
 constexpr int kExitUsage = 2;          // bad arguments or input, or a result too large for memory
 constexpr int kExitInterrupted = 130;  // Ctrl+C, as the shell reports a SIGINT
-
-constexpr char kUsage[] =
-    "Usage:\n"
-    "  longint-cli sqrt [VALUE] [--places N]   square root of VALUE (default 2) to N decimal\n"
-    "                                          places (default 100), truncated\n"
-    "  longint-cli factorial [N]               N! in full (default 100)\n"
-    "  longint-cli --help                      this text\n"
-    "\n"
-    "Options of both commands:\n"
-    "  --method fast        transform arithmetic (the default)\n"
-    "  --method classical   the digit-by-digit root and the plain product loop, to cross-check\n"
-    "\n"
-    "Integers are 32-bit signed decimal numbers, optionally signed.\n"
-    "The result is printed as one line on standard output.\n";
 
 // A message for standard error and exit status 2.
 struct UsageError {

@@ -1,10 +1,11 @@
-// Text to integer conversions: accepted syntax, range, and the strict conversion's message.
+// Text to integer conversions: accepted syntax, range, the strict conversion's message, safe quoting.
 #include "Convert.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Exception.h"
@@ -66,6 +67,49 @@ TEST(Convert, StrToIntRaisesWithTheOffendingText) {
         } catch (const EConvertError& e) {
             EXPECT_EQ(std::string(e.what()), "'" + c.text + "' is not a valid integer value");
         }
+    }
+}
+
+std::string Repeat(const std::string& text, int times) {
+    std::string repeated;
+    for (int i = 0; i < times; ++i) repeated += text;
+    return repeated;
+}
+
+// Whatever the text holds, the quote is one line of harmless characters, and short.
+TEST(Convert, QuoteForMessageEscapesAndShortens) {
+    const std::string longText = "1" + std::string(99998, '5') + "9";
+    for (const auto& [text, quoted] : std::vector<std::pair<std::string, std::string>>{
+             {"abc", "'abc'"},
+             {"", "''"},
+             {"- 5", "'- 5'"},
+             {"位數", "'位數'"},
+             {"a\nb", "'a\\nb'"},
+             {"\t\r", "'\\t\\r'"},
+             {"\x1b[31mred", "'\\x1B[31mred'"},
+             {std::string("nul\0x", 5), "'nul\\x00x'"},
+             {"del\x7f", "'del\\x7F'"},
+             {"back\\slash", "'back\\\\slash'"},
+             {"\xc2\x9bJ", "'\\u009BJ'"},                         // C1 CSI in UTF-8
+             {"\x9bJ", "'\\x9BJ'"},                               // a stray byte
+             {"\xc0\xaf", "'\\xC0\\xAF'"},                        // an overlong '/'
+             {"\xe2\x80\xa8|\xe2\x80\xae", "'\\u2028|\\u202E'"},  // line separator, right-to-left override
+             {std::string(40, '7'), "'" + std::string(40, '7') + "'"},
+             {longText, "'1" + std::string(15, '5') + "…" + std::string(15, '5') + "9'"},
+             {std::string(50, '\n'), "'" + Repeat("\\n", 16) + "…" + Repeat("\\n", 16) + "'"},
+             {"ab" + std::string(60, 'x') + "\xe4\xbd\x8d",
+              "'ab" + std::string(14, 'x') + "…" + std::string(15, 'x') + "位'"},
+         }) {
+        EXPECT_EQ(QuoteForMessage(text), quoted);
+    }
+}
+
+TEST(Convert, StrToIntQuotesTheTextSafely) {
+    try {
+        StrToInt("1\n2");
+        ADD_FAILURE() << "no exception";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(std::string(e.what()), "'1\\n2' is not a valid integer value");
     }
 }
 

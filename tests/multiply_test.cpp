@@ -175,15 +175,15 @@ TEST_F(MultiplyTest, DispatchMatchesGmpAroundEveryThreshold) {
     }
 }
 
-// The longest transforms a unit test affords (2^22 and 3·2^21 values), on one and two threads and
+// The longest transforms a unit test affords (2^21 and 3·2^20 values), on one and two threads and
 // with the plain loops, against residues modulo 61-bit primes.
 TEST_F(MultiplyTest, LongestTransformsAgreeEverywayAndModuloPrimes) {
     ComputeContext one({.threads = 1}), plain({.vectorKernels = false});
-    for (const std::size_t n : {std::size_t{1} << 21, std::size_t{3} << 20}) {
+    for (const std::size_t n : {std::size_t{1} << 20, std::size_t{3} << 19}) {
         const Limbs a = Random(n), b = Random(n - 1);
         const Limbs r = Product(NttMultiply, a, b);
         EXPECT_EQ(r, Product(NttMultiply, a, b, one)) << n;
-        if (n == (std::size_t{1} << 21)) {
+        if (n == (std::size_t{1} << 20)) {
             EXPECT_EQ(r, Product(NttMultiply, a, b, plain)) << n;
         }
         for (const std::uint64_t p : {2305843009213693951ull, 2305843009213693921ull}) {

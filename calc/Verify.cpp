@@ -1,0 +1,228 @@
+// The checks: the root line by one squaring, the factorial line modulo random 61-bit primes.
+#include "Verify.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ComputeContext.h"
+#include "Convert.h"
+#include "Limbs.h"
+#include "Multiply.h"
+
+namespace {
+
+__extension__ typedef unsigned __int128 u128;  // GCC and Clang both have it
+
+using namespace engine;
+
+bool AllDigits(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Digits only, at least one, and no leading zero unless the number is 0.
+bool IsNumeral(std::string_view text) {
+    return !text.empty() && AllDigits(text) && (text[0] != '0' || text.size() == 1);
+}
+
+// The limbs of the number written by the digits of high followed by those of low.
+Limbs ParseLimbs(std::string_view high, std::string_view low, const ComputeContext& context) {
+    const std::size_t length = high.size() + low.size();
+    const auto digit = [&](std::size_t i) {
+        return static_cast<Limb>((i < high.size() ? high[i] : low[i - high.size()]) - '0');
+    };
+    Limbs limbs((length + kLimbDigits - 1) / kLimbDigits);
+    for (std::size_t k = 0; k < limbs.size(); ++k) {
+        const std::size_t end = length - k * kLimbDigits, begin = end >= kLimbDigits ? end - kLimbDigits : 0;
+        for (std::size_t i = begin; i < end; ++i) limbs[k] = limbs[k] * 10 + digit(i);
+        if (k % kCancelCheckInterval == 0) context.CheckCancelled();
+    }
+    Trim(limbs);
+    return limbs;
+}
+
+// value · 10^exponent.
+Limbs ScaledValue(int value, std::size_t exponent) {
+    std::uint64_t head = static_cast<std::uint64_t>(value);
+    for (std::size_t i = 0; i < exponent % kLimbDigits; ++i) head *= 10;  // < 2^31 · 10^8 < 2^64
+    return ShiftUp(FromSmall(head), exponent / kLimbDigits);
+}
+
+Verdict Fail(std::string report) { return {false, std::move(report)}; }
+
+const std::string kR = "with r the line's digits without the point, ";
+
+// Arithmetic modulo an odd p < 2^62 with Montgomery multiplication, R = 2^64.
+class Montgomery {
+public:
+    explicit Montgomery(std::uint64_t p) : p_(p) {
+        std::uint64_t inverse = p;  // Newton's iteration for p^-1 mod 2^64: each step doubles the good bits
+        for (int i = 0; i < 6; ++i) inverse *= 2 - p * inverse;
+        negInverse_ = 0 - inverse;
+    }
+    std::uint64_t Modulus() const { return p_; }
+    // a·b·R^-1 mod p, in [0, p), for a·b < p·R.
+    std::uint64_t Mul(std::uint64_t a, std::uint64_t b) const {
+        const u128 t = static_cast<u128>(a) * b;
+        const std::uint64_t m = static_cast<std::uint64_t>(t) * negInverse_;
+        const auto r = static_cast<std::uint64_t>((t + static_cast<u128>(m) * p_) >> 64);
+        return r >= p_ ? r - p_ : r;
+    }
+    // Plain a·b mod p and a^e mod p, for the few steps outside the loops.
+    std::uint64_t MulMod(std::uint64_t a, std::uint64_t b) const {
+        return static_cast<std::uint64_t>(static_cast<u128>(a) * b % p_);
+    }
+    std::uint64_t Pow(std::uint64_t a, std::uint64_t e) const {
+        std::uint64_t result = 1 % p_;
+        for (a %= p_; e > 0; e >>= 1, a = MulMod(a, a))
+            if (e & 1) result = MulMod(result, a);
+        return result;
+    }
+    // R mod p: what turns a Montgomery product's R^-1 back.
+    std::uint64_t R() const { return static_cast<std::uint64_t>((static_cast<u128>(1) << 64) % p_); }
+
+private:
+    std::uint64_t p_;
+    std::uint64_t negInverse_ = 0;
+};
+
+// Miller–Rabin with the first twelve primes as bases: exact for every 64-bit n.
+bool IsPrime(std::uint64_t n) {
+    if (n < 2) return false;
+    constexpr std::uint64_t kBases[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37};
+    for (const std::uint64_t q : kBases)
+        if (n % q == 0) return n == q;
+    const Montgomery mod(n);
+    std::uint64_t d = n - 1;
+    int twos = 0;
+    for (; d % 2 == 0; d /= 2) ++twos;
+    for (const std::uint64_t base : kBases) {
+        std::uint64_t x = mod.Pow(base, d);
+        if (x == 1 || x == n - 1) continue;
+        bool composite = true;
+        for (int i = 1; i < twos && composite; ++i) {
+            x = mod.MulMod(x, x);
+            composite = x != n - 1;
+        }
+        if (composite) return false;
+    }
+    return true;
+}
+
+// A random prime in [2^60, 2^61).
+std::uint64_t RandomPrime(std::mt19937_64& random) {
+    for (;;) {
+        const std::uint64_t candidate = (random() >> 4) | (std::uint64_t{1} << 60) | 1;
+        if (IsPrime(candidate)) return candidate;
+    }
+}
+
+constexpr std::size_t kChunkDigits = 18;  // 10^18 < 2^60 <= p: a chunk is already reduced
+
+// The number the digits write, modulo each prime: 18 digits at a time.
+std::vector<std::uint64_t> Residues(std::string_view digits, const std::vector<Montgomery>& primes,
+                                    const ComputeContext& context) {
+    std::vector<std::uint64_t> residues(primes.size(), 0);
+    std::vector<std::uint64_t> chunkFactor;  // 10^18·R mod p: Mul by it multiplies by 10^18
+    for (const Montgomery& mod : primes)
+        chunkFactor.push_back(mod.MulMod(mod.Pow(10, kChunkDigits), mod.R()));
+    std::size_t at = digits.size() % kChunkDigits;
+    std::uint64_t chunk = 0;
+    for (std::size_t i = 0; i < at; ++i) chunk = chunk * 10 + static_cast<std::uint64_t>(digits[i] - '0');
+    for (std::size_t k = 0;; ++k) {
+        for (std::size_t j = 0; j < primes.size(); ++j) {
+            const std::uint64_t p = primes[j].Modulus();
+            const std::uint64_t sum = primes[j].Mul(residues[j], chunkFactor[j]) + chunk;
+            residues[j] = sum >= p ? sum - p : sum;
+        }
+        if (at == digits.size()) return residues;
+        chunk = 0;
+        for (std::size_t i = at; i < at + kChunkDigits; ++i)
+            chunk = chunk * 10 + static_cast<std::uint64_t>(digits[i] - '0');
+        at += kChunkDigits;
+        if (k % kCancelCheckInterval == 0) context.CheckCancelled();
+    }
+}
+
+// n! modulo each prime (p > n), by a product over 1..n two factors at a time.
+std::vector<std::uint64_t> FactorialResidues(std::uint32_t n, const std::vector<Montgomery>& primes,
+                                             const ComputeContext& context) {
+    assert(primes.size() == kVerifyPrimes);
+    // Each Mul leaves a factor R^-1, given back at the end; i·(i+1) < 2^62 keeps a·b < p·R.
+    std::uint64_t a0 = 1, a1 = 1, a2 = 1;
+    std::uint64_t steps = 0;
+    std::uint64_t i = 1;
+    for (; i + 1 <= n; i += 2, ++steps) {
+        const std::uint64_t pair = i * (i + 1);
+        a0 = primes[0].Mul(a0, pair);
+        a1 = primes[1].Mul(a1, pair);
+        a2 = primes[2].Mul(a2, pair);
+        if (steps % kCancelCheckInterval == 0) context.CheckCancelled();
+    }
+    if (i == n) {
+        a0 = primes[0].Mul(a0, i), a1 = primes[1].Mul(a1, i), a2 = primes[2].Mul(a2, i);
+        ++steps;
+    }
+    std::vector<std::uint64_t> residues = {a0, a1, a2};
+    for (std::size_t j = 0; j < primes.size(); ++j)
+        residues[j] = primes[j].MulMod(residues[j], primes[j].Pow(primes[j].R(), steps));
+    return residues;
+}
+
+}  // namespace
+
+Verdict VerifySqrtLine(const std::string& line, int places, int value, ComputeContext& context) {
+    assert(value >= 0);
+    const std::size_t decimals = static_cast<std::size_t>(std::max(places, 0));
+    const std::size_t point = line.find('.');
+    const std::string_view root = std::string_view(line).substr(0, point);
+    const std::string_view fraction =
+        point == std::string::npos ? std::string_view() : std::string_view(line).substr(point + 1);
+    if (!IsNumeral(root) || !AllDigits(fraction))
+        return Fail("the line " + QuoteForMessage(line) + " is not a number");
+    if (point != std::string::npos && fraction.size() != decimals)
+        return Fail("the line has " + std::to_string(fraction.size()) + " decimal places instead of " +
+                    std::to_string(decimals));
+
+    const std::string target =
+        std::to_string(value) +
+        (point == std::string::npos || decimals == 0 ? std::string() : "·10^" + std::to_string(2 * decimals));
+    const Limbs r = ParseLimbs(root, fraction, context);
+    const Limbs square = Square(r, context);
+    const Limbs scaled = ScaledValue(value, point == std::string::npos ? 0 : 2 * decimals);
+    const int order = Compare(square, scaled);
+    if (point == std::string::npos) {
+        if (order != 0) return Fail("the line squared is not " + target + ", yet the line has no point");
+        return {true, "the line squared is " + target};
+    }
+    if (order == 0) return Fail(std::to_string(value) + " is a perfect square, yet the line has a point");
+    if (order > 0) return Fail(kR + "r² > " + target);
+    // (r+1)² = r² + 2r + 1 > scaled exactly when scaled - r² <= 2r.
+    if (Compare(Sub(scaled, square), Add(r, r)) > 0) return Fail(kR + "(r+1)² ≤ " + target);
+    return {true, kR + "r² < " + target + " < (r+1)²"};
+}
+
+Verdict VerifyFactorialLine(const std::string& line, int n, ComputeContext& context) {
+    if (!IsNumeral(line)) return Fail("the line " + QuoteForMessage(line) + " is not a number");
+    if (n < 1) return line == "1" ? Verdict{true, "the line is 1"} : Fail("the line is not 1");
+    if (line == "0") return Fail("the line is 0");
+
+    std::random_device seed;
+    std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
+    std::vector<Montgomery> primes;
+    for (int i = 0; i < kVerifyPrimes; ++i) primes.emplace_back(RandomPrime(random));
+    const std::vector<std::uint64_t> expected = FactorialResidues(static_cast<std::uint32_t>(n), primes, context);
+    const std::vector<std::uint64_t> found = Residues(line, primes, context);
+    for (std::size_t j = 0; j < primes.size(); ++j)
+        if (found[j] != expected[j])
+            return Fail("the line is not " + std::to_string(n) + "! modulo the prime " +
+                        std::to_string(primes[j].Modulus()));
+    return {true, "the line equals " + std::to_string(n) + "! modulo " + std::to_string(kVerifyPrimes) +
+                      " random 61-bit primes"};
+}

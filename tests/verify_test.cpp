@@ -1,0 +1,120 @@
+// The checks of a line: right lines pass, and a copy with one digit wrong, or one dropped, is caught.
+#include "Verify.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "Commands.h"
+
+namespace {
+
+// Short forms: every command and check of this file runs under one context.
+ComputeContext& Context() {
+    static ComputeContext context;
+    return context;
+}
+std::string SqrtLine(int places, int value) { return ::SqrtLine(places, value, Method::Fast, Context()); }
+std::string FactorialLine(int n) { return ::FactorialLine(n, Method::Fast, Context()); }
+Verdict VerifySqrtLine(const std::string& line, int places, int value) {
+    return ::VerifySqrtLine(line, places, value, Context());
+}
+Verdict VerifyFactorialLine(const std::string& line, int n) { return ::VerifyFactorialLine(line, n, Context()); }
+
+struct Command {
+    std::string name;
+    std::string line;
+    std::function<Verdict(const std::string&)> verify;
+};
+
+Command Sqrt(int places, int value) {
+    return {"sqrt " + std::to_string(value) + " to " + std::to_string(places), SqrtLine(places, value),
+            [=](const std::string& line) { return VerifySqrtLine(line, places, value); }};
+}
+
+Command Factorial(int n) {
+    return {std::to_string(n) + "!", FactorialLine(n),
+            [=](const std::string& line) { return VerifyFactorialLine(line, n); }};
+}
+
+// The digit at `at` (skipping the point) one up, or the digit dropped.
+std::string Corrupt(std::string line, std::size_t at, bool drop) {
+    if (line[at] == '.') at = at + 1 < line.size() ? at + 1 : at - 1;
+    if (drop)
+        line.erase(at, 1);
+    else
+        line[at] = static_cast<char>('0' + (line[at] - '0' + 1) % 10);
+    return line;
+}
+
+// Short lines, lines long enough for the transforms, perfect squares and a lone point.
+std::vector<Command> Commands() {
+    return {Sqrt(100, 2), Sqrt(200000, 2), Sqrt(1000, 2147483647), Sqrt(0, 3),      Sqrt(30, 99),
+            Factorial(1), Factorial(25),   Factorial(1000),        Factorial(30000)};
+}
+
+TEST(Verify, RightLinesPass) {
+    for (const Command& c : Commands()) {
+        const Verdict verdict = c.verify(c.line);
+        EXPECT_TRUE(verdict.passed) << c.name << ": " << verdict.report;
+    }
+    for (const int value : {0, 1, 16, 2147395600}) {
+        EXPECT_TRUE(VerifySqrtLine(SqrtLine(50, value), 50, value).passed) << value;
+        EXPECT_EQ(VerifySqrtLine(SqrtLine(50, value), 50, value).report,
+                  "the line squared is " + std::to_string(value));
+    }
+    EXPECT_TRUE(VerifyFactorialLine("1", -4).passed);
+}
+
+TEST(Verify, OneWrongOrDroppedDigitIsCaught) {
+    for (const Command& c : Commands()) {
+        const std::size_t last = c.line.size() - 1;
+        for (const auto& [what, at, drop] : std::vector<std::tuple<std::string, std::size_t, bool>>{
+                 {"first digit", 0, false},
+                 {"last digit", last, false},
+                 {"middle digit", last / 2, false},
+                 {"dropped digit", last / 2, true},
+             }) {
+            if (c.line.size() == 1 && drop) continue;
+            const std::string wrong = Corrupt(c.line, at, drop);
+            ASSERT_NE(wrong, c.line);
+            const Verdict verdict = c.verify(wrong);
+            EXPECT_FALSE(verdict.passed) << c.name << ", " << what << ": " << verdict.report;
+            EXPECT_FALSE(verdict.report.empty());
+        }
+    }
+}
+
+// Lines of the wrong form, and the reports that say what is wrong.
+TEST(Verify, ReportsWhatIsWrong) {
+    struct Case {
+        Verdict verdict;
+        std::string report;
+    };
+    for (const Case& c : std::vector<Case>{
+             {VerifySqrtLine("1.4142", 4, 2),
+              "with r the line's digits without the point, r² < 2·10^8 < (r+1)²"},
+             {VerifySqrtLine("1.4143", 4, 2), "with r the line's digits without the point, r² > 2·10^8"},
+             {VerifySqrtLine("1.4141", 4, 2), "with r the line's digits without the point, (r+1)² ≤ 2·10^8"},
+             {VerifySqrtLine("1.414", 4, 2), "the line has 3 decimal places instead of 4"},
+             {VerifySqrtLine("1", 4, 2), "the line squared is not 2, yet the line has no point"},
+             {VerifySqrtLine("4.0000", 4, 16), "16 is a perfect square, yet the line has a point"},
+             {VerifySqrtLine("01.4142", 4, 2), "the line '01.4142' is not a number"},
+             {VerifySqrtLine("1.41-2", 4, 2), "the line '1.41-2' is not a number"},
+             {VerifySqrtLine("", 4, 2), "the line '' is not a number"},
+             {VerifyFactorialLine("120", 5), "the line equals 5! modulo 3 random 61-bit primes"},
+             {VerifyFactorialLine("0120", 5), "the line '0120' is not a number"},
+             {VerifyFactorialLine("12 0", 5), "the line '12 0' is not a number"},
+             {VerifyFactorialLine("2", 0), "the line is not 1"},
+         }) {
+        EXPECT_EQ(c.verdict.report, c.report);
+    }
+    const Verdict wrong = VerifyFactorialLine("121", 5);
+    EXPECT_FALSE(wrong.passed);
+    EXPECT_EQ(wrong.report.rfind("the line is not 5! modulo the prime ", 0), 0u) << wrong.report;
+}
+
+}  // namespace
