@@ -273,7 +273,6 @@ TEST(Cli, LimitsThroughPrlimit) {
 
 // The memory limit of a cgroup made for the run, where this machine lets a test make one.
 TEST(Cli, LimitOfACgroup) {
-    if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer's shadow memory would count against the limit";
     // The process's own cgroup: v2 ("0::/path") or the v1 memory controller.
     std::ifstream self("/proc/self/cgroup");
     std::string folder;

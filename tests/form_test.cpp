@@ -279,9 +279,8 @@ TEST(Dispatch, ShowsWhatEscapesAHandlerAndGoesOn) {
 }
 
 // A perfect square's line is one short number whatever the place count: under a memory
-// limit that refuses √2 to 2,147,483,647 places, √16 to as many is 4. A text that is
-// no integer is quoted in the message with its control characters as escapes, and shortened.
-TEST_F(Form1Test, APerfectSquareIsNotRefusedForItsPlacesAndMessagesQuoteTheInput) {
+// limit that refuses √2 to 2,147,483,647 places, √16 to as many is 4.
+TEST_F(Form1Test, APerfectSquareIsNotRefusedForItsPlaces) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer maps terabytes of shadow: no address-space limit fits";
 #endif
@@ -305,20 +304,21 @@ TEST_F(Form1Test, APerfectSquareIsNotRefusedForItsPlacesAndMessagesQuoteTheInput
     EXPECT_NE(messages[0].second.find("The result would be 2,147,483,649 digits long"), std::string::npos)
         << messages[0].second;
     EXPECT_EQ(lines, std::vector<std::string>{"4"});
+}
 
-    messages.clear();
+// A text that is no integer is quoted in the message with its control characters as escapes, and shortened.
+TEST_F(Form1Test, TheConversionMessageQuotesTheTextSafely) {
     for (const auto& [text, quoted] : std::vector<std::pair<std::string, std::string>>{
              {"12\n\x1b[2J", "'12\\n\\x1B[2J'"},
              {std::string(100, '9') + "x", "'" + std::string(16, '9') + "…" + std::string(15, '9') + "x'"},
          }) {
+        messages.clear();
         form->Edit1->SetText(text);
         Click(form->Button3);
-        ASSERT_FALSE(messages.empty());
-        EXPECT_EQ(messages.back(),
-                  std::make_pair(TMessageKind::Error, quoted + " is not a valid integer value"));
+        EXPECT_EQ(messages, (std::vector<std::pair<TMessageKind, std::string>>{
+                                {TMessageKind::Error, quoted + " is not a valid integer value"}}));
+        EXPECT_EQ(Lines(), std::vector<std::string>{"Memo1"});
     }
-    EXPECT_EQ(messages.size(), 2u);
-    EXPECT_EQ(Lines(), std::vector<std::string>{"4"});
 }
 
 }  // namespace
