@@ -2,9 +2,11 @@
 #include "Verify.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
@@ -32,6 +34,20 @@ bool IsNumeral(std::string_view text) {
     return !text.empty() && AllDigits(text) && (text[0] != '0' || text.size() == 1);
 }
 
+// The number eight ASCII digits write, most significant first: the digits become
+// bytes 0-9, then pairs, fours and the eight are combined by multiplications.
+Limb EightDigits(const char* text) {
+    static_assert(std::endian::native == std::endian::little, "text[0] is the lowest byte");
+    std::uint64_t v;
+    std::memcpy(&v, text, 8);
+    v -= 0x3030303030303030;
+    v = v * 10 + (v >> 8);
+    v = ((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32)) +
+         ((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32))) >>
+        32;
+    return static_cast<Limb>(v);
+}
+
 // The limbs of the number written by the digits of high followed by those of low.
 Limbs ParseLimbs(std::string_view high, std::string_view low) {
     const std::size_t length = high.size() + low.size();
@@ -41,7 +57,12 @@ Limbs ParseLimbs(std::string_view high, std::string_view low) {
     Limbs limbs((length + kLimbDigits - 1) / kLimbDigits);
     for (std::size_t k = 0; k < limbs.size(); ++k) {
         const std::size_t end = length - k * kLimbDigits, begin = end >= kLimbDigits ? end - kLimbDigits : 0;
-        for (std::size_t i = begin; i < end; ++i) limbs[k] = limbs[k] * 10 + digit(i);
+        if (end - begin == kLimbDigits && (end <= high.size() || begin >= high.size())) {
+            const char* text = end <= high.size() ? high.data() + begin : low.data() + (begin - high.size());
+            limbs[k] = static_cast<Limb>(text[0] - '0') * 100'000'000 + EightDigits(text + 1);
+        } else {  // the top limb, or the one the point cuts
+            for (std::size_t i = begin; i < end; ++i) limbs[k] = limbs[k] * 10 + digit(i);
+        }
         if (k % kCancelCheckSteps == 0) CheckCancelled();
     }
     Trim(limbs);
