@@ -71,6 +71,16 @@ void NttMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, L
 
 void NttSquare(const Limb* a, std::size_t n, Limb* r) { Convolve(a, n, nullptr, 0, r); }
 
+void NttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r) {
+    assert(std::has_single_bit(n) && na >= 1 && na <= n && n <= kNttMaxLength);
+    Scratch scratch;
+    Residues x1 = ConvolveModulo(a, na, nullptr, 0, n, kPrime1, scratch);
+    Residues x2 = ConvolveModulo(a, na, nullptr, 0, n, kPrime2, scratch);
+    Residues x3 = ConvolveModulo(a, na, nullptr, 0, n, kPrime3, scratch);
+    scratch = {};
+    CrtToLimbs(x1.data(), x2.data(), x3.data(), n, n, r, n + 3);
+}
+
 double TransformWork(std::size_t length, bool square) {
     if (length < kNttThreshold) return 0;
     const std::size_t n = std::max<std::size_t>(2, std::bit_ceil(length));

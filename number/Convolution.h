@@ -15,6 +15,12 @@ void NttMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, L
 // r[0..2n) = a², one transform fewer than NttMultiply(a, n, a, n, r).
 void NttSquare(const Limb* a, std::size_t n, Limb* r);
 
+// r[0..n+3) = Σ c_k·kBase^k over k < n, c being the cyclic convolution of length n of
+// a with itself: a² modulo kBase^n - 1, before the top three limbs are folded back.
+// For a check of a square at half the transform length of NttSquare's. n a power of
+// two, 1 <= na <= n <= kNttMaxLength; r does not overlap a. Scratch: as NttSquare's for length n.
+void NttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r);
+
 // The work a product of `length` limbs costs in transforms, in the units the
 // transforms report to the current progress (one stage over one value); none
 // for a product too short for the transforms.
