@@ -14,7 +14,9 @@ esac
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev fonts-liberation fonts-noto-cjk)
 if [ "$mode" = test ]; then
   # GMP is the tests' and benchmarks' oracle, clang builds the fuzz target; the product links neither.
-  packages+=(libgtest-dev libbenchmark-dev libgmp-dev xvfb xauth clang libclang-rt-14-dev)
+  # Xvfb, xdotool and xprop drive the real window; the validators and dpkg-dev check what installs.
+  packages+=(libgtest-dev libbenchmark-dev libgmp-dev xvfb xauth xdotool x11-utils clang libclang-rt-14-dev
+    desktop-file-utils appstream dpkg-dev file)
 fi
 
 missing=()

@@ -5,7 +5,6 @@
 
 #include "Commands.h"
 #include "Convert.h"
-#include "Progress.h"
 #include "ResultSize.h"
 
 TForm1* Form1 = nullptr;
@@ -45,7 +44,8 @@ void TForm1::Button1Click(TObject*) {
     CheckRadicand(value);  // a refused value or size leaves the memo as it was
     CheckSqrtFits(places, value, Method::Fast);
     std::vector<std::string> previous = Memo1->Lines->Take();  // the memo clears
-    RunCommand([places, value] { return SqrtLine(places, value); }, std::move(previous));
+    RunCommand([places, value](ComputeContext& c) { return SqrtLine(places, value, Method::Fast, c); },
+               std::move(previous));
 }
 
 void TForm1::FormResize(TObject*) {
@@ -58,39 +58,35 @@ void TForm1::Button2Click(TObject*) { Memo1->Lines->Clear(); }
 void TForm1::Button3Click(TObject*) {
     const int n = StrToInt(Edit1->Text());
     CheckFactorialFits(n, Method::Fast);
-    RunCommand([n] { return FactorialLine(n); }, std::nullopt);
+    RunCommand([n](ComputeContext& c) { return FactorialLine(n, Method::Fast, c); }, std::nullopt);
 }
 
-void TForm1::RunCommand(std::function<std::string()> compute,
+void TForm1::RunCommand(std::function<std::string(ComputeContext&)> compute,
                         std::optional<std::vector<std::string>> previous) {
-    auto progress = std::make_shared<Progress>();
+    auto context = std::make_shared<ComputeContext>();
     auto restore = [this, previous = std::make_shared<decltype(previous)>(std::move(previous))] {
         if (*previous) Memo1->Lines->Assign(std::move(**previous));
     };
     try {
-        Task.Start(
-            [progress, compute] {
-                ProgressScope scope(*progress);
-                return compute();
-            },
-            {[progress] { return progress->Fraction(); }, [progress] { progress->Cancel(); }},
-            [this](std::string line) {
-                Memo1->Lines->Add(std::move(line));
-                SetBusy(false);
-            },
-            [this, restore](std::exception_ptr error) {
-                restore();
-                SetBusy(false);
-                try {
-                    std::rethrow_exception(error);
-                } catch (const Cancelled&) {
-                    // the user asked for it: nothing to report
-                } catch (const std::exception& e) {
-                    Application->ShowException(e);
-                } catch (...) {
-                    Application->ShowException(std::runtime_error(""));
-                }
-            });
+        Task.Start([context, compute] { return compute(*context); },
+                   {[context] { return context->Fraction(); }, [context] { context->Cancel(); }},
+                   [this](std::string line) {
+                       Memo1->Lines->Add(std::move(line));
+                       SetBusy(false);
+                   },
+                   [this, restore](std::exception_ptr error) {
+                       restore();
+                       SetBusy(false);
+                       try {
+                           std::rethrow_exception(error);
+                       } catch (const Cancelled&) {
+                           // the user asked for it: nothing to report
+                       } catch (const std::exception& e) {
+                           Application->ShowException(e);
+                       } catch (...) {
+                           Application->ShowException(std::runtime_error(""));
+                       }
+                   });
     } catch (...) {
         restore();
         throw;
@@ -99,7 +95,16 @@ void TForm1::RunCommand(std::function<std::string()> compute,
 }
 
 void TForm1::SetBusy(bool busy) {
+    // Disabled buttons lose the focus; when the command ends it goes back where
+    // it was, unless the user has put it somewhere else meanwhile.
+    if (busy) focusBeforeCommand_ = ActiveControl();
     Screen->SetCursor(busy ? crHourGlass : crDefault);
     for (TButton* button : {Button1, Button2, Button3}) button->SetEnabled(!busy);
-    if (!busy) ProgressPanel1->SetVisible(false);
+    if (busy) {
+        focusWhileBusy_ = ActiveControl();
+    } else {
+        ProgressPanel1->SetVisible(false);
+        if (focusBeforeCommand_ && ActiveControl() == focusWhileBusy_) focusBeforeCommand_->SetFocus();
+        focusBeforeCommand_ = focusWhileBusy_ = nullptr;
+    }
 }

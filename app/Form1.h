@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Commands.h"
 #include "Forms.h"
 #include "Task.h"
 
@@ -37,8 +38,13 @@ private:
     // Runs compute on the worker and adds its line when it is done. Until then
     // the hourglass shows and the command buttons are off. If it fails or is
     // cancelled, the memo gets back `previous` (the lines a sqrt cleared).
-    void RunCommand(std::function<std::string()> compute, std::optional<std::vector<std::string>> previous);
+    void RunCommand(std::function<std::string(ComputeContext&)> compute,
+                    std::optional<std::vector<std::string>> previous);
+    // Hourglass and buttons off while busy; afterwards the focus goes back to
+    // the control that had it when the command started.
     void SetBusy(bool busy);
+    TControl* focusBeforeCommand_ = nullptr;
+    TControl* focusWhileBusy_ = nullptr;  // where the focus went when the buttons went off
 };
 
 // The window's layout, captions and event bindings.

@@ -10,7 +10,8 @@ namespace {
 template <Method method>
 void BM_SqrtLine(benchmark::State& state) {
     const int places = static_cast<int>(state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(SqrtLine(places, 2, method));
+    ComputeContext context;
+    for (auto _ : state) benchmark::DoNotOptimize(SqrtLine(places, 2, method, context));
     state.SetLabel("sqrt 2, places " + std::to_string(places));
 }
 BENCHMARK(BM_SqrtLine<Method::Classical>)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -24,7 +25,8 @@ BENCHMARK(BM_SqrtLine<Method::Fast>)
 template <Method method>
 void BM_FactorialLine(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(FactorialLine(n, method));
+    ComputeContext context;
+    for (auto _ : state) benchmark::DoNotOptimize(FactorialLine(n, method, context));
     state.SetLabel("n " + std::to_string(n));
 }
 BENCHMARK(BM_FactorialLine<Method::Classical>)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -60,8 +60,9 @@ std::uint64_t RunGmp(const Job& job) {
 }
 
 std::uint64_t RunLongInt(const Job& job) {
-    const std::string line =
-        job.sqrt ? SqrtLine(static_cast<int>(job.size), 2) : FactorialLine(static_cast<int>(job.size));
+    ComputeContext context;
+    const std::string line = job.sqrt ? SqrtLine(static_cast<int>(job.size), 2, Method::Fast, context)
+                                      : FactorialLine(static_cast<int>(job.size), Method::Fast, context);
     return Digest(line.data(), line.size());
 }
 

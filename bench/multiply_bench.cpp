@@ -3,11 +3,13 @@
 
 #include <random>
 
+#include "ComputeContext.h"
 #include "Convolution.h"
 #include "Karatsuba.h"
 #include "Multiply.h"
-#include "Parallel.h"
 #include "Schoolbook.h"
+
+using namespace engine;
 
 namespace {
 
@@ -18,19 +20,24 @@ Limbs Random(std::size_t n) {
     return a;
 }
 
-template <void (*Method)(const Limb*, std::size_t, const Limb*, std::size_t, Limb*)>
+void Schoolbook(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r, ComputeContext&) {
+    SchoolbookMultiply(a, na, b, nb, r);
+}
+
+template <void (*Method)(const Limb*, std::size_t, const Limb*, std::size_t, Limb*, ComputeContext&)>
 void BM_Multiply(benchmark::State& state) {
     const std::size_t n = static_cast<std::size_t>(state.range(0));
     const Limbs a = Random(n), b = Random(n);
     Limbs r(2 * n);
+    ComputeContext context;
     for (auto _ : state) {
-        Method(a.data(), n, b.data(), n, r.data());
+        Method(a.data(), n, b.data(), n, r.data(), context);
         benchmark::DoNotOptimize(r.data());
     }
     state.SetComplexityN(static_cast<int64_t>(n));
 }
 
-BENCHMARK(BM_Multiply<SchoolbookMultiply>)->RangeMultiplier(2)->Range(8, 512);
+BENCHMARK(BM_Multiply<Schoolbook>)->RangeMultiplier(2)->Range(8, 512);
 BENCHMARK(BM_Multiply<KaratsubaMultiply>)->RangeMultiplier(2)->Range(32, 8192);
 BENCHMARK(BM_Multiply<NttMultiply>)->RangeMultiplier(2)->Range(256, 1 << 20)->Unit(benchmark::kMicrosecond);
 
@@ -38,10 +45,8 @@ void BM_SquareOneThread(benchmark::State& state) {
     const std::size_t n = static_cast<std::size_t>(state.range(0));
     const Limbs a = Random(n);
     Limbs r(2 * n);
-    const int threads = ThreadCount();
-    SetThreadCount(1);
-    for (auto _ : state) NttSquare(a.data(), n, r.data());
-    SetThreadCount(threads);
+    ComputeContext context({.threads = 1});
+    for (auto _ : state) NttSquare(a.data(), n, r.data(), context);
 }
 BENCHMARK(BM_SquareOneThread)->Arg(1 << 17)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
@@ -49,7 +54,8 @@ void BM_Square(benchmark::State& state) {
     const std::size_t n = static_cast<std::size_t>(state.range(0));
     const Limbs a = Random(n);
     Limbs r(2 * n);
-    for (auto _ : state) NttSquare(a.data(), n, r.data());
+    ComputeContext context;
+    for (auto _ : state) NttSquare(a.data(), n, r.data(), context);
 }
 BENCHMARK(BM_Square)->Arg(1 << 17)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 

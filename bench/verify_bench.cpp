@@ -38,6 +38,9 @@ int main(int argc, char** argv) {
     }
     if (jobs.empty()) jobs = {"sqrt:1000000", "sqrt:10000000", "factorial:1000000", "factorial:10000000"};
 
+    // One context for a job's line and its check, as longint-cli has: the check reuses the transforms'
+    // scratch.
+    ComputeContext context;
     std::printf("| job | computation | check | check / computation |\n|---|---|---|---|\n");
     for (const std::string& job : jobs) {
         const bool sqrt = job.rfind("sqrt:", 0) == 0;
@@ -45,10 +48,12 @@ int main(int argc, char** argv) {
         std::vector<double> compute, check, ratio;
         for (int r = 0; r < repeats; ++r) {
             auto start = std::chrono::steady_clock::now();
-            const std::string line = sqrt ? SqrtLine(size, 2) : FactorialLine(size);
+            const std::string line =
+                sqrt ? SqrtLine(size, 2, Method::Fast, context) : FactorialLine(size, Method::Fast, context);
             compute.push_back(Seconds(start));
             start = std::chrono::steady_clock::now();
-            const Verdict verdict = sqrt ? VerifySqrtLine(line, size, 2) : VerifyFactorialLine(line, size);
+            const Verdict verdict =
+                sqrt ? VerifySqrtLine(line, size, 2, context) : VerifyFactorialLine(line, size, context);
             check.push_back(Seconds(start));
             ratio.push_back(check.back() / compute.back());
             if (!verdict.passed) {

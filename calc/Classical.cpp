@@ -6,29 +6,28 @@
 
 #include "Convert.h"
 #include "LongInt.h"
-#include "Progress.h"
 
 namespace {
 
 // The work of step i of a loop of n whose steps grow linearly: the total is about n²/2.
-void ReportStep(double i, double n) {
-    CheckCancelled();
-    if (i == 1) SetWorkTotal(n * n / 2);
-    AddWork(i);
+void ReportStep(double i, double n, engine::ComputeContext& context) {
+    context.CheckCancelled();
+    if (i == 1) context.SetWorkTotal(n * n / 2);
+    context.AddWork(i);
 }
 
 }  // namespace
 
-std::string ClassicalFactorialLine(int n) {
+std::string ClassicalFactorialLine(int n, engine::ComputeContext& context) {
     LongInt f(1);
     for (int i = 1; i <= n; ++i) {
-        ReportStep(i, n);
+        ReportStep(i, n, context);
         f.MulInt(i);
     }
     return f.ToText();
 }
 
-std::string ClassicalSqrtLine(int places, int value) {
+std::string ClassicalSqrtLine(int places, int value, engine::ComputeContext& context) {
     assert(value >= 0);
     // Integer part in floating point: exact for every non-negative 32-bit value.
     const int s = static_cast<int>(std::sqrt(static_cast<double>(value)));
@@ -43,7 +42,7 @@ std::string ClassicalSqrtLine(int places, int value) {
     out += '.';
     root.Add(root);
     for (int i = 0; i < places; ++i) {
-        ReportStep(i + 1, places);
+        ReportStep(i + 1, places, context);
         rem.MulInt(100);
         root.MulInt(10);  // root = 20p: the next digit x fits when (20p + x)·x <= rem
         if (Compare(rem, root) != 1) {

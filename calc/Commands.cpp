@@ -12,11 +12,12 @@ void CheckRadicand(int value) {
                           ": the value must not be negative.");
 }
 
-std::string SqrtLine(int places, int value, Method method) {
+std::string SqrtLine(int places, int value, Method method, ComputeContext& context) {
     CheckRadicand(value);
-    return method == Method::Fast ? EngineSqrtLine(places, value) : ClassicalSqrtLine(places, value);
+    return method == Method::Fast ? EngineSqrtLine(places, value, context)
+                                  : ClassicalSqrtLine(places, value, context);
 }
 
-std::string FactorialLine(int n, Method method) {
-    return method == Method::Fast ? EngineFactorialLine(n) : ClassicalFactorialLine(n);
+std::string FactorialLine(int n, Method method, ComputeContext& context) {
+    return method == Method::Fast ? EngineFactorialLine(n, context) : ClassicalFactorialLine(n, context);
 }

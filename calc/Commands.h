@@ -3,6 +3,11 @@
 
 #include <string>
 
+#include "ComputeContext.h"
+
+using engine::Cancelled;
+using engine::ComputeContext;
+
 // Fast: transform arithmetic in base 10^9. Classical: the digit-by-digit square
 // root and the MulInt loop on LongInt, the reference the fast one is tested
 // against. Both give the same line.
@@ -13,9 +18,13 @@ enum class Method { Fast, Classical };
 // change anything, as SqrtLine checks again itself.
 void CheckRadicand(int value);
 
+// The one way to run a command: on the calling thread, under `context`, which
+// another thread may cancel (the command then throws Cancelled) and watch for
+// its progress. The window and the command line both come here.
+
 // The square-root line for `places` decimal places of √value (truncated).
 // Throws ERangeError for a negative value.
-std::string SqrtLine(int places, int value, Method method = Method::Fast);
+std::string SqrtLine(int places, int value, Method method, ComputeContext& context);
 
 // The factorial line: n! in full, "1" for n < 1.
-std::string FactorialLine(int n, Method method = Method::Fast);
+std::string FactorialLine(int n, Method method, ComputeContext& context);

@@ -15,6 +15,8 @@
 #include <string>
 
 #include "Exception.h"
+#include "Factorial.h"
+#include "SquareRoot.h"
 
 namespace {
 
@@ -22,6 +24,10 @@ namespace {
 // engine's transforms take about 6, the line and the memo's copy 1 to 2 more;
 // the reference methods hold three numbers of one byte a digit and the line.
 double BytesPerDigit(Method method) { return method == Method::Fast ? 8 : 5; }
+
+// Seconds per unit of the engine's transform work, and the reference loops' pace,
+// as measured on the 2-core development machine (bench/gmp_compare, commands_bench).
+constexpr double kFastSecondsPerWork = 4e-10;
 
 std::string WithSeparators(double value) {
     std::string digits = std::to_string(static_cast<unsigned long long>(value));
@@ -103,19 +109,42 @@ double RlimitHeadroom(int resource, double used) {
     return std::max(0.0, static_cast<double>(limit.rlim_cur) - used);
 }
 
+// ⌊√value⌋ for value >= 0. Exact for every 32-bit value: the nearest double to
+// √value never rounds up past an integer.
+std::int64_t IntegerRoot(int value) {
+    return static_cast<std::int64_t>(std::sqrt(static_cast<double>(std::max(0, value))));
+}
+
+// A perfect square's line is its root alone: no point, no decimals, no work.
+bool IsPerfectSquare(int value) {
+    const std::int64_t root = IntegerRoot(value);
+    return value >= 0 && root * root == value;
+}
+
 }  // namespace
 
 double SqrtLineLength(int places, int value) {
-    // Exact for every 32-bit value: the nearest double to √value never rounds up past an integer.
-    const auto root = static_cast<std::int64_t>(std::sqrt(static_cast<double>(std::max(0, value))));
-    const double rootDigits = static_cast<double>(std::to_string(root).size());
-    if (root * root == value) return rootDigits;  // a perfect square's line has no point
+    const double rootDigits = static_cast<double>(std::to_string(IntegerRoot(value)).size());
+    if (IsPerfectSquare(value)) return rootDigits;  // a perfect square's line has no point
     return rootDigits + 1 + std::max(0, places);
 }
 
 double FactorialLineLength(int n) {
     // log10(n!) = lgamma(n + 1) / ln 10.
     return n < 1 ? 1 : std::floor(std::lgamma(n + 1.0) / std::log(10.0)) + 1;
+}
+
+double EstimatedSqrtSeconds(int places, int value, Method method) {
+    const double p = std::max(0, places);
+    if (method == Method::Classical) return ClassicalSqrtSeconds(places, value);
+    if (IsPerfectSquare(value)) return 0;
+    return kFastSecondsPerWork * engine::SquareRootWork(static_cast<std::size_t>(p));
+}
+
+double EstimatedFactorialSeconds(int n, Method method) {
+    if (n < 1) return 0;
+    if (method == Method::Classical) return ClassicalFactorialSeconds(n);
+    return kFastSecondsPerWork * engine::FactorialWork(static_cast<std::uint32_t>(n));
 }
 
 double CgroupHeadroom(const std::string& selfCgroup, const std::string& root) {

@@ -9,6 +9,12 @@
 double SqrtLineLength(int places, int value);
 double FactorialLineLength(int n);
 
+// Seconds the command would take on this machine by `method`, before it starts:
+// the fast method from the engine's model of its transform work (the same the
+// progress counts against), the reference methods from their quadratic loops.
+double EstimatedSqrtSeconds(int places, int value, Method method);
+double EstimatedFactorialSeconds(int n, Method method);
+
 // Bytes of memory this process can take now: the least of what the system
 // reports as available, what the address-space and data limits (RLIMIT_AS,
 // RLIMIT_DATA) leave above what the process already maps, and what the memory

@@ -13,18 +13,17 @@
 #include <utility>
 #include <vector>
 
+#include "ComputeContext.h"
 #include "Convert.h"
 #include "Convolution.h"
 #include "Limbs.h"
 #include "Multiply.h"
-#include "Progress.h"
 
 namespace {
 
 __extension__ typedef unsigned __int128 u128;  // GCC and Clang both have it
 
-// Loop steps between two looks at the cancel flag: well under a millisecond of work.
-constexpr std::size_t kCancelCheckSteps = 1 << 18;
+using namespace engine;
 
 bool AllDigits(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -50,7 +49,7 @@ Limb EightDigits(const char* text) {
 }
 
 // The limbs of the number written by the digits of high followed by those of low.
-Limbs ParseLimbs(std::string_view high, std::string_view low) {
+Limbs ParseLimbs(std::string_view high, std::string_view low, const ComputeContext& context) {
     const std::size_t length = high.size() + low.size();
     const auto digit = [&](std::size_t i) {
         return static_cast<Limb>((i < high.size() ? high[i] : low[i - high.size()]) - '0');
@@ -64,7 +63,7 @@ Limbs ParseLimbs(std::string_view high, std::string_view low) {
         } else {  // the top limb, or the one the point cuts
             for (std::size_t i = begin; i < end; ++i) limbs[k] = limbs[k] * 10 + digit(i);
         }
-        if (k % kCancelCheckSteps == 0) CheckCancelled();
+        if (k % kCancelCheckInterval == 0) context.CheckCancelled();
     }
     Trim(limbs);
     return limbs;
@@ -146,7 +145,8 @@ std::vector<Montgomery> RandomPrimes() {
 constexpr std::size_t kChunkDigits = 18;  // 10^18 < 2^60 <= p: a chunk is already reduced
 
 // The number the digits write, modulo each prime: 18 digits at a time.
-std::vector<std::uint64_t> Residues(std::string_view digits, const std::vector<Montgomery>& primes) {
+std::vector<std::uint64_t> Residues(std::string_view digits, const std::vector<Montgomery>& primes,
+                                    const ComputeContext& context) {
     std::vector<std::uint64_t> residues(primes.size(), 0);
     std::vector<std::uint64_t> chunkFactor;  // 10^18·R mod p: Mul by it multiplies by 10^18
     for (const Montgomery& mod : primes)
@@ -165,12 +165,13 @@ std::vector<std::uint64_t> Residues(std::string_view digits, const std::vector<M
         for (std::size_t i = at; i < at + kChunkDigits; ++i)
             chunk = chunk * 10 + static_cast<std::uint64_t>(digits[i] - '0');
         at += kChunkDigits;
-        if (k % kCancelCheckSteps == 0) CheckCancelled();
+        if (k % kCancelCheckInterval == 0) context.CheckCancelled();
     }
 }
 
 // n! modulo each prime (p > n), by a product over 1..n two factors at a time.
-std::vector<std::uint64_t> FactorialResidues(std::uint32_t n, const std::vector<Montgomery>& primes) {
+std::vector<std::uint64_t> FactorialResidues(std::uint32_t n, const std::vector<Montgomery>& primes,
+                                             const ComputeContext& context) {
     assert(primes.size() == kVerifyPrimes);
     // Each Mul leaves a factor R^-1, given back at the end; i·(i+1) < 2^62 keeps a·b < p·R.
     std::uint64_t a0 = 1, a1 = 1, a2 = 1;
@@ -181,7 +182,7 @@ std::vector<std::uint64_t> FactorialResidues(std::uint32_t n, const std::vector<
         a0 = primes[0].Mul(a0, pair);
         a1 = primes[1].Mul(a1, pair);
         a2 = primes[2].Mul(a2, pair);
-        if (steps % kCancelCheckSteps == 0) CheckCancelled();
+        if (steps % kCancelCheckInterval == 0) context.CheckCancelled();
     }
     if (i == n) {
         a0 = primes[0].Mul(a0, i), a1 = primes[1].Mul(a1, i), a2 = primes[2].Mul(a2, i);
@@ -194,7 +195,8 @@ std::vector<std::uint64_t> FactorialResidues(std::uint32_t n, const std::vector<
 }
 
 // The value of the limbs modulo each prime, from the top limb down.
-std::vector<std::uint64_t> LimbResidues(const Limbs& x, const std::vector<Montgomery>& primes) {
+std::vector<std::uint64_t> LimbResidues(const Limbs& x, const std::vector<Montgomery>& primes,
+                                        const ComputeContext& context) {
     std::vector<std::uint64_t> residues(primes.size(), 0);
     std::vector<std::uint64_t> baseFactor;  // kBase·R mod p: Mul by it multiplies by kBase
     for (const Montgomery& mod : primes) baseFactor.push_back(mod.MulMod(kBase, mod.R()));
@@ -204,7 +206,7 @@ std::vector<std::uint64_t> LimbResidues(const Limbs& x, const std::vector<Montgo
             const std::uint64_t sum = primes[j].Mul(residues[j], baseFactor[j]) + x[i];
             residues[j] = sum >= p ? sum - p : sum;
         }
-        if (i % kCancelCheckSteps == 0) CheckCancelled();
+        if (i % kCancelCheckInterval == 0) context.CheckCancelled();
     }
     return residues;
 }
@@ -225,13 +227,15 @@ Limbs FoldModulo(Limbs x, std::size_t n) {
 
 // D = value·10^exponent - r², taken modulo kBase^n - 1 (n >= 4) from one wrapped square of r:
 // the exact D whenever 0 <= D < kBase^n - 1. Trimmed.
-Limbs WrappedDeficit(const Limbs& r, int value, std::size_t exponent, std::size_t n) {
+Limbs WrappedDeficit(const Limbs& r, int value, std::size_t exponent, std::size_t n,
+                     ComputeContext& context) {
     Limbs square;
     if (!r.empty() && n <= kNttMaxLength) {
         square.resize(n + 3);
-        NttSquareWrapped(r.data(), r.size(), n, square.data());
+        NttSquareWrapped(r.data(), r.size(), n, square.data(), context);
     } else {
-        square = Square(r);  // zero, or past the transform's longest length: the whole square, folded
+        square =
+            Square(r, context);  // zero, or past the transform's longest length: the whole square, folded
     }
     square = FoldModulo(std::move(square), n);
     // value·10^exponent = w·kBase^q with w < kBase², and kBase^q ≡ kBase^(q mod n).
@@ -250,7 +254,7 @@ Limbs WrappedDeficit(const Limbs& r, int value, std::size_t exponent, std::size_
 
 }  // namespace
 
-Verdict VerifySqrtLine(const std::string& line, int places, int value) {
+Verdict VerifySqrtLine(const std::string& line, int places, int value, ComputeContext& context) {
     assert(value >= 0);
     const std::size_t decimals = static_cast<std::size_t>(std::max(places, 0));
     const std::size_t point = line.find('.');
@@ -269,10 +273,10 @@ Verdict VerifySqrtLine(const std::string& line, int places, int value) {
     // r² = T - D with 0 < D <= 2r, T = value·10^(2P), is the line's claim (D = 0 without a point).
     // D comes from r² modulo kBase^n - 1, which holds it whole as 2r + 1 < kBase^n - 1; random
     // primes then confirm r² + D = T exactly, whatever the wrapped square's arithmetic did.
-    const Limbs r = ParseLimbs(root, fraction);
+    const Limbs r = ParseLimbs(root, fraction, context);
     const std::size_t exponent = point == std::string::npos ? 0 : 2 * decimals;
     const std::size_t n = std::max<std::size_t>(4, std::bit_ceil(r.size() + 2));
-    const Limbs deficit = WrappedDeficit(r, value, exponent, n);
+    const Limbs deficit = WrappedDeficit(r, value, exponent, n, context);
     const bool negative = deficit.size() == n && deficit.back() >= kBase / 2;  // r² > T, wrapped round
     if (point == std::string::npos && !deficit.empty())
         return Fail("the line squared is not " + target + ", yet the line has no point");
@@ -283,7 +287,8 @@ Verdict VerifySqrtLine(const std::string& line, int places, int value) {
         if (Compare(deficit, Add(r, r)) > 0) return Fail(kR + "(r+1)² ≤ " + target);
     }
     const std::vector<Montgomery> primes = RandomPrimes();
-    const std::vector<std::uint64_t> rModP = LimbResidues(r, primes), dModP = LimbResidues(deficit, primes);
+    const std::vector<std::uint64_t> rModP = LimbResidues(r, primes, context),
+                                     dModP = LimbResidues(deficit, primes, context);
     for (std::size_t j = 0; j < primes.size(); ++j) {
         const Montgomery& mod = primes[j];
         const std::uint64_t t = mod.MulMod(static_cast<std::uint64_t>(value), mod.Pow(10, exponent));
@@ -296,14 +301,15 @@ Verdict VerifySqrtLine(const std::string& line, int places, int value) {
     return {true, kR + "r² < " + target + " < (r+1)²"};
 }
 
-Verdict VerifyFactorialLine(const std::string& line, int n) {
+Verdict VerifyFactorialLine(const std::string& line, int n, ComputeContext& context) {
     if (!IsNumeral(line)) return Fail("the line " + QuoteForMessage(line) + " is not a number");
     if (n < 1) return line == "1" ? Verdict{true, "the line is 1"} : Fail("the line is not 1");
     if (line == "0") return Fail("the line is 0");
 
     const std::vector<Montgomery> primes = RandomPrimes();
-    const std::vector<std::uint64_t> expected = FactorialResidues(static_cast<std::uint32_t>(n), primes);
-    const std::vector<std::uint64_t> found = Residues(line, primes);
+    const std::vector<std::uint64_t> expected =
+        FactorialResidues(static_cast<std::uint32_t>(n), primes, context);
+    const std::vector<std::uint64_t> found = Residues(line, primes, context);
     for (std::size_t j = 0; j < primes.size(); ++j)
         if (found[j] != expected[j])
             return Fail("the line is not " + std::to_string(n) + "! modulo the prime " +

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -23,8 +24,8 @@
 #include "Convert.h"
 #include "Exception.h"
 #include "LongInt.h"
-#include "Progress.h"
 #include "ResultSize.h"
+#include "Usage.h"
 #include "Verify.h"
 
 namespace {
@@ -33,32 +34,6 @@ constexpr int kExitFailure = 1;        // out of memory, or the output could not
 constexpr int kExitUsage = 2;          // bad arguments or input, or a result refused as too large or too slow
 constexpr int kExitWrongResult = 3;    // --verify found the result wrong
 constexpr int kExitInterrupted = 130;  // Ctrl+C, as the shell reports a SIGINT
-
-constexpr char kUsage[] =
-    "Usage:\n"
-    "  longint-cli sqrt [VALUE] [--places N]   square root of VALUE (default 2) to N decimal\n"
-    "                                          places (default 100), truncated\n"
-    "  longint-cli factorial [N]               N! in full (default 100)\n"
-    "  longint-cli --help                      this text\n"
-    "\n"
-    "Options of both commands:\n"
-    "  --method fast        transform arithmetic (the default)\n"
-    "  --method classical   the digit-by-digit root and the plain product loop, to cross-check;\n"
-    "                       refused where it would take more than an hour\n"
-    "  --verify             check the result by other means before printing it: the root by\n"
-    "                       one squaring, n! modulo random 61-bit primes; the verdict goes to\n"
-    "                       standard error, and a failed check exits with status 3\n"
-    "  --                   ends the options: what follows is VALUE or N (sqrt -- -3)\n"
-    "\n"
-    "Each option may be given once, as --name VALUE or --name=VALUE. --help (or -h) as\n"
-    "the first argument shows this text whatever follows; after a command it shows it\n"
-    "when the command's other arguments are valid, and reports the first bad one otherwise.\n"
-    "Integers are 32-bit signed decimal numbers, optionally signed.\n"
-    "\n"
-    "The result is printed as one line on standard output. Exit status: 0 done; 1 out of\n"
-    "memory, or standard output could not be written; 2 bad arguments, or a result refused\n"
-    "as too large for the memory free or too slow; 3 --verify found the result wrong;\n"
-    "130 stopped by Ctrl+C (a line cut short lacks its final newline).\n";
 
 // A message for standard error and exit status 2.
 struct UsageError {
@@ -206,13 +181,13 @@ Request Parse(const std::vector<std::string>& args) {
     return request;
 }
 
-// The computation's progress: Ctrl+C cancels it, and stops the writing of the result.
-Progress progress;
+// The computation's context: Ctrl+C cancels it, and stops the writing of the result.
+ComputeContext context;
 
 // The first Ctrl+C asks the computation, or the writing, to stop; the handler then
 // resets itself, so a second one ends the process at once. Installed without
 // SA_RESTART, so that a write blocked on a slow reader returns early.
-void Interrupt(int) { progress.Cancel(); }
+void Interrupt(int) { context.Cancel(); }
 
 // Whether a reader that goes away ends the process by SIGPIPE, as the shell set it up.
 bool diesOnBrokenPipe = true;
@@ -254,7 +229,10 @@ private:
         std::unique_lock lock(mutex_);
         if (stop_.wait_for(lock, std::chrono::milliseconds(500), [this] { return done_; })) return;
         do {
-            std::fprintf(stderr, "\rlongint-cli: %3d%%", static_cast<int>(progress.Fraction() * 100));
+            const double left = context.SecondsLeft();
+            std::fprintf(stderr, "\rlongint-cli: %3d%%", static_cast<int>(context.Fraction() * 100));
+            if (left >= 0)
+                std::fprintf(stderr, ", %.0f:%02.0f left\033[K", std::floor(left / 60), std::fmod(left, 60));
         } while (!stop_.wait_for(lock, std::chrono::milliseconds(250), [this] { return done_; }));
         std::fputs("\r\033[K", stderr);  // leaves the line as it found it
     }
@@ -265,12 +243,11 @@ private:
     std::thread thread_;
 };
 
-// Runs work with progress shown and Ctrl+C heard.
+// Runs work under the context, with progress shown and Ctrl+C heard.
 template <typename Work>
 auto Compute(const Work& work) {
-    ProgressScope scope(progress);
     ProgressLine line;
-    return work();
+    return work(context);
 }
 
 // Thrown when standard output cannot be written; errno-style code.
@@ -283,10 +260,10 @@ struct WriteError {
 bool WriteOut(std::string_view text, std::size_t& written) {
     constexpr std::size_t kPiece = 1 << 20;
     while (!text.empty()) {
-        if (progress.IsCancelled()) return false;
+        if (context.IsCancelled()) return false;
         const ssize_t count = write(STDOUT_FILENO, text.data(), std::min(text.size(), kPiece));
         if (count < 0 && errno == EINTR) continue;
-        if (count < 0 && errno == EPIPE && progress.IsCancelled()) return false;
+        if (count < 0 && errno == EPIPE && context.IsCancelled()) return false;
         if (count < 0 && errno == EPIPE && diesOnBrokenPipe) {
             std::signal(SIGPIPE, SIG_DFL);  // the reader went away (| head): end quietly, as SIGPIPE does
             raise(SIGPIPE);
@@ -321,14 +298,14 @@ int Run(const std::vector<std::string>& args) {
         throw UsageError{e.what()};
     }
 
-    const std::string line = Compute([&] {
-        return sqrt ? SqrtLine(request.places, request.value, request.method)
-                    : FactorialLine(request.value, request.method);
+    const std::string line = Compute([&](ComputeContext& c) {
+        return sqrt ? SqrtLine(request.places, request.value, request.method, c)
+                    : FactorialLine(request.value, request.method, c);
     });
     if (request.verify) {
-        const Verdict verdict = Compute([&] {
-            return sqrt ? VerifySqrtLine(line, request.places, request.value)
-                        : VerifyFactorialLine(line, request.value);
+        const Verdict verdict = Compute([&](ComputeContext& c) {
+            return sqrt ? VerifySqrtLine(line, request.places, request.value, c)
+                        : VerifyFactorialLine(line, request.value, c);
         });
         if (!verdict.passed) {
             std::fprintf(stderr,

@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "ComputeContext.h"
 #include "Crt.h"
 #include "ModArith.h"
 #include "Ntt.h"
 #include "NttKernels.h"
 #include "Thresholds.h"
+
+namespace engine {
 
 namespace {
 
@@ -19,66 +22,63 @@ using Residues = std::vector<std::uint32_t>;
 
 // The operand times R^-1 modulo p (a Montgomery reduction, no division), zero-padded to n.
 void Load(Residues& x, const Limb* a, std::size_t na, std::size_t n, const Modulus& m) {
-    x.assign(n, 0);
+    x.resize(n);
     for (std::size_t i = 0; i < na; ++i) x[i] = m.Reduce(a[i]);
+    std::fill(x.begin() + static_cast<std::ptrdiff_t>(na), x.end(), 0);
 }
 
-// The twiddle table and the second operand's transform, reused from prime to prime.
-struct Scratch {
-    Residues tw, y;
-};
-
-// n·R^-3 times the cyclic convolution of a and b modulo one prime; b == nullptr squares a.
-Residues ConvolveModulo(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t n,
-                        const Modulus& m, Scratch& scratch) {
-    const NttKernels& kernels = ActiveNttKernels();
+// x = n·R^-3 times the cyclic convolution of a and b modulo one prime; b == nullptr squares a.
+void ConvolveModulo(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t n,
+                    const Modulus& m, Residues& x, ComputeContext& context) {
+    const NttKernels& kernels = context.Kernels();
+    TransformScratch& scratch = context.Scratch();
     Residues& tw = scratch.tw;
-    MakeTwiddles(m, n, tw);
-    Residues x;
+    MakeTwiddles(m, n, tw, context);
     Load(x, a, na, n, m);
-    ForwardNtt(x.data(), n, m, tw.data());
+    ForwardNtt(x.data(), n, m, tw.data(), context);
     if (b) {
         Residues& y = scratch.y;
         Load(y, b, nb, n, m);
-        ForwardNtt(y.data(), n, m, tw.data());
+        ForwardNtt(y.data(), n, m, tw.data(), context);
         kernels.pointwise(x.data(), y.data(), n, m);
     } else {
         kernels.pointwise(x.data(), x.data(), n, m);
     }
     InvertTwiddles(tw, m);
-    InverseNtt(x.data(), n, m, tw.data());
-    return x;
+    InverseNtt(x.data(), n, m, tw.data(), context);
 }
 
-void Convolve(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r) {
+void Convolve(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
+              ComputeContext& context) {
     const std::size_t length = na + (b ? nb : na) - 1;
     assert(na >= 1 && length <= kNttMaxLength);
     const std::size_t n = std::max<std::size_t>(2, std::bit_ceil(length));
-    Scratch scratch;
-    Residues x1 = ConvolveModulo(a, na, b, nb, n, kPrime1, scratch);
-    Residues x2 = ConvolveModulo(a, na, b, nb, n, kPrime2, scratch);
-    Residues x3 = ConvolveModulo(a, na, b, nb, n, kPrime3, scratch);
-    scratch = {};  // before the reconstruction's own memory
-    CrtToLimbs(x1.data(), x2.data(), x3.data(), length, n, r, length + 1);
+    TransformScratch& scratch = context.Scratch();
+    ConvolveModulo(a, na, b, nb, n, kPrime1, scratch.x1, context);
+    ConvolveModulo(a, na, b, nb, n, kPrime2, scratch.x2, context);
+    ConvolveModulo(a, na, b, nb, n, kPrime3, scratch.x3, context);
+    CrtToLimbs(scratch.x1.data(), scratch.x2.data(), scratch.x3.data(), length, n, r, length + 1, context);
 }
 
 }  // namespace
 
-void NttMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r) {
+void NttMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
+                 ComputeContext& context) {
     assert(nb >= 1);
-    Convolve(a, na, b, nb, r);
+    Convolve(a, na, b, nb, r, context);
 }
 
-void NttSquare(const Limb* a, std::size_t n, Limb* r) { Convolve(a, n, nullptr, 0, r); }
+void NttSquare(const Limb* a, std::size_t n, Limb* r, ComputeContext& context) {
+    Convolve(a, n, nullptr, 0, r, context);
+}
 
-void NttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r) {
+void NttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r, ComputeContext& context) {
     assert(std::has_single_bit(n) && na >= 1 && na <= n && n <= kNttMaxLength);
-    Scratch scratch;
-    Residues x1 = ConvolveModulo(a, na, nullptr, 0, n, kPrime1, scratch);
-    Residues x2 = ConvolveModulo(a, na, nullptr, 0, n, kPrime2, scratch);
-    Residues x3 = ConvolveModulo(a, na, nullptr, 0, n, kPrime3, scratch);
-    scratch = {};
-    CrtToLimbs(x1.data(), x2.data(), x3.data(), n, n, r, n + 3);
+    TransformScratch& scratch = context.Scratch();
+    ConvolveModulo(a, na, nullptr, 0, n, kPrime1, scratch.x1, context);
+    ConvolveModulo(a, na, nullptr, 0, n, kPrime2, scratch.x2, context);
+    ConvolveModulo(a, na, nullptr, 0, n, kPrime3, scratch.x3, context);
+    CrtToLimbs(scratch.x1.data(), scratch.x2.data(), scratch.x3.data(), n, n, r, n + 3, context);
 }
 
 double TransformWork(std::size_t length, bool square) {
@@ -87,3 +87,5 @@ double TransformWork(std::size_t length, bool square) {
     const int transformsPerPrime = square ? 2 : 3;
     return 3.0 * transformsPerPrime * static_cast<double>(n) * std::bit_width(n - 1);
 }
+
+}  // namespace engine

@@ -4,11 +4,12 @@
 #include <algorithm>
 #include <cassert>
 
+#include "ComputeContext.h"
 #include "ModArith.h"
 #include "NttKernels.h"
-#include "Parallel.h"
-#include "Progress.h"
 #include "Thresholds.h"
+
+namespace engine {
 
 namespace {
 
@@ -44,11 +45,11 @@ inline void SplitDigits(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c) {
 // Coefficients [begin, end): the residues become the mixed-radix digits y1, y2,
 // y3, then the three base-10^9 digits of c = d0 + d1·B + d2·B^2, in place.
 void ToDigits(std::uint32_t* x1, std::uint32_t* x2, std::uint32_t* x3, std::size_t begin, std::size_t end,
-              const GarnerFactors& factors) {
-    constexpr std::size_t kPiece = 65536;  // between checks for a cancel
-    const NttKernels& kernels = ActiveNttKernels();
+              const GarnerFactors& factors, ComputeContext& context) {
+    constexpr std::size_t kPiece = kCancelCheckInterval / 4;  // a quarter: these loops are slower than a pass
+    const NttKernels& kernels = context.Kernels();
     for (std::size_t at = begin; at < end; at += kPiece) {
-        CheckCancelled();
+        context.CheckCancelled();
         const std::size_t stop = std::min(end, at + kPiece);
         kernels.garner(x1 + at, x2 + at, x3 + at, stop - at, factors);
         for (std::size_t i = at; i < stop; ++i) SplitDigits(x1[i], x2[i], x3[i]);
@@ -58,20 +59,20 @@ void ToDigits(std::uint32_t* x1, std::uint32_t* x2, std::uint32_t* x3, std::size
 }  // namespace
 
 void CrtToLimbs(std::uint32_t* x1, std::uint32_t* x2, std::uint32_t* x3, std::size_t count, std::size_t n,
-                Limb* r, std::size_t len) {
+                Limb* r, std::size_t len, ComputeContext& context) {
     assert(count <= len);
     const GarnerFactors factors{Unscale(m1, n), Unscale(m2, n), Unscale(m3, n),
                                 kInvP1ModP2,    kP1ModP3,       kInvP1P2ModP3};
     if (count >= kParallelNtt)
-        ParallelInvoke([&] { ToDigits(x1, x2, x3, 0, count / 2, factors); },
-                       [&] { ToDigits(x1, x2, x3, count / 2, count, factors); });
+        context.ParallelInvoke([&] { ToDigits(x1, x2, x3, 0, count / 2, factors, context); },
+                               [&] { ToDigits(x1, x2, x3, count / 2, count, factors, context); });
     else
-        ToDigits(x1, x2, x3, 0, count, factors);
+        ToDigits(x1, x2, x3, 0, count, factors, context);
 
     // Limb i gathers d0 of coefficient i, d1 of i - 1, d2 of i - 2 and the carry: below 4·B.
     std::uint32_t carry = 0;
     for (std::size_t i = 0; i < len; ++i) {
-        if (i % 1048576 == 0) CheckCancelled();
+        if (i % kCancelCheckInterval == 0) context.CheckCancelled();
         std::uint32_t t = carry;
         if (i < count) t += x1[i];
         if (i >= 1 && i - 1 < count) t += x2[i - 1];
@@ -81,3 +82,5 @@ void CrtToLimbs(std::uint32_t* x1, std::uint32_t* x2, std::uint32_t* x3, std::si
     }
     assert(carry == 0);
 }
+
+}  // namespace engine

@@ -3,9 +3,11 @@
 
 #include <charconv>
 
-#include "Progress.h"
+#include "ComputeContext.h"
 
-void AppendDecimal(std::string& text, const Limbs& a) {
+namespace engine {
+
+void AppendDecimal(std::string& text, const Limbs& a, ComputeContext& context) {
     if (a.empty()) {
         text += '0';
         return;
@@ -17,7 +19,7 @@ void AppendDecimal(std::string& text, const Limbs& a) {
     char* out = text.data() + start;
     for (const char* c = top; c != end; ++c) *out++ = *c;
     for (std::size_t i = a.size() - 1; i-- > 0;) {
-        if (i % 65536 == 0) CheckCancelled();
+        if (i % kCancelCheckInterval == 0) context.CheckCancelled();
         Limb limb = a[i];
         for (int d = kLimbDigits - 1; d >= 0; --d) {
             out[d] = static_cast<char>('0' + limb % 10);
@@ -27,9 +29,9 @@ void AppendDecimal(std::string& text, const Limbs& a) {
     }
 }
 
-std::string ToDecimal(const Limbs& a) {
+std::string ToDecimal(const Limbs& a, ComputeContext& context) {
     std::string text;
-    AppendDecimal(text, a);
+    AppendDecimal(text, a, context);
     return text;
 }
 
@@ -45,4 +47,9 @@ Limbs ToLimbs(const LongInt& n) {
     return a;
 }
 
-LongInt ToLongInt(const Limbs& a) { return LongInt(ToDecimal(a)); }
+LongInt ToLongInt(const Limbs& a) {
+    ComputeContext context;
+    return LongInt(ToDecimal(a, context));
+}
+
+}  // namespace engine

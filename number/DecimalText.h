@@ -6,14 +6,20 @@
 #include "Limbs.h"
 #include "LongInt.h"
 
+namespace engine {
+
+class ComputeContext;
+
 // The decimal digits of a, most significant first; "0" for zero.
-std::string ToDecimal(const Limbs& a);
+std::string ToDecimal(const Limbs& a, ComputeContext& context);
 
 // Appends the digits of a to text.
-void AppendDecimal(std::string& text, const Limbs& a);
+void AppendDecimal(std::string& text, const Limbs& a, ComputeContext& context);
 
 // The value of a LongInt in normal form (or with high-order zeros) as limbs.
 Limbs ToLimbs(const LongInt& n);
 
 // The LongInt of the same value, in normal form.
 LongInt ToLongInt(const Limbs& a);
+
+}  // namespace engine

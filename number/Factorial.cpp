@@ -4,9 +4,11 @@
 #include <cmath>
 #include <vector>
 
+#include "ComputeContext.h"
 #include "Convolution.h"
 #include "Multiply.h"
-#include "Progress.h"
+
+namespace engine {
 
 namespace {
 
@@ -32,15 +34,16 @@ std::uint64_t Exponent(std::uint32_t n, std::uint32_t p) {
 }
 
 // ∏ factors[lo..hi): halves multiplied together, so both operands grow alike.
-Limbs Product(const std::vector<std::uint32_t>& factors, std::size_t lo, std::size_t hi) {
-    CheckCancelled();
+Limbs Product(const std::vector<std::uint32_t>& factors, std::size_t lo, std::size_t hi,
+              ComputeContext& context) {
+    context.CheckCancelled();
     if (hi - lo <= kLeafFactors) {
         Limbs product{1};
-        for (std::size_t i = lo; i < hi; ++i) product = MultiplyByWord(product, factors[i]);
+        for (std::size_t i = lo; i < hi; ++i) product = MultiplyByWord(product, factors[i], context);
         return product;
     }
     const std::size_t mid = lo + (hi - lo) / 2;
-    return Multiply(Product(factors, lo, mid), Product(factors, mid, hi));
+    return Multiply(Product(factors, lo, mid, context), Product(factors, mid, hi, context), context);
 }
 
 double ProductWork(double limbs, bool square) {
@@ -49,8 +52,8 @@ double ProductWork(double limbs, bool square) {
 
 // The transform work ahead, from the sizes the loop below will meet: at each bit a
 // squaring, a product with the primes of that bit, and their product tree.
-double FactorialWork(const std::vector<std::uint32_t>& primes, const std::vector<std::uint64_t>& exponents,
-                     int topBit) {
+double PlannedWork(const std::vector<std::uint32_t>& primes, const std::vector<std::uint64_t>& exponents,
+                   int topBit) {
     std::vector<double> digits(primes.size());
     for (std::size_t i = 0; i < primes.size(); ++i) digits[i] = std::log10(static_cast<double>(primes[i]));
     double work = 0;
@@ -74,7 +77,15 @@ double FactorialWork(const std::vector<std::uint32_t>& primes, const std::vector
 
 }  // namespace
 
-FactorialParts Factorial(std::uint32_t n) {
+double FactorialWork(std::uint32_t n) {
+    // The squarings and products at the top bits dominate: measured against the
+    // planned work, about kTopProducts products as long as the result.
+    constexpr double kTopProducts = 4.0;
+    const double limbs = std::lgamma(n + 1.0) / std::log(10.0) / kLimbDigits;
+    return kTopProducts * ProductWork(limbs, false);
+}
+
+FactorialParts Factorial(std::uint32_t n, ComputeContext& context) {
     const std::vector<std::uint32_t> primes = PrimesUpTo(n);
     std::vector<std::uint64_t> exponents(primes.size());
     for (std::size_t i = 0; i < primes.size(); ++i) exponents[i] = Exponent(n, primes[i]);
@@ -91,13 +102,15 @@ FactorialParts Factorial(std::uint32_t n) {
         for (int bit = 63; bit > topBit; --bit)
             if (e >> bit & 1) topBit = bit;
 
-    SetWorkTotal(FactorialWork(primes, exponents, topBit));
+    context.SetWorkTotal(PlannedWork(primes, exponents, topBit));
     Limbs result{1};
     for (int bit = topBit; bit >= 0; --bit) {
         std::vector<std::uint32_t> factors;
         for (std::size_t i = 0; i < primes.size(); ++i)
             if (exponents[i] >> bit & 1) factors.push_back(primes[i]);
-        result = Multiply(Square(result), Product(factors, 0, factors.size()));
+        result = Multiply(Square(result, context), Product(factors, 0, factors.size(), context), context);
     }
     return {result, zeros};
 }
+
+}  // namespace engine

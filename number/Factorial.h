@@ -5,10 +5,19 @@
 
 #include "Limbs.h"
 
+namespace engine {
+
+class ComputeContext;
+
 struct FactorialParts {
     Limbs significant;  // n! / 10^trailingZeros
     std::uint64_t trailingZeros;
 };
 
 // n! for n >= 0, with its factors of ten counted instead of multiplied in.
-FactorialParts Factorial(std::uint32_t n);
+// About the transform work Factorial(n) does, in the units of TransformWork, without its sieve.
+double FactorialWork(std::uint32_t n);
+
+FactorialParts Factorial(std::uint32_t n, ComputeContext& context);
+
+}  // namespace engine

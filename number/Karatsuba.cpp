@@ -7,6 +7,8 @@
 
 #include "Multiply.h"
 
+namespace engine {
+
 namespace {
 
 // s[0..h] = x[0..h) + x[h..n), h >= n - h.
@@ -18,21 +20,22 @@ void SumHalves(const Limb* x, std::size_t n, std::size_t h, Limb* s) {
 
 }  // namespace
 
-void KaratsubaMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r) {
+void KaratsubaMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
+                       ComputeContext& context) {
     assert(na >= nb && nb >= 1);
     const std::size_t h = (na + 1) / 2;
     if (nb <= h) {
-        MultiplyInSlices(a, na, b, nb, nb, r);
+        MultiplyInSlices(a, na, b, nb, nb, r, context);
         return;
     }
-    const std::size_t la = na - h, lb = nb - h;  // lengths of a1 and b1
-    Multiply(a, h, b, h, r);                     // z0 in r[0..2h)
-    Multiply(a + h, la, b + h, lb, r + 2 * h);   // z2 in r[2h..na+nb)
+    const std::size_t la = na - h, lb = nb - h;          // lengths of a1 and b1
+    Multiply(a, h, b, h, r, context);                    // z0 in r[0..2h)
+    Multiply(a + h, la, b + h, lb, r + 2 * h, context);  // z2 in r[2h..na+nb)
 
     std::vector<Limb> sa(h + 1), sb(h + 1), z1(2 * h + 2);
     SumHalves(a, na, h, sa.data());
     SumHalves(b, nb, h, sb.data());
-    Multiply(sa.data(), h + 1, sb.data(), h + 1, z1.data());
+    Multiply(sa.data(), h + 1, sb.data(), h + 1, z1.data(), context);
     // z1 -= z0 + z2; the difference is a0·b1 + a1·b0 >= 0.
     Limb borrow = SubN(z1.data(), z1.data(), r, 2 * h);
     SubBorrow(z1.data() + 2 * h, 2, borrow);
@@ -44,3 +47,5 @@ void KaratsubaMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t
     const Limb carry = AddN(r + h, r + h, z1.data(), len);
     AddCarry(r + h + len, na + nb - h - len, carry);
 }
+
+}  // namespace engine

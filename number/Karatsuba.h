@@ -5,6 +5,13 @@
 
 #include "Limbs.h"
 
+namespace engine {
+
+class ComputeContext;
+
 // r[0..na+nb) = a·b, na >= nb >= 1; the half-size products go back through Multiply.
 // r overlaps neither operand. Scratch: about 4·(na/2 + 1) limbs per level.
-void KaratsubaMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r);
+void KaratsubaMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
+                       ComputeContext& context);
+
+}  // namespace engine

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cassert>
 
+namespace engine {
+
 void Trim(Limbs& a) {
     while (!a.empty() && a.back() == 0) a.pop_back();
 }
@@ -124,3 +126,5 @@ Limbs ShiftDown(const Limbs& a, std::size_t count) {
     if (count >= a.size()) return {};
     return Limbs(a.begin() + static_cast<std::ptrdiff_t>(count), a.end());
 }
+
+}  // namespace engine

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace engine {
+
 using Limb = std::uint32_t;
 inline constexpr Limb kBase = 1'000'000'000;
 inline constexpr int kLimbDigits = 9;
@@ -40,3 +42,5 @@ Limbs FromSmall(std::uint64_t value);
 Limbs ShiftUp(const Limbs& a, std::size_t count);
 // ⌊a / kBase^count⌋.
 Limbs ShiftDown(const Limbs& a, std::size_t count);
+
+}  // namespace engine

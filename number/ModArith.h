@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace engine {
+
 struct Modulus {
     std::uint32_t p;       // the prime; 2^maxLog divides p - 1
     std::uint32_t root;    // a primitive root modulo p
@@ -49,3 +51,5 @@ inline constexpr Modulus kPrime1 = Modulus::Make(2013265921, 31, 27);  // 15·2^
 inline constexpr Modulus kPrime2 = Modulus::Make(469762049, 3, 26);    // 7·2^26 + 1
 inline constexpr Modulus kPrime3 = Modulus::Make(167772161, 3, 25);    // 5·2^25 + 1
 inline constexpr int kMaxNttLog = 25;
+
+}  // namespace engine

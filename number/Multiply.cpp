@@ -9,19 +9,22 @@
 #include "Schoolbook.h"
 #include "Thresholds.h"
 
+namespace engine {
+
 void MultiplyInSlices(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t slice,
-                      Limb* r) {
+                      Limb* r, ComputeContext& context) {
     std::fill(r, r + na + nb, 0);
     Limbs part(slice + nb);
     for (std::size_t at = 0; at < na; at += slice) {
         const std::size_t len = std::min(slice, na - at);
-        Multiply(a + at, len, b, nb, part.data());
+        Multiply(a + at, len, b, nb, part.data(), context);
         const Limb carry = AddN(r + at, r + at, part.data(), len + nb);
         AddCarry(r + at + len + nb, na - at - len, carry);
     }
 }
 
-void Multiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r) {
+void Multiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
+              ComputeContext& context) {
     if (na < nb) {
         std::swap(a, b);
         std::swap(na, nb);
@@ -33,30 +36,32 @@ void Multiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb
     if (nb < kKaratsubaThreshold) {
         SchoolbookMultiply(a, na, b, nb, r);
     } else if (na + nb < kNttThreshold || 2 * nb < kNttThreshold) {
-        KaratsubaMultiply(a, na, b, nb, r);  // a much longer a goes in slices as long as b
+        KaratsubaMultiply(a, na, b, nb, r, context);  // a much longer a goes in slices as long as b
     } else if (na >= 4 * nb) {
         // Much longer than b: slices of a twice as long as b, each one smaller transform.
-        MultiplyInSlices(a, na, b, nb, 2 * nb, r);
+        MultiplyInSlices(a, na, b, nb, 2 * nb, r, context);
     } else if (na + nb - 1 <= kNttMaxLength) {
         if (a == b && na == nb)
-            NttSquare(a, na, r);
+            NttSquare(a, na, r, context);
         else
-            NttMultiply(a, na, b, nb, r);
+            NttMultiply(a, na, b, nb, r, context);
     } else {
         // Longer than one transform: two halves of the longer operand.
-        MultiplyInSlices(a, na, b, nb, (na + 1) / 2, r);
+        MultiplyInSlices(a, na, b, nb, (na + 1) / 2, r, context);
     }
 }
 
-Limbs Multiply(const Limbs& a, const Limbs& b) {
+Limbs Multiply(const Limbs& a, const Limbs& b, ComputeContext& context) {
     Limbs r(a.size() + b.size());
-    Multiply(a.data(), a.size(), b.data(), b.size(), r.data());
+    Multiply(a.data(), a.size(), b.data(), b.size(), r.data(), context);
     Trim(r);
     return r;
 }
 
-Limbs Square(const Limbs& a) { return Multiply(a, a); }
+Limbs Square(const Limbs& a, ComputeContext& context) { return Multiply(a, a, context); }
 
-Limbs MultiplyByWord(const Limbs& a, std::uint32_t w) {
-    return w < kBase ? MulSmall(a, w) : Multiply(a, FromSmall(w));
+Limbs MultiplyByWord(const Limbs& a, std::uint32_t w, ComputeContext& context) {
+    return w < kBase ? MulSmall(a, w) : Multiply(a, FromSmall(w), context);
 }
+
+}  // namespace engine

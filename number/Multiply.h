@@ -6,15 +6,21 @@
 
 #include "Limbs.h"
 
+namespace engine {
+
+class ComputeContext;
+
 // r[0..na+nb) = a·b. r overlaps neither operand; a or b may be empty (then r is all zero).
-void Multiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r);
+void Multiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r, ComputeContext& context);
 
 // r[0..na+nb) = a·b for a much longer than b, one `slice`-limb piece of a at a time.
 void MultiplyInSlices(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t slice,
-                      Limb* r);
+                      Limb* r, ComputeContext& context);
 
 // Trimmed in, trimmed out.
-Limbs Multiply(const Limbs& a, const Limbs& b);
-Limbs Square(const Limbs& a);
+Limbs Multiply(const Limbs& a, const Limbs& b, ComputeContext& context);
+Limbs Square(const Limbs& a, ComputeContext& context);
 // a · w for any 32-bit w (MulSmall takes only w < kBase).
-Limbs MultiplyByWord(const Limbs& a, std::uint32_t w);
+Limbs MultiplyByWord(const Limbs& a, std::uint32_t w, ComputeContext& context);
+
+}  // namespace engine

@@ -4,6 +4,8 @@
 
 #include "NttKernels.h"
 
+namespace engine {
+
 namespace {
 
 // A modulus in every lane, with p^-1 mod 2^32 for the Montgomery reduction.
@@ -281,3 +283,5 @@ const NttKernels kAvx2{ForwardStage,      InverseStage,      ForwardStages2,   I
 }  // namespace
 
 const NttKernels* Avx2NttKernels() { return __builtin_cpu_supports("avx2") ? &kAvx2 : nullptr; }
+
+}  // namespace engine

@@ -6,6 +6,8 @@
 
 #include "ModArith.h"
 
+namespace engine {
+
 // The Montgomery factors of Garner's reconstruction from the three primes (see Crt.cpp).
 struct GarnerFactors {
     std::uint32_t unscale1, unscale2, unscale3;  // undo the transform's scale, per prime
@@ -54,7 +56,7 @@ struct NttKernels {
 const NttKernels& PlainNttKernels();
 // The AVX2 loops, or nullptr where this build or this processor has none.
 const NttKernels* Avx2NttKernels();
+// The fastest vector loops this processor has, or nullptr.
+const NttKernels* VectorNttKernels();
 
-// The loops the transforms use: AVX2 where available unless told otherwise.
-const NttKernels& ActiveNttKernels();
-void UseVectorNttKernels(bool use);
+}  // namespace engine

@@ -1,7 +1,7 @@
 // The transforms' inner loops in portable C++, and the choice between them and the vector build.
-#include <atomic>
-
 #include "NttKernels.h"
+
+namespace engine {
 
 namespace {
 
@@ -126,8 +126,6 @@ const NttKernels kPlain{ForwardStage,      InverseStage,      ForwardStages2,   
                         ForwardBlocks,     InverseBlocks,     ForwardGroupPart, InverseGroupPart,
                         ForwardGroupPart2, InverseGroupPart2, Pointwise,        Garner};
 
-std::atomic<bool> useVector{true};
-
 }  // namespace
 
 const NttKernels& PlainNttKernels() { return kPlain; }
@@ -136,9 +134,6 @@ const NttKernels& PlainNttKernels() { return kPlain; }
 const NttKernels* Avx2NttKernels() { return nullptr; }
 #endif
 
-const NttKernels& ActiveNttKernels() {
-    static const NttKernels* const vector = Avx2NttKernels();
-    return useVector && vector ? *vector : kPlain;
-}
+const NttKernels* VectorNttKernels() { return Avx2NttKernels(); }
 
-void UseVectorNttKernels(bool use) { useVector = use; }
+}  // namespace engine

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace engine {
+
 namespace {
 
 // Each product is below 10^18, so a column that starts below 10^9 takes 16 more without overflow.
@@ -36,3 +38,5 @@ void SchoolbookMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_
     Carry(column.data(), na + nb);
     std::copy(column.begin(), column.end(), r);
 }
+
+}  // namespace engine

@@ -6,8 +6,22 @@
 
 #include "Limbs.h"
 
+namespace engine {
+
+class ComputeContext;
+
+__extension__ typedef unsigned __int128 UInt128;  // GCC and Clang both have it
+
+// ⌊√x⌋ for x < 2^120: a floating-point estimate, then exact correction.
+std::uint64_t IntegerSqrt(UInt128 x);
+
 // ⌊√value · 10^places⌋, exact (truncated, never rounded), for value >= 1.
-Limbs ScaledSquareRoot(std::uint32_t value, std::size_t places);
+Limbs ScaledSquareRoot(std::uint32_t value, std::size_t places, ComputeContext& context);
+
+// The transform work ScaledSquareRoot(value, places) does, in the units of TransformWork.
+double SquareRootWork(std::size_t places);
 
 // ⌊kBase^k / √value⌋ give or take a few units, for value >= 1 and k >= 1.
-Limbs InverseSquareRoot(std::uint32_t value, std::size_t k);
+Limbs InverseSquareRoot(std::uint32_t value, std::size_t k, ComputeContext& context);
+
+}  // namespace engine

@@ -1,5 +1,4 @@
-// longint-cli end to end: the printed line, the defaults, bad input, and the edges: limits, signals, output
-// errors.
+// longint-cli end to end: the line, the defaults, bad input, and the edges: limits, signals, write errors.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>

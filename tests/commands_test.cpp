@@ -28,6 +28,7 @@ struct SqrtCase {
 };
 
 TEST(SqrtLine, KnownLines) {
+    ComputeContext context;
     for (const SqrtCase& c : std::vector<SqrtCase>{
              {100, 2,
               "1.414213562373095048801688724209698078569671875376948073176679737990732478462107038850387534"
@@ -47,15 +48,17 @@ TEST(SqrtLine, KnownLines) {
              {0, 0, "0"},
              {5, 2147395600, "46340"},  // the largest perfect square in range
          }) {
-        EXPECT_EQ(SqrtLine(c.places, c.value), c.line) << "places " << c.places << ", value " << c.value;
+        EXPECT_EQ(SqrtLine(c.places, c.value, Method::Fast, context), c.line)
+            << "places " << c.places << ", value " << c.value;
     }
 }
 
 TEST(SqrtLine, RefusesANegativeValueWithAClearMessage) {
+    ComputeContext context;
     for (const int value : {-1, -4, -2147483647 - 1}) {
         EXPECT_THROW(CheckRadicand(value), ERangeError);
         try {
-            SqrtLine(10, value);
+            SqrtLine(10, value, Method::Fast, context);
             ADD_FAILURE() << "no exception for " << value;
         } catch (const ERangeError& e) {
             EXPECT_EQ(std::string(e.what()), "Cannot take the square root of " + std::to_string(value) +
@@ -66,20 +69,23 @@ TEST(SqrtLine, RefusesANegativeValueWithAClearMessage) {
 }
 
 TEST(SqrtLine, MatchesGmpForSmallValuesAndPlaces) {
+    ComputeContext context;
     for (int value = 0; value <= 300; ++value)
         for (int places = -1; places <= 60; ++places)
-            ASSERT_EQ(SqrtLine(places, value), OracleSqrtLine(places, value))
+            ASSERT_EQ(SqrtLine(places, value, Method::Fast, context), OracleSqrtLine(places, value))
                 << "places " << places << ", value " << value;
 }
 
 TEST(SqrtLine, MatchesGmpForLargeValues) {
+    ComputeContext context;
     for (const int value : {2147483647, 2147483646, 2147395599, 2147395601, 1000000007, 65535, 65537})
         for (const int places : {1, 7, 50, 333})
-            ASSERT_EQ(SqrtLine(places, value), OracleSqrtLine(places, value))
+            ASSERT_EQ(SqrtLine(places, value, Method::Fast, context), OracleSqrtLine(places, value))
                 << "places " << places << ", value " << value;
 }
 
 TEST(FactorialLine, KnownLines) {
+    ComputeContext context;
     struct Case {
         int n;
         std::string line;
@@ -98,14 +104,16 @@ TEST(FactorialLine, KnownLines) {
               "651"
               "8286253697920827223758251185210916864000000000000000000000000"},
          }) {
-        EXPECT_EQ(FactorialLine(c.n), c.line) << "n " << c.n;
+        EXPECT_EQ(FactorialLine(c.n, Method::Fast, context), c.line) << "n " << c.n;
     }
-    EXPECT_EQ(FactorialLine(100).size(), 158u);
+    EXPECT_EQ(FactorialLine(100, Method::Fast, context).size(), 158u);
 }
 
 TEST(FactorialLine, MatchesGmp) {
-    for (int n = 0; n <= 400; ++n) ASSERT_EQ(FactorialLine(n), OracleFactorialLine(n)) << "n " << n;
-    ASSERT_EQ(FactorialLine(2000), OracleFactorialLine(2000));
+    ComputeContext context;
+    for (int n = 0; n <= 400; ++n)
+        ASSERT_EQ(FactorialLine(n, Method::Fast, context), OracleFactorialLine(n)) << "n " << n;
+    ASSERT_EQ(FactorialLine(2000, Method::Fast, context), OracleFactorialLine(2000));
 }
 
 }  // namespace

@@ -10,16 +10,17 @@
 #include <thread>
 
 #include "Classical.h"
+#include "ComputeContext.h"
 #include "DecimalText.h"
 #include "Engine.h"
 #include "Factorial.h"
 #include "LongInt.h"
 #include "Multiply.h"
 #include "NttKernels.h"
-#include "Parallel.h"
-#include "Progress.h"
 #include "SquareRoot.h"
 #include "gmp_oracle.h"
+
+using namespace engine;
 
 namespace {
 
@@ -31,19 +32,20 @@ Limbs Radicand(std::uint32_t value, std::size_t places) {
 }
 
 // r² <= N < (r + 1)².
-void ExpectFloorRoot(const Limbs& r, std::uint32_t value, std::size_t places) {
+void ExpectFloorRoot(const Limbs& r, std::uint32_t value, std::size_t places, ComputeContext& context) {
     const Limbs n = Radicand(value, places);
-    EXPECT_LE(Compare(Square(r), n), 0) << "value " << value << ", places " << places;
-    EXPECT_GT(Compare(Square(Add(r, {1})), n), 0) << "value " << value << ", places " << places;
+    EXPECT_LE(Compare(Square(r, context), n), 0) << "value " << value << ", places " << places;
+    EXPECT_GT(Compare(Square(Add(r, {1}), context), n), 0) << "value " << value << ", places " << places;
 }
 
 TEST(DecimalText, LimbsToAndFromLongInt) {
+    ComputeContext context;
     for (const std::string& text :
          std::vector<std::string>{"0", "7", "999999999", "1000000000", "123456789012345678901234567890",
                                   std::string(1000, '9'), "1" + std::string(26, '0')}) {
         const LongInt n(text);
         const Limbs a = ToLimbs(n);
-        EXPECT_EQ(ToDecimal(a), text);
+        EXPECT_EQ(ToDecimal(a, context), text);
         EXPECT_EQ(ToLongInt(a).ToText(), text);
         EXPECT_EQ(Compare(ToLongInt(a), n), 0);
     }
@@ -52,151 +54,165 @@ TEST(DecimalText, LimbsToAndFromLongInt) {
 }
 
 TEST(EngineSqrt, MatchesDigitByDigitOnAGrid) {
+    ComputeContext context;
     for (int value = 0; value <= 120; ++value)
         for (int places = -2; places <= 80; ++places)
-            ASSERT_EQ(EngineSqrtLine(places, value), ClassicalSqrtLine(places, value))
+            ASSERT_EQ(EngineSqrtLine(places, value, context), ClassicalSqrtLine(places, value, context))
                 << "value " << value << ", places " << places;
 }
 
 TEST(EngineSqrt, MatchesDigitByDigitOnRandomCases) {
+    ComputeContext context;
     const unsigned seed = std::random_device{}();
     std::mt19937 rng(seed);
     for (int i = 0; i < 60; ++i) {
         const int value = static_cast<int>(rng() % 2147483648u);
         const int places = static_cast<int>(rng() % 700);
-        ASSERT_EQ(EngineSqrtLine(places, value), ClassicalSqrtLine(places, value))
+        ASSERT_EQ(EngineSqrtLine(places, value, context), ClassicalSqrtLine(places, value, context))
             << "value " << value << ", places " << places << ", seed " << seed;
     }
     for (const int value : {2147483647, 2147395600, 2147395599, 1, 4, 99, 10000})
-        EXPECT_EQ(EngineSqrtLine(250, value), ClassicalSqrtLine(250, value)) << value;
+        EXPECT_EQ(EngineSqrtLine(250, value, context), ClassicalSqrtLine(250, value, context)) << value;
 }
 
 // Perfect squares put the root exactly on a multiple of the guard digits: the squaring check decides.
 TEST(EngineSqrt, ExactRootsGoThroughTheSquaringCheck) {
+    ComputeContext context;
     for (const std::uint32_t root : {1u, 2u, 3u, 46340u}) {
         for (const std::size_t places : {1u, 9u, 17u, 100u, 5000u}) {
             std::string expected = std::to_string(root) + std::string(places, '0');
-            EXPECT_EQ(ToDecimal(ScaledSquareRoot(root * root, places)), expected) << root << ", " << places;
+            EXPECT_EQ(ToDecimal(ScaledSquareRoot(root * root, places, context), context), expected)
+                << root << ", " << places;
         }
     }
 }
 
 TEST(EngineSqrt, IsTheFloorOfTheRootAtLargeSizes) {
+    ComputeContext context;
     for (const std::uint32_t value : {2u, 3u, 2147483647u})
         for (const std::size_t places : {100'000u, 1'000'000u})
-            ExpectFloorRoot(ScaledSquareRoot(value, places), value, places);
+            ExpectFloorRoot(ScaledSquareRoot(value, places, context), value, places, context);
 }
 
 TEST(EngineSqrt, MatchesGmp) {
+    ComputeContext context;
     for (const unsigned long value : {2ul, 5ul, 1000003ul, 2147483647ul})
         for (const unsigned long places : {1'000ul, 54'321ul, 1'000'000ul})
-            ASSERT_EQ(ToDecimal(ScaledSquareRoot(static_cast<std::uint32_t>(value), places)),
-                      GmpScaledRoot(value, places))
+            ASSERT_EQ(
+                ToDecimal(ScaledSquareRoot(static_cast<std::uint32_t>(value), places, context), context),
+                GmpScaledRoot(value, places))
                 << "value " << value << ", places " << places;
 }
 
 // z ≈ B^k/√v within a few units: (z - 5)²·v <= B^2k <= (z + 5)²·v.
 TEST(EngineSqrt, InverseRootIsWithinAFewUnits) {
+    ComputeContext context;
     for (const std::uint32_t value : {1u, 2u, 7u, 1000000000u, 2147483647u})
         for (const std::size_t k : {1u, 2u, 3u, 4u, 5u, 9u, 40u, 3000u}) {
-            const Limbs z = InverseSquareRoot(value, k);
+            const Limbs z = InverseSquareRoot(value, k, context);
             const Limbs target = ShiftUp({1}, 2 * k);
             const Limbs five = {5};
-            EXPECT_LE(Compare(Multiply(Square(Sub(z, five)), FromSmall(value)), target), 0)
+            EXPECT_LE(Compare(Multiply(Square(Sub(z, five), context), FromSmall(value), context), target), 0)
                 << value << ", " << k;
-            EXPECT_GE(Compare(Multiply(Square(Add(z, five)), FromSmall(value)), target), 0)
+            EXPECT_GE(Compare(Multiply(Square(Add(z, five), context), FromSmall(value), context), target), 0)
                 << value << ", " << k;
         }
 }
 
 TEST(EngineFactorial, MatchesTheMulIntLoop) {
-    for (int n = -3; n <= 700; ++n) ASSERT_EQ(EngineFactorialLine(n), ClassicalFactorialLine(n)) << "n " << n;
+    ComputeContext context;
+    for (int n = -3; n <= 700; ++n)
+        ASSERT_EQ(EngineFactorialLine(n, context), ClassicalFactorialLine(n, context)) << "n " << n;
     for (const int n : {1000, 2345, 4000})
-        ASSERT_EQ(EngineFactorialLine(n), ClassicalFactorialLine(n)) << "n " << n;
+        ASSERT_EQ(EngineFactorialLine(n, context), ClassicalFactorialLine(n, context)) << "n " << n;
 }
 
 TEST(EngineFactorial, MatchesGmp) {
+    ComputeContext context;
     for (const unsigned long n : {10'000ul, 100'000ul, 250'000ul})
-        ASSERT_EQ(EngineFactorialLine(static_cast<int>(n)), GmpFactorial(n)) << "n " << n;
+        ASSERT_EQ(EngineFactorialLine(static_cast<int>(n), context), GmpFactorial(n)) << "n " << n;
 }
 
 TEST(Engine, OneThreadAndPlainLoopsGiveTheSameLines) {
-    const std::string sqrtLine = EngineSqrtLine(300'000, 7);
-    const std::string factorialLine = EngineFactorialLine(60'000);
-    const int threads = ThreadCount();
-    SetThreadCount(1);
-    UseVectorNttKernels(false);
-    EXPECT_EQ(EngineSqrtLine(300'000, 7), sqrtLine);
-    EXPECT_EQ(EngineFactorialLine(60'000), factorialLine);
-    UseVectorNttKernels(true);
-    SetThreadCount(threads);
+    ComputeContext context;
+    const std::string sqrtLine = EngineSqrtLine(300'000, 7, context);
+    const std::string factorialLine = EngineFactorialLine(60'000, context);
+    ComputeContext plain({.threads = 1, .vectorKernels = false});
+    EXPECT_EQ(EngineSqrtLine(300'000, 7, plain), sqrtLine);
+    EXPECT_EQ(EngineFactorialLine(60'000, plain), factorialLine);
 }
 
 }  // namespace
 
 namespace {
 
-// Runs compute on a thread of its own under a progress that is cancelled after `delay`.
+using Command = std::function<std::string(ComputeContext&)>;
+
+// Runs compute on a thread of its own under `context`, cancelled after `delay`.
 // Returns the line, or "" when the computation stopped for the cancel.
-std::string RunCancelledAfter(const std::function<std::string()>& compute, std::chrono::microseconds delay) {
-    Progress progress;
+std::string RunCancelledAfter(const Command& compute, ComputeContext& context,
+                              std::chrono::microseconds delay) {
     std::string line;
     std::thread worker([&] {
-        ProgressScope scope(progress);
         try {
-            line = compute();
+            line = compute(context);
         } catch (const Cancelled&) {
             line.clear();
         }
     });
     std::this_thread::sleep_for(delay);
-    progress.Cancel();
+    context.Cancel();
     worker.join();
+    context.Restart();
     return line;
 }
 
+// The same context goes on to the next computation: its scratch, left wherever the cancel struck, is reused.
 TEST(EngineCancel, CancellingAtRandomPointsNeverCorruptsALaterResult) {
+    ComputeContext context;
     const unsigned seed = std::random_device{}();
     std::mt19937 rng(seed);
-    const std::string sqrtLine = EngineSqrtLine(400'000, 3), factorialLine = EngineFactorialLine(150'000);
-    const std::string classicalLine = ClassicalSqrtLine(3000, 3);
+    const std::vector<std::pair<Command, std::string>> commands = {
+        {[](ComputeContext& c) { return EngineSqrtLine(400'000, 3, c); },
+         EngineSqrtLine(400'000, 3, context)},
+        {[](ComputeContext& c) { return EngineFactorialLine(150'000, c); },
+         EngineFactorialLine(150'000, context)},
+        {[](ComputeContext& c) { return ClassicalSqrtLine(3000, 3, c); },
+         ClassicalSqrtLine(3000, 3, context)},
+    };
     for (int i = 0; i < 12; ++i) {
         const std::chrono::microseconds delay(rng() % 40'000);
-        const std::string a = RunCancelledAfter([] { return EngineSqrtLine(400'000, 3); }, delay);
-        EXPECT_TRUE(a.empty() || a == sqrtLine) << "seed " << seed;
-        const std::string b = RunCancelledAfter([] { return EngineFactorialLine(150'000); }, delay);
-        EXPECT_TRUE(b.empty() || b == factorialLine) << "seed " << seed;
-        const std::string c = RunCancelledAfter([] { return ClassicalSqrtLine(3000, 3); }, delay);
-        EXPECT_TRUE(c.empty() || c == classicalLine) << "seed " << seed;
-        // Whatever the cancel left behind, the next result is whole.
-        ASSERT_EQ(EngineSqrtLine(400'000, 3), sqrtLine) << "seed " << seed;
-        ASSERT_EQ(EngineFactorialLine(150'000), factorialLine) << "seed " << seed;
+        for (const auto& [compute, line] : commands) {
+            const std::string cancelled = RunCancelledAfter(compute, context, delay);
+            EXPECT_TRUE(cancelled.empty() || cancelled == line) << "seed " << seed;
+            // Whatever the cancel left behind, the next result is whole.
+            ASSERT_EQ(compute(context), line) << "seed " << seed;
+        }
     }
 }
 
 TEST(EngineProgress, RisesTowardsOneAndStopsShortOfIt) {
-    for (const auto& compute : std::vector<std::function<std::string()>>{
-             [] { return EngineSqrtLine(2'000'000, 2); }, [] { return EngineFactorialLine(400'000); },
-             [] { return ClassicalSqrtLine(2000, 2); }, [] { return ClassicalFactorialLine(3000); }}) {
-        Progress progress;
+    for (const Command& compute :
+         std::vector<Command>{[](ComputeContext& c) { return EngineSqrtLine(2'000'000, 2, c); },
+                              [](ComputeContext& c) { return EngineFactorialLine(400'000, c); },
+                              [](ComputeContext& c) { return ClassicalSqrtLine(2000, 2, c); },
+                              [](ComputeContext& c) { return ClassicalFactorialLine(3000, c); }}) {
+        ComputeContext context;
         std::vector<double> seen;
         std::atomic<bool> done{false};
         std::thread watcher([&] {
             while (!done) {
-                seen.push_back(progress.Fraction());
+                seen.push_back(context.Fraction());
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
-        {
-            ProgressScope scope(progress);
-            compute();
-        }
+        compute(context);
         done = true;
         watcher.join();
         ASSERT_FALSE(seen.empty());
         EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
-        EXPECT_GT(progress.Fraction(), 0.5);  // the estimate is near the work done
-        EXPECT_LT(progress.Fraction(), 1.0);
+        EXPECT_GT(context.Fraction(), 0.5);  // the estimate is near the work done
+        EXPECT_LT(context.Fraction(), 1.0);
     }
 }
 

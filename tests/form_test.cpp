@@ -3,22 +3,33 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Dialogs.h"
+#include "MemoPrompt.h"
 #include "MemoView.h"
 
 namespace {
@@ -39,6 +50,8 @@ protected:
         form = new TForm1(Application);
         form->Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+        form->Widget()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget()));
     }
     void TearDown() override {
         delete form;
@@ -63,6 +76,10 @@ protected:
     }
     void WaitIdle() {
         ASSERT_TRUE(QTest::qWaitFor([this] { return !form->Task.Busy(); }, 60'000));
+    }
+    std::string Focused() const {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? focus->objectName().toStdString() : "";
     }
     bool ButtonsEnabled() const {
         return form->Button1->Enabled() && form->Button2->Enabled() && form->Button3->Enabled();
@@ -264,6 +281,235 @@ TEST_F(Form1Test, AResultTooLargeForMemoryIsRefusedBeforeAnythingChanges) {
     EXPECT_NE(messages[0].second.find("The result would be 19,"), std::string::npos) << messages[0].second;
     EXPECT_EQ(Lines(), std::vector<std::string>{"Memo1"});
     EXPECT_TRUE(ButtonsEnabled());
+}
+
+// Space on a focused button runs its command; when the command ends, however
+// it ends, the focus is back on that button, so Space runs it again.
+TEST_F(Form1Test, TheFocusGoesBackToTheButtonWhenTheCommandEnds) {
+    struct Case {
+        const char* ending;
+        std::string edit1, edit2;
+        TButton* TForm1::*button;
+        bool cancel;
+    };
+    for (const Case& c : std::vector<Case>{{"done", "20", "2", &TForm1::Button3, false},
+                                           {"done", "100", "2", &TForm1::Button1, false},
+                                           {"refused", "100", "-4", &TForm1::Button1, false},
+                                           {"refused", "abc", "2", &TForm1::Button3, false},
+                                           {"refused", "2147483647", "2", &TForm1::Button3, false},
+                                           {"cancelled", "60000000", "2", &TForm1::Button1, true}}) {
+        TButton* button = form->*c.button;
+        SCOPED_TRACE(std::string(c.ending) + " " + button->Name());
+        Type(form->Edit1, c.edit1);
+        Type(form->Edit2, c.edit2);
+        button->SetFocus();
+        QTest::keyClick(button->Widget(), Qt::Key_Space);
+        if (c.cancel) {
+            ASSERT_TRUE(QTest::qWaitFor([this] { return form->ProgressPanel1->Visible(); }, 30'000));
+            QTest::keyClick(form->Widget(), Qt::Key_Escape);
+        }
+        WaitIdle();
+        EXPECT_EQ(Focused(), button->Name());
+    }
+    // Focus the user moves while the command runs stays where they put it.
+    Type(form->Edit1, "60000000");
+    form->Button1->SetFocus();
+    QTest::keyClick(form->Button1->Widget(), Qt::Key_Space);
+    form->Memo1->SetFocus();
+    QTest::keyClick(form->Widget(), Qt::Key_Escape);
+    WaitIdle();
+    EXPECT_EQ(Focused(), "Memo1");
+
+    // A mouse click focuses the button; Space or Enter after the command runs it again.
+    Type(form->Edit1, "5");
+    Click(form->Button3);
+    WaitIdle();
+    EXPECT_EQ(Focused(), "Button3");
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+        const int lines = form->Memo1->Lines->Count();
+        QTest::keyClick(QApplication::focusWidget(), key);
+        WaitIdle();
+        EXPECT_EQ(form->Memo1->Lines->Count(), lines + 1);
+        EXPECT_EQ(Focused(), "Button3");
+    }
+}
+
+TEST_F(Form1Test, TheViewFollowsANewLineAddedBelowIt) {
+    MemoView* memo = form->Memo1->View();
+    form->Memo1->Lines->Add("1." + std::string(1'000'000, '4'));
+    memo->setCaret({0, 0});
+    ASSERT_EQ(memo->firstVisibleRow(), 0);
+    Type(form->Edit1, "10");
+    Run(form->Button3);
+    EXPECT_EQ(Lines().back(), "3628800");
+    EXPECT_EQ(memo->caret(), (MemoView::Position{2, 7}));
+    EXPECT_TRUE(memo->isVisible(memo->caret()));
+}
+
+// Ctrl+F: Enter finds the next, Shift+Enter the previous, "not found" when
+// there is none; Esc closes the bar, the memo has the focus and the selection.
+TEST_F(Form1Test, TheFindBarFindsForwardBackwardAndSaysWhenNotFound) {
+    form->Memo1->Lines->Add("1.41421356");
+    MemoView* memo = form->Memo1->View();
+    memo->setFocus();
+    memo->setCaret({0, 0});
+    QTest::keyClick(memo, Qt::Key_F, Qt::ControlModifier);
+    MemoPrompt* bar = memo->findBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), bar->field());
+    QTest::keyClicks(bar->field(), "1");
+    struct Step {
+        Qt::KeyboardModifiers modifiers;
+        MemoView::Position anchor;
+    };
+    for (const Step& step : std::vector<Step>{{Qt::NoModifier, {0, 4}},  // "Memo1"
+                                              {Qt::NoModifier, {1, 0}},
+                                              {Qt::NoModifier, {1, 3}},
+                                              {Qt::NoModifier, {1, 6}},
+                                              {Qt::NoModifier, {0, 4}},  // wrapped to the top
+                                              {Qt::ShiftModifier, {1, 6}},
+                                              {Qt::ShiftModifier, {1, 3}}}) {
+        QTest::keyClick(bar->field(), Qt::Key_Return, step.modifiers);
+        EXPECT_EQ(memo->anchor(), step.anchor);
+        EXPECT_EQ(memo->selectedText(), "1");
+        EXPECT_EQ(bar->message(), "");
+    }
+    QTest::keyClicks(bar->field(), "9");
+    QTest::keyClick(bar->field(), Qt::Key_Return);
+    EXPECT_EQ(bar->message(), "not found");
+    EXPECT_EQ(memo->anchor(), (MemoView::Position{1, 3}));
+    QTest::keyClick(bar->field(), Qt::Key_Escape);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), memo);
+    EXPECT_EQ(memo->selectedText(), "1");
+    EXPECT_FALSE(form->Task.Busy());
+}
+
+// Ctrl+G: a place of the caret's line; one past its end gives a message in the box and nothing else.
+TEST_F(Form1Test, GoToPutsTheCaretAtAPlaceOrSaysTheLineIsShorter) {
+    form->Memo1->Lines->Add("1." + std::string(100'000, '7'));
+    MemoView* memo = form->Memo1->View();
+    memo->setFocus();
+    memo->setCaret({1, 0});
+    QTest::keyClick(memo, Qt::Key_G, Qt::ControlModifier);
+    MemoPrompt* box = memo->goToBox();
+    ASSERT_TRUE(box->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), box->field());
+    QTest::keyClicks(box->field(), "100001");
+    QTest::keyClick(box->field(), Qt::Key_Return);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->message(), "this line has 100,000 decimal places");
+    EXPECT_EQ(memo->caret(), (MemoView::Position{1, 0}));
+    box->field()->clear();
+    QTest::keyClicks(box->field(), "99999");
+    QTest::keyClick(box->field(), Qt::Key_Return);
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), memo);
+    EXPECT_EQ(memo->caret(), (MemoView::Position{1, 100'000}));
+    EXPECT_TRUE(memo->isVisible(memo->caret()));
+    QTest::keyClick(memo, Qt::Key_G, Qt::ControlModifier);
+    QTest::keyClick(box->field(), Qt::Key_Escape);
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), memo);
+}
+
+namespace {
+
+// Answers the file dialog that is about to open: types path where its focus
+// is (noting whether that is its file-name field) and presses Enter, then says
+// yes to the question whether to replace an existing file.
+void AnswerSaveDialog(const QString& path, bool* typedInNameField) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, path, typedInNameField] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* question = qobject_cast<QMessageBox*>(modal)) {
+            if (QAbstractButton* yes = question->button(QMessageBox::Yes)) yes->click();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            auto* field = qobject_cast<QLineEdit*>(dialog->focusWidget());
+            *typedInNameField = field != nullptr;
+            if (!field) return dialog->reject(), timer->deleteLater();
+            field->setText(path);
+            // Queued: the question that Enter may raise must find this timer free to tick.
+            QMetaObject::invokeMethod(
+                field, [field] { QTest::keyClick(field, Qt::Key_Return); }, Qt::QueuedConnection);
+        } else if (!modal) {
+            timer->deleteLater();
+        }
+    });
+    timer->start(20);
+}
+
+std::string Contents(const QString& path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+// Ctrl+S: the dialog's name field has the focus; the lines are written each
+// with a newline. A save that fails shows why and leaves an earlier file as it was.
+TEST_F(Form1Test, SaveWritesTheLinesAndAFailureKeepsTheEarlierFile) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("digits.txt");
+    form->Memo1->Lines->Add(std::string(100'000, '3'));
+    MemoView* memo = form->Memo1->View();
+    memo->setFocus();
+    bool typedInNameField = false;
+    AnswerSaveDialog(path, &typedInNameField);
+    QTest::keyClick(memo, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(typedInNameField);
+    const std::string saved = "Memo1\n" + std::string(100'000, '3') + "\n";
+    EXPECT_EQ(Contents(path), saved);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(form->Widget()->focusWidget(), memo);
+    // The offscreen platform does not give the window back its activation when the dialog closes.
+    form->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget()));
+
+    // The file may grow to 4 KiB only: the write fails part way.
+    form->Memo1->Lines->Add("more");
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit small{4096, limit.rlim_max};
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    AnswerSaveDialog(path, &typedInNameField);
+    QTest::keyClick(memo, Qt::Key_S, Qt::ControlModifier);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previousHandler);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].first, TMessageKind::Error);
+    EXPECT_EQ(messages[0].second, "Could not save " + path.toStdString() + ": File too large.");
+    EXPECT_EQ(Contents(path), saved);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"digits.txt"});
+
+}
+
+// The offscreen screen is 800 × 600: the design place (192, 114) would put the
+// window's right edge at 888, so it moves; a window larger than the screen shrinks.
+TEST_F(Form1Test, TheWholeWindowIsOnTheScreen) {
+    QWidget* window = form->Widget();
+    const QRect screen = window->screen()->availableGeometry();
+    ASSERT_LT(screen.width(), 192 + 696);
+    EXPECT_TRUE(screen.contains(window->frameGeometry())) << window->frameGeometry().x();
+    EXPECT_EQ(form->ClientWidth(), 688);
+    EXPECT_EQ(form->ClientHeight(), 453);
+    window->resize(screen.width() + 100, screen.height() + 100);
+    form->Show();
+    EXPECT_TRUE(screen.contains(window->frameGeometry()));
+}
+
+// The frame's top line runs through the caption, above the box's top control.
+TEST_F(Form1Test, TheGroupBoxFrameRunsThroughItsCaption) {
+    const QImage box = form->GroupBox1->Widget()->grab().toImage();
+    const QColor background = form->GroupBox1->Widget()->palette().color(QPalette::Window);
+    int frameTop = -1;
+    for (int y = 0; y < box.height() && frameTop < 0; ++y)
+        if (box.pixelColor(box.width() - 3, y) != background) frameTop = y;
+    EXPECT_GT(frameTop, 0);
+    EXPECT_LT(frameTop, form->Button1->Top());
+    EXPECT_LT(frameTop, form->Edit1->Top());
 }
 
 TEST(Dispatch, ShowsWhatEscapesAHandlerAndGoesOn) {

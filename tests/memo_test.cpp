@@ -6,9 +6,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -53,19 +60,151 @@ TEST_F(MemoViewTest, LongLinesWrapOverRowsAndResizeRewraps) {
     EXPECT_EQ(view.rowCount(), 0);
 }
 
-TEST_F(MemoViewTest, KeysScrollByPageAndToEitherEnd) {
+TEST_F(MemoViewTest, AnAddedLineBringsTheCaretToItsEndIntoView) {
     view.addLine(std::string(1000 * view.columns(), '7'));
     QScrollBar* bar = view.verticalScrollBar();
-    EXPECT_EQ(view.firstVisibleRow(), 0);
-    QTest::keyClick(&view, Qt::Key_End);
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_GT(bar->maximum(), 900);
-    QTest::keyClick(&view, Qt::Key_PageUp);
-    EXPECT_EQ(bar->value(), bar->maximum() - bar->pageStep());
-    QTest::keyClick(&view, Qt::Key_Home);
+    EXPECT_EQ(view.caret(), (MemoView::Position{0, 1000u * view.columns()}));
+    EXPECT_TRUE(view.isVisible(view.caret()));
+    view.addLine("next");
+    EXPECT_EQ(view.caret(), (MemoView::Position{1, 4}));
+    EXPECT_TRUE(view.isVisible(view.caret()));
+    EXPECT_FALSE(view.hasSelection());
+}
+
+TEST_F(MemoViewTest, KeysMoveTheCaretAndScrollWithIt) {
+    view.addLine(std::string(1000 * view.columns(), '7'));
+    QScrollBar* bar = view.verticalScrollBar();
+    QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(view.caret(), (MemoView::Position{0, 0}));
     QTest::keyClick(&view, Qt::Key_PageDown);
     EXPECT_EQ(bar->value(), bar->pageStep());
+    EXPECT_EQ(view.caret().column, static_cast<std::size_t>(bar->pageStep() * view.columns()));
+    EXPECT_TRUE(view.isVisible(view.caret()));
+    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    QTest::keyClick(&view, Qt::Key_PageUp);
+    EXPECT_TRUE(view.isVisible(view.caret()));
+    EXPECT_EQ(bar->value(), bar->maximum() - bar->pageStep());
+}
+
+// Each key from the caret at line 1, column 3 of three lines, the second wrapping over rows.
+TEST_F(MemoViewTest, ShiftWithTheKeysSelectsAndRightCollapsesToTheEnd) {
+    const std::size_t columns = static_cast<std::size_t>(view.columns());
+    const std::string wrapped(2 * columns + 5, '4');
+    view.addLine("first");
+    view.addLine(wrapped);
+    view.addLine("last");
+    using P = MemoView::Position;
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        P caret;
+        std::string selected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {Qt::Key_Right, Qt::ShiftModifier, {1, 4}, "4"},
+             {Qt::Key_Left, Qt::ShiftModifier, {1, 2}, "4"},
+             {Qt::Key_Down, Qt::ShiftModifier, {1, 3 + columns}, wrapped.substr(3, columns)},
+             {Qt::Key_Up, Qt::ShiftModifier, {0, 3}, "st\n444"},
+             {Qt::Key_Home, Qt::ShiftModifier, {1, 0}, "444"},
+             {Qt::Key_End, Qt::ShiftModifier, {1, columns}, wrapped.substr(3, columns - 3)},
+             {Qt::Key_Home, Qt::ShiftModifier | Qt::ControlModifier, {0, 0}, "first\n444"},
+             {Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier, {2, 4}, wrapped.substr(3) + "\nlast"},
+             {Qt::Key_Right, Qt::NoModifier, {1, 4}, ""},
+         }) {
+        SCOPED_TRACE(c.selected);
+        view.setCaret({1, 3});
+        QTest::keyClick(&view, c.key, c.modifiers);
+        EXPECT_EQ(view.caret(), c.caret);
+        EXPECT_EQ(view.selectedText(), c.selected);
+        EXPECT_TRUE(view.isVisible(view.caret()));
+    }
+    // Right with a selection puts the caret at the selection's end, whichever way it was made.
+    for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Right}) {
+        view.setCaret({1, 3});
+        QTest::keyClick(&view, key, Qt::ShiftModifier);
+        QTest::keyClick(&view, key, Qt::ShiftModifier);
+        QTest::keyClick(&view, Qt::Key_Right);
+        EXPECT_EQ(view.caret(), (P{1, key == Qt::Key_Right ? 5u : 3u}));
+        EXPECT_FALSE(view.hasSelection());
+    }
+}
+
+// Forward from the caret, wrapping to the top; backward from the selection, wrapping to the bottom.
+TEST_F(MemoViewTest, FindSelectsTheNextOrPreviousOccurrenceAndWraps) {
+    std::string longLine(5'000'000, '0');
+    longLine.replace(4'000'000, 3, "123");
+    view.addLine("x123");
+    view.addLine(longLine);
+    view.addLine("ab123");
+    using P = MemoView::Position;
+    view.setCaret({0, 0});
+    const std::vector<P> forward = {{0, 4}, {1, 4'000'003}, {2, 5}, {0, 4}};
+    for (const P& expected : forward) {
+        ASSERT_TRUE(view.find("123", false));
+        EXPECT_EQ(view.caret(), expected);
+        EXPECT_EQ(view.selectedText(), "123");
+        EXPECT_TRUE(view.isVisible(view.caret()));
+    }
+    const std::vector<P> backward = {{2, 2}, {1, 4'000'000}, {0, 1}, {2, 2}};
+    for (const P& expected : backward) {
+        ASSERT_TRUE(view.find("123", true));
+        EXPECT_EQ(view.anchor(), expected);
+    }
+    view.setCaret({1, 10});
+    EXPECT_FALSE(view.find("999", false));
+    EXPECT_FALSE(view.find("999", true));
+    EXPECT_EQ(view.caret(), (P{1, 10}));  // nothing moves when there is none
+    EXPECT_FALSE(view.find("", false));
+    // A text with a byte other than a digit is looked for by that byte.
+    struct Case {
+        const char* text;
+        bool backward;
+        P anchor;
+    };
+    view.setCaret({1, 10});
+    for (const Case& c : std::vector<Case>{{"b12", false, {2, 1}},
+                                           {"x1", true, {0, 0}},
+                                           {"b12", true, {2, 1}},  // wrapped to the bottom
+                                           {"x1", false, {0, 0}}}) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(view.find(c.text, c.backward));
+        EXPECT_EQ(view.anchor(), c.anchor);
+        EXPECT_EQ(view.selectedText(), c.text);
+    }
+    EXPECT_FALSE(view.find("a.", false));
+    EXPECT_FALSE(view.find("3.", true));
+}
+
+TEST_F(MemoViewTest, GoToPutsTheCaretBeforeADecimalPlaceOfItsLine) {
+    view.addLine("1." + std::string(3 * view.columns(), '5') + "9");
+    view.addLine("12345");
+    using P = MemoView::Position;
+    struct Case {
+        std::size_t line;
+        long long place;
+        std::optional<P> caret;  // none: a message, and the caret stays
+    };
+    const std::size_t places = 3u * static_cast<std::size_t>(view.columns()) + 1;
+    for (const Case& c : std::vector<Case>{{0, 1, P{0, 2}},
+                                           {0, static_cast<long long>(places), P{0, places + 1}},
+                                           {0, static_cast<long long>(places) + 1, std::nullopt},
+                                           {0, 0, std::nullopt},
+                                           {1, 1, P{1, 0}},
+                                           {1, 5, P{1, 4}},
+                                           {1, 6, std::nullopt}}) {
+        SCOPED_TRACE(c.place);
+        view.setCaret({c.line, 1});
+        const std::optional<std::string> message = view.goToPlace(c.place);
+        EXPECT_EQ(message.has_value(), !c.caret.has_value());
+        EXPECT_EQ(view.caret(), c.caret.value_or(P{c.line, 1}));
+        EXPECT_TRUE(view.isVisible(view.caret()));
+    }
+    view.setCaret({1, 0});
+    EXPECT_EQ(view.goToPlace(6), "this line has 5 digits");
 }
 
 TEST_F(MemoViewTest, SelectAllAndCopyJoinLinesWithNewlines) {
@@ -109,6 +248,29 @@ TEST_F(MemoViewTest, ClearDropsTheSelection) {
     view.addLine("after");  // a new line after a cleared selection paints and selects normally
     view.selectAll();
     EXPECT_EQ(view.selectedText(), "after");
+}
+
+TEST_F(MemoViewTest, SavesTheLinesOrTheSelectionEachWithANewline) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string path = folder.filePath("out.txt").toStdString();
+    auto contents = [&path] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    view.addLine("first");
+    view.addLine("");
+    view.addLine("1.25");
+    view.saveTo(path, false);
+    EXPECT_EQ(contents(), "first\n\n1.25\n");
+    view.setCaret({0, 3});
+    view.setCaret({2, 2}, true);
+    view.saveTo(path, true);
+    EXPECT_EQ(contents(), "st\n\n1.\n");
+    EXPECT_THROW(view.saveTo(folder.filePath("missing/out.txt").toStdString(), false), std::runtime_error);
+    EXPECT_THROW(view.saveTo(folder.path().toStdString(), false), std::runtime_error);  // a folder
+    EXPECT_EQ(contents(), "st\n\n1.\n");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.txt"});
 }
 
 TEST_F(MemoViewTest, TenMillionCharacterLinePaintsAtBothEnds) {

@@ -8,16 +8,22 @@
 #include <string>
 #include <vector>
 
+#include "ComputeContext.h"
 #include "Convolution.h"
 #include "Karatsuba.h"
 #include "Ntt.h"
 #include "NttKernels.h"
-#include "Parallel.h"
 #include "Schoolbook.h"
+
+using namespace engine;
 
 namespace {
 
-using Method = void (*)(const Limb*, std::size_t, const Limb*, std::size_t, Limb*);
+using Method = void (*)(const Limb*, std::size_t, const Limb*, std::size_t, Limb*, ComputeContext&);
+
+void Schoolbook(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r, ComputeContext&) {
+    SchoolbookMultiply(a, na, b, nb, r);
+}
 
 class MultiplyTest : public ::testing::Test {
 protected:
@@ -30,16 +36,18 @@ protected:
     }
     static Limbs Nines(std::size_t n) { return Limbs(n, kBase - 1); }
 
-    static Limbs Product(Method method, const Limbs& a, const Limbs& b) {
+    Limbs Product(Method method, const Limbs& a, const Limbs& b) { return Product(method, a, b, context_); }
+    static Limbs Product(Method method, const Limbs& a, const Limbs& b, ComputeContext& context) {
         Limbs r(a.size() + b.size(), 12345);  // garbage the method must overwrite
-        method(a.data(), a.size(), b.data(), b.size(), r.data());
+        method(a.data(), a.size(), b.data(), b.size(), r.data(), context);
         return r;
     }
     void ExpectSame(Method method, const Limbs& a, const Limbs& b) {
-        ASSERT_EQ(Product(method, a, b), Product(SchoolbookMultiply, a, b))
+        ASSERT_EQ(Product(method, a, b), Product(Schoolbook, a, b))
             << a.size() << " x " << b.size() << " limbs, seed " << seed_;
     }
 
+    ComputeContext context_;
     const unsigned seed_ = std::random_device{}();
     std::mt19937 rng_{seed_};
 };
@@ -48,11 +56,11 @@ TEST_F(MultiplyTest, SchoolbookAgainstMachineArithmetic) {
     for (int i = 0; i < 1000; ++i) {
         const Limb x = static_cast<Limb>(rng_() % kBase), y = static_cast<Limb>(rng_() % kBase);
         const std::uint64_t p = std::uint64_t{x} * y;
-        EXPECT_EQ(Product(SchoolbookMultiply, {x}, {y}),
+        EXPECT_EQ(Product(Schoolbook, {x}, {y}),
                   (Limbs{static_cast<Limb>(p % kBase), static_cast<Limb>(p / kBase)}));
     }
     // (B^n - 1)^2 = B^2n - 2·B^n + 1, with 40 rows to cross the delayed carries.
-    const Limbs square = Product(SchoolbookMultiply, Nines(40), Nines(40));
+    const Limbs square = Product(Schoolbook, Nines(40), Nines(40));
     Limbs expected(80, kBase - 1);
     expected[0] = 1;
     std::fill(expected.begin() + 1, expected.begin() + 40, 0);
@@ -97,11 +105,11 @@ TEST_F(MultiplyTest, SquareMatchesMultiply) {
     for (const std::size_t n : {1, 2, 39, 40, 41, 300, 749, 750, 751, 5000}) {
         for (const Limbs& a : {Nines(n), Random(n)}) {
             Limbs r(2 * n);
-            NttSquare(a.data(), n, r.data());
-            EXPECT_EQ(r, Product(SchoolbookMultiply, a, a)) << n << " limbs, seed " << seed_;
+            NttSquare(a.data(), n, r.data(), context_);
+            EXPECT_EQ(r, Product(Schoolbook, a, a)) << n << " limbs, seed " << seed_;
             Limbs t = a;
             Trim(t);
-            EXPECT_EQ(Square(t), Multiply(t, Limbs(t)));
+            EXPECT_EQ(Square(t, context_), Multiply(t, Limbs(t), context_));
         }
     }
 }
@@ -123,7 +131,7 @@ TEST_F(MultiplyTest, WrappedSquareIsTheCyclicConvolution) {
                     carry = sum / kBase;
                 }
                 Limbs r(n + 3, 12345);
-                NttSquareWrapped(a.data(), na, n, r.data());
+                NttSquareWrapped(a.data(), na, n, r.data(), context_);
                 EXPECT_EQ(r, expected) << na << " limbs wrapped at " << n << ", seed " << seed_;
             }
         }
@@ -132,41 +140,35 @@ TEST_F(MultiplyTest, WrappedSquareIsTheCyclicConvolution) {
 
 // Long products, checked against Karatsuba (too slow for schoolbook), on one and on two threads.
 TEST_F(MultiplyTest, LongProductsAreTheSameOnOneAndTwoThreads) {
-    const int threads = ThreadCount();
+    ComputeContext two({.threads = 2}), one({.threads = 1});
     for (const std::size_t n : {20'000, 70'000}) {
         const Limbs a = Random(n), b = Random(n - 777);
-        SetThreadCount(2);
-        const Limbs twoThreads = Product(NttMultiply, a, b);
-        SetThreadCount(1);
-        const Limbs oneThread = Product(NttMultiply, a, b);
+        const Limbs twoThreads = Product(NttMultiply, a, b, two);
+        const Limbs oneThread = Product(NttMultiply, a, b, one);
         EXPECT_EQ(twoThreads, oneThread);
         if (n == 20'000) {
             EXPECT_EQ(oneThread, Product(KaratsubaMultiply, a, b)) << "seed " << seed_;
         }
     }
-    SetThreadCount(threads);
     ExpectSame(NttMultiply, Nines(70'000), Nines(3));
 }
 
 // The AVX2 loops (where the processor has them) against the plain ones, every length, both directions.
 TEST_F(MultiplyTest, VectorTransformsMatchPlainTransforms) {
+    ComputeContext plainLoops({.vectorKernels = false});
     for (const Modulus& m : {kPrime1, kPrime2, kPrime3}) {
         for (std::size_t n = 2; n <= (std::size_t{1} << 17); n *= 2) {
             std::vector<std::uint32_t> tw, x(n);
-            MakeTwiddles(m, n, tw);
+            MakeTwiddles(m, n, tw, context_);
             for (std::uint32_t& v : x) v = static_cast<std::uint32_t>(rng_() % m.p);
             std::vector<std::uint32_t> plain = x, vector = x;
-            UseVectorNttKernels(false);
-            ForwardNtt(plain.data(), n, m, tw.data());
-            UseVectorNttKernels(true);
-            ForwardNtt(vector.data(), n, m, tw.data());
+            ForwardNtt(plain.data(), n, m, tw.data(), plainLoops);
+            ForwardNtt(vector.data(), n, m, tw.data(), context_);
             ASSERT_EQ(plain, vector) << "forward, n " << n << ", p " << m.p << ", seed " << seed_;
 
             InvertTwiddles(tw, m);
-            UseVectorNttKernels(false);
-            InverseNtt(plain.data(), n, m, tw.data());
-            UseVectorNttKernels(true);
-            InverseNtt(vector.data(), n, m, tw.data());
+            InverseNtt(plain.data(), n, m, tw.data(), plainLoops);
+            InverseNtt(vector.data(), n, m, tw.data(), context_);
             ASSERT_EQ(plain, vector) << "inverse, n " << n << ", p " << m.p << ", seed " << seed_;
             // Back where it started, times n.
             for (std::size_t i = 0; i < n; ++i)

@@ -12,6 +12,18 @@
 
 namespace {
 
+// Short forms: every command and check of this file runs under one context.
+ComputeContext& Context() {
+    static ComputeContext context;
+    return context;
+}
+std::string SqrtLine(int places, int value) { return ::SqrtLine(places, value, Method::Fast, Context()); }
+std::string FactorialLine(int n) { return ::FactorialLine(n, Method::Fast, Context()); }
+Verdict VerifySqrtLine(const std::string& line, int places, int value) {
+    return ::VerifySqrtLine(line, places, value, Context());
+}
+Verdict VerifyFactorialLine(const std::string& line, int n) { return ::VerifyFactorialLine(line, n, Context()); }
+
 struct Command {
     std::string name;
     std::string line;

@@ -4,6 +4,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QStyle>
+#include <qdrawutil.h>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -17,6 +20,31 @@
 namespace {
 
 QString ToQt(const std::string& text) { return QString::fromStdString(text); }
+
+// A group box as the layout was drawn: the frame's top line runs through the
+// middle of the caption, which is drawn on it, so the box's controls keep
+// their design places inside the frame.
+class CaptionOnFrame : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QFontMetrics metrics(font());
+        // An etched line; the style's own group box frame would start below the caption.
+        qDrawShadeRect(&painter, rect().adjusted(0, metrics.height() / 2, 0, 0), palette(), true, 1, 0);
+        if (title().isEmpty()) return;
+        const QRect caption(kCaptionLeft, 0, metrics.horizontalAdvance(title()) + 2 * kCaptionPad, metrics.height());
+        painter.fillRect(caption, palette().window());
+        style()->drawItemText(&painter, caption, Qt::AlignCenter, palette(), isEnabled(), title(),
+                              QPalette::WindowText);
+    }
+
+private:
+    static constexpr int kCaptionLeft = 6;  // pixels from the box's left edge
+    static constexpr int kCaptionPad = 2;   // pixels of frame left out on each side of the caption
+};
 
 }  // namespace
 
@@ -63,9 +91,11 @@ bool TControl::Enabled() const { return widget_->isEnabled(); }
 void TControl::SetEnabled(bool enabled) { widget_->setEnabled(enabled); }
 bool TControl::Visible() const { return widget_->isVisible(); }
 void TControl::SetVisible(bool visible) { widget_->setVisible(visible); }
+void TControl::SetFocus() { widget_->setFocus(Qt::OtherFocusReason); }
+bool TControl::Focused() const { return widget_->hasFocus(); }
 
 TGroupBox::TGroupBox(TComponent* owner, std::string name, QWidget* parent)
-    : TControl(owner, std::move(name), new QGroupBox(parent)) {}
+    : TControl(owner, std::move(name), new CaptionOnFrame(parent)) {}
 
 void TGroupBox::SetCaption(const std::string& caption) {
     static_cast<QGroupBox*>(Widget())->setTitle(ToQt(caption));
@@ -86,6 +116,8 @@ void TEdit::SetText(const std::string& text) { edit_->setText(ToQt(text)); }
 
 TButton::TButton(TComponent* owner, std::string name, QWidget* parent)
     : TControl(owner, std::move(name), new QPushButton(parent)) {
+    // Enter presses a focused button, as Space does (Qt does so by itself only in dialogs).
+    static_cast<QPushButton*>(Widget())->setAutoDefault(true);
     QObject::connect(static_cast<QPushButton*>(Widget()), &QPushButton::clicked, [this] {
         if (OnClick) Application->Dispatch(OnClick, this);
     });

@@ -56,6 +56,9 @@ public:
     void SetEnabled(bool enabled);
     bool Visible() const;
     void SetVisible(bool visible);
+    // Gives the control the keyboard focus (when its window next becomes active, if it is not).
+    void SetFocus();
+    bool Focused() const;
     void SetTabOrder(int order) { tabOrder_ = order; }
     int TabOrder() const { return tabOrder_; }
 

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QWidget>
 
@@ -160,8 +161,38 @@ TForm::~TForm() { delete Widget(); }
 
 int TForm::ClientWidth() const { return Widget()->width(); }
 int TForm::ClientHeight() const { return Widget()->height(); }
-void TForm::Show() { Widget()->show(); }
+void TForm::Show() {
+    FitOnScreen();
+    Widget()->show();
+}
+
+void TForm::FitOnScreen() {
+    QWidget* window = Widget();
+    const QScreen* screen = QGuiApplication::screenAt(window->pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QSize frame = window->isVisible() ? window->frameGeometry().size() - window->size()
+                                            : QSize(kFrameWidth, kFrameHeight);
+    QRect outer(window->pos(), window->size() + frame);
+    if (area.contains(outer)) return;
+    // Too large at this scale: as large as the screen allows; then wholly on it.
+    const QSize client = window->size().boundedTo(area.size() - frame);
+    if (client != window->size()) window->resize(client);
+    outer.setSize(client + frame);
+    outer.moveLeft(std::clamp(outer.left(), area.left(), area.right() + 1 - outer.width()));
+    outer.moveTop(std::clamp(outer.top(), area.top(), area.bottom() + 1 - outer.height()));
+    window->move(outer.topLeft());
+}
 void TForm::Close() { Widget()->close(); }
+
+TControl* TForm::ActiveControl() const {
+    const QWidget* focus = Widget()->focusWidget();
+    for (const QWidget* widget = focus; widget && widget != Widget(); widget = widget->parentWidget())
+        if (auto* control = dynamic_cast<TControl*>(FindComponent(widget->objectName().toStdString())))
+            if (control->Widget() == widget) return control;
+    return nullptr;
+}
 
 void TForm::CreateFromDescription(const TFormDescription& description, const THandlerTable& handlers) {
     if (description.empty()) throw std::logic_error("a form description needs the form itself");

@@ -20,10 +20,17 @@ public:
 
     int ClientWidth() const;
     int ClientHeight() const;
+    // Shows the form at its place, or where the screen is too small for it at
+    // the current scale, as large as the screen allows and wholly on it.
     void Show();
     void Close();
+    // The control of this form that has the focus, or would have it when the window is active; or nullptr.
+    TControl* ActiveControl() const;
 
     TNotifyEvent OnResize;
+
+private:
+    void FitOnScreen();
 
 protected:
     // Makes the form's controls, sets their properties and binds events to the

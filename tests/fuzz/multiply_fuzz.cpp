@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ComputeContext.h"
 #include "Multiply.h"
 #include "Schoolbook.h"
+
+using namespace engine;
 
 namespace {
 
@@ -35,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     size -= 2;
     const Limbs a = Operand(data, size, na), b = Operand(data, size, nb);
     Limbs fast(na + nb), slow(na + nb);
-    Multiply(a.data(), na, b.data(), nb, fast.data());
+    ComputeContext context;
+    Multiply(a.data(), na, b.data(), nb, fast.data(), context);
     SchoolbookMultiply(a.data(), na, b.data(), nb, slow.data());
     if (fast != slow) std::abort();
     return 0;

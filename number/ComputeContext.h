@@ -1,0 +1,86 @@
+// What one computation carries through the engine: its cancel, its progress, its threads and its scratch.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+
+#include "Parallel.h"
+
+namespace engine {
+
+struct NttKernels;
+struct TransformScratch;
+
+// Thrown by the engine, at its next check, once the computation was cancelled.
+class Cancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "the computation was cancelled"; }
+};
+
+// Work the engine does between two checks for a cancel, at most: in values of a
+// transform pass, limbs of a linear loop, or numbers of a sieve. About 1 ms of work.
+inline constexpr std::size_t kCancelCheckInterval = std::size_t{1} << 18;
+
+struct ComputeOptions {
+    // 1 runs everything on the calling thread; 2 (the default where the machine
+    // has two cores or more) shares the long loops with one helper thread.
+    int threads = DefaultThreadCount();
+    // The vector transform loops where the processor has them; false keeps to the plain ones.
+    bool vectorKernels = true;
+};
+
+// One computation at a time runs under a context; the thread that computes
+// passes it to every entry point of the engine. Other threads may call
+// Cancel, Fraction and SecondsLeft at any time. The scratch (twiddle tables and
+// transform buffers) lives as long as the context, so products reuse it.
+class ComputeContext {
+public:
+    explicit ComputeContext(ComputeOptions options = {});
+    ~ComputeContext();
+    ComputeContext(const ComputeContext&) = delete;
+    ComputeContext& operator=(const ComputeContext&) = delete;
+
+    // --- for the watcher
+    void Cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+    bool IsCancelled() const { return cancelled_.load(std::memory_order_relaxed); }
+    // Clears a cancel, so that the context (and its scratch) can serve the next computation.
+    void Restart() { cancelled_.store(false, std::memory_order_relaxed); }
+    // From 0 to 1; stays below 1 until the work is done, even where the estimate was short.
+    double Fraction() const;
+    // Seconds the computation still needs by the pace so far; negative while that is not known yet.
+    double SecondsLeft() const;
+
+    // --- for the engine
+    // Throws Cancelled once Cancel was called.
+    void CheckCancelled() const {
+        if (IsCancelled()) throw Cancelled();
+    }
+    // Starts the progress of one computation over: `units` of work expected, none done, the clock at zero.
+    void SetWorkTotal(double units);
+    // Adds work done; from any thread.
+    void AddWork(double units);
+
+    int ThreadCount() const { return threads_; }
+    // Runs first and second, on two threads when the context has two, and
+    // returns when both have finished; see ForkJoin.
+    void ParallelInvoke(const std::function<void()>& first, const std::function<void()>& second);
+
+    const NttKernels& Kernels() const { return *kernels_; }
+    TransformScratch& Scratch() { return *scratch_; }
+    // Gives the scratch's memory back, for the end of a computation's arithmetic.
+    void ReleaseScratch();
+
+private:
+    std::atomic<bool> cancelled_{false};
+    std::atomic<double> done_{0}, total_{0};
+    std::atomic<std::chrono::steady_clock::rep> start_;
+    int threads_;
+    const NttKernels* kernels_;
+    std::unique_ptr<ForkJoin> forkJoin_;
+    std::unique_ptr<TransformScratch> scratch_;
+};
+
+}  // namespace engine

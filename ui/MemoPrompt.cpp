@@ -1,0 +1,69 @@
+// MemoPrompt: caption, field and message in a frame; Enter runs the action, Esc closes.
+#include "MemoPrompt.h"
+
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+MemoPrompt::MemoPrompt(QWidget* parent, const QString& caption, bool closeAfterSuccess, Enter onEnter)
+    : QFrame(parent),
+      field_(new QLineEdit),
+      message_(new QLabel),
+      closeAfterSuccess_(closeAfterSuccess),
+      onEnter_(std::move(onEnter)) {
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setVerticalSpacing(1);
+    layout->addWidget(new QLabel(caption), 0, 0);
+    layout->addWidget(field_, 0, 1);
+    layout->addWidget(message_, 1, 1);
+    layout->setColumnStretch(1, 1);
+    message_->setWordWrap(true);
+    message_->hide();
+    field_->installEventFilter(this);
+    hide();
+}
+
+void MemoPrompt::open() {
+    showMessage({});
+    show();
+    raise();
+    field_->selectAll();
+    field_->setFocus(Qt::ShortcutFocusReason);
+}
+
+std::string MemoPrompt::message() const { return message_->text().toStdString(); }
+
+void MemoPrompt::showMessage(const QString& text) {
+    message_->setText(text);
+    message_->setVisible(!text.isEmpty());
+    resize(width(), sizeHint().height());
+}
+
+void MemoPrompt::close() {
+    hide();
+    if (OnClose) OnClose();
+}
+
+bool MemoPrompt::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != field_ || (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress))
+        return QFrame::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (!enter && key->key() != Qt::Key_Escape) return QFrame::eventFilter(watched, event);
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();  // the field's, not the window's
+        return true;
+    }
+    if (!enter) {
+        close();
+        return true;
+    }
+    const std::string result = onEnter_(field_->text().toStdString(), key->modifiers() & Qt::ShiftModifier);
+    showMessage(QString::fromStdString(result));
+    if (result.empty() && closeAfterSuccess_) close();
+    return true;
+}
