@@ -1,15 +1,13 @@
 // LongInt against GMP on the same jobs: end-to-end time (result and decimal text), peak memory, same text.
 //
-// Each run is a process of its own, so that its peak memory is its own. GMP's
-// text has no point; LongInt's square-root line has one, which the comparison
-// of the digits leaves out.
+//   gmp_compare [REPEATS] [--small]
+//
+// REPEATS runs of each job (default 3), the median time and the largest peak; 100,000,000!
+// runs once, and --small leaves it out. Each run is a process of its own, so that its peak memory is its own.
+// GMP's text has no point; LongInt's square-root line has one, which the comparison of the digits leaves out.
 #include <gmp.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildRun.h"
 #include "Commands.h"
 
 namespace {
@@ -25,25 +24,12 @@ struct Job {
     const char* name;
     bool sqrt;  // otherwise factorial
     unsigned long size;
+    bool large = false;  // minutes and gigabytes: one run only
 };
 
-struct Run {
-    double seconds = 0;
-    long peakKiB = 0;
-    std::uint64_t digest = 0;
-};
+using Run = ChildRun;
 
-// FNV-1a over the digits, skipping the point.
-std::uint64_t Digest(const char* text, std::size_t length) {
-    std::uint64_t h = 1469598103934665603ull;
-    for (std::size_t i = 0; i < length; ++i) {
-        if (text[i] == '.') continue;
-        h = (h ^ static_cast<unsigned char>(text[i])) * 1099511628211ull;
-    }
-    return h;
-}
-
-std::uint64_t RunGmp(const Job& job) {
+Run RunGmp(const Job& job) {
     mpz_t x;
     mpz_init(x);
     if (job.sqrt) {
@@ -54,46 +40,20 @@ std::uint64_t RunGmp(const Job& job) {
         mpz_fac_ui(x, job.size);
     }
     char* text = mpz_get_str(nullptr, 10, x);
-    const std::uint64_t digest = Digest(text, std::strlen(text));
+    const Run run = DigitDigest(text, std::strlen(text));
     mpz_clear(x);
-    return digest;
+    return run;
 }
 
-std::uint64_t RunLongInt(const Job& job) {
+Run RunLongInt(const Job& job) {
     ComputeContext context;
     const std::string line = job.sqrt ? SqrtLine(static_cast<int>(job.size), 2, Method::Fast, context)
                                       : FactorialLine(static_cast<int>(job.size), Method::Fast, context);
-    return Digest(line.data(), line.size());
+    return DigitDigest(line.data(), line.size());
 }
 
-// One run in a child process: the job's time, the child's peak memory, the digest of its text.
 Run Measure(const Job& job, bool gmp) {
-    int channel[2];
-    if (pipe(channel) != 0) std::exit(1);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-        const auto start = std::chrono::steady_clock::now();
-        Run run;
-        run.digest = gmp ? RunGmp(job) : RunLongInt(job);
-        run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        run.peakKiB = usage.ru_maxrss;
-        const ssize_t written = write(channel[1], &run, sizeof run);
-        _exit(written == sizeof run ? 0 : 1);
-    }
-    close(channel[1]);
-    Run run;
-    const ssize_t got = read(channel[0], &run, sizeof run);
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (got != sizeof run || status != 0) {
-        std::fprintf(stderr, "a run of %s failed\n", job.name);
-        std::exit(1);
-    }
-    return run;
+    return RunInChild([&] { return gmp ? RunGmp(job) : RunLongInt(job); }, job.name);
 }
 
 // The median time and the largest peak of several runs.
@@ -110,20 +70,26 @@ Run Summary(const Job& job, bool gmp, int repeats) {
 
 int main(int argc, char** argv) {
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const std::vector<Job> jobs = {
+    const bool large = !(argc > 2 && std::strcmp(argv[2], "--small") == 0);
+    std::vector<Job> jobs = {
         {"sqrt(2), 100,000 places", true, 100'000},
         {"sqrt(2), 1,000,000 places", true, 1'000'000},
         {"sqrt(2), 10,000,000 places", true, 10'000'000},
+        {"sqrt(2), 100,000,000 places", true, 100'000'000},
         {"100,000!", false, 100'000},
         {"1,000,000!", false, 1'000'000},
+        {"10,000,000!", false, 10'000'000},
+        {"100,000,000!", false, 100'000'000, true},
     };
+    if (!large) std::erase_if(jobs, [](const Job& job) { return job.large; });
     std::printf(
         "| job | LongInt | GMP | time ratio | LongInt memory | GMP memory | memory ratio | same text |\n");
     std::printf("|---|---|---|---|---|---|---|---|\n");
     std::vector<double> sqrtTimes;
     bool allSame = true;
     for (const Job& job : jobs) {
-        const Run ours = Summary(job, false, repeats), theirs = Summary(job, true, repeats);
+        const int runs = job.large ? 1 : repeats;
+        const Run ours = Summary(job, false, runs), theirs = Summary(job, true, runs);
         const bool same = ours.digest == theirs.digest;
         allSame = allSame && same;
         if (job.sqrt) sqrtTimes.push_back(ours.seconds);
@@ -134,7 +100,7 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "\nGrowth of the square root, time for ten times the places: %.1f× (10^5 to 10^6), %.1f× (10^6 to "
-        "10^7)\n",
-        sqrtTimes[1] / sqrtTimes[0], sqrtTimes[2] / sqrtTimes[1]);
+        "10^7), %.1f× (10^7 to 10^8)\n",
+        sqrtTimes[1] / sqrtTimes[0], sqrtTimes[2] / sqrtTimes[1], sqrtTimes[3] / sqrtTimes[2]);
     return allSame ? 0 : 1;
 }

@@ -15,7 +15,7 @@ std::string EngineFactorialLine(int n, ComputeContext& context) {
     FactorialParts parts = Factorial(static_cast<std::uint32_t>(n), context);
     context.ReleaseScratch();  // the line needs the memory now
     std::string line;
-    line.reserve(parts.significant.size() * kLimbDigits + parts.trailingZeros);
+    line.reserve(parts.significant.size() * kLimbDigits + parts.trailingZeros + 1);  // and a newline
     AppendDecimal(line, parts.significant, context);
     parts.significant = {};
     line.append(parts.trailingZeros, '0');
@@ -34,7 +34,7 @@ std::string EngineSqrtLine(int places, int value, ComputeContext& context) {
         ScaledSquareRoot(static_cast<std::uint32_t>(value), static_cast<std::size_t>(places), context);
     context.ReleaseScratch();
     std::string line;
-    line.reserve(root.size() * kLimbDigits + 1);  // room for the point: no copy when it goes in
+    line.reserve(root.size() * kLimbDigits + 2);  // room for the point and a newline: no copy for them
     AppendDecimal(line, root, context);
     root = {};
     line.insert(line.size() - static_cast<std::size_t>(places), 1, '.');

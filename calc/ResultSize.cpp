@@ -20,10 +20,12 @@
 
 namespace {
 
-// Peak bytes per digit of the result, as measured (bench/gmp_compare): the fast
-// engine's transforms take about 6, the line and the memo's copy 1 to 2 more;
-// the reference methods hold three numbers of one byte a digit and the line.
-double BytesPerDigit(Method method) { return method == Method::Fast ? 8 : 5; }
+// Bytes a command holds at its peak: the fast engine's own peak (from its
+// scratch contracts), then the line and the memo's copy of it, a byte a digit
+// each; the reference methods hold three numbers of one byte a digit and the line.
+double PeakBytes(double length, double engineBytes, Method method) {
+    return method == Method::Fast ? engineBytes + 2 * length : 5 * length;
+}
 
 // Seconds per unit of the engine's transform work, and the reference loops' pace,
 // as measured on the 2-core development machine (bench/gmp_compare, commands_bench).
@@ -59,8 +61,7 @@ std::string Duration(double seconds) {
     return WithSeparators(std::ceil(minutes)) + " minutes";
 }
 
-void CheckFits(double length, Method method, double available, double classicalSeconds) {
-    const double needed = length * BytesPerDigit(method);
+void CheckFits(double length, double needed, Method method, double available, double classicalSeconds) {
     if (needed > available)
         throw ERangeError("The result would be " + WithSeparators(length) + " digits long and need about " +
                           Bytes(needed) + " of memory; this machine has " + Bytes(available) + " free.");
@@ -148,10 +149,13 @@ double EstimatedFactorialSeconds(int n, Method method) {
 }
 
 double SqrtMemory(int places, int value, Method method) {
-    return SqrtLineLength(places, value) * BytesPerDigit(method);
+    const double engineBytes = IsPerfectSquare(value) ? 0 : engine::SquareRootPeakBytes(std::max(0, places));
+    return PeakBytes(SqrtLineLength(places, value), engineBytes, method);
 }
 
-double FactorialMemory(int n, Method method) { return FactorialLineLength(n) * BytesPerDigit(method); }
+double FactorialMemory(int n, Method method) {
+    return PeakBytes(FactorialLineLength(n), engine::FactorialPeakBytes(std::max(0, n)), method);
+}
 
 std::string MemoryText(double bytes) { return Bytes(bytes); }
 
@@ -207,9 +211,10 @@ double ClassicalFactorialSeconds(int n) {
 }
 
 void CheckSqrtFits(int places, int value, Method method, double available) {
-    CheckFits(SqrtLineLength(places, value), method, available, ClassicalSqrtSeconds(places, value));
+    CheckFits(SqrtLineLength(places, value), SqrtMemory(places, value, method), method, available,
+              ClassicalSqrtSeconds(places, value));
 }
 
 void CheckFactorialFits(int n, Method method, double available) {
-    CheckFits(FactorialLineLength(n), method, available, ClassicalFactorialSeconds(n));
+    CheckFits(FactorialLineLength(n), FactorialMemory(n, method), method, available, ClassicalFactorialSeconds(n));
 }

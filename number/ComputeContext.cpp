@@ -1,8 +1,10 @@
 // The context's progress, clock, helper thread, kernels and scratch.
 #include "ComputeContext.h"
 
-#include "Convolution.h"
+#include <algorithm>
+
 #include "NttKernels.h"
+#include "TransformScratch.h"
 
 namespace engine {
 
@@ -25,7 +27,11 @@ double ComputeContext::Fraction() const {
     const double done = done_.load(std::memory_order_relaxed), total = total_.load(std::memory_order_relaxed);
     if (total <= 0) return 0;
     // Past the estimate, keep moving but never reach the end.
-    return done <= 0.9 * total ? done / total : 1.0 - 0.1 * (0.9 * total) / done;
+    const double fraction = done <= 0.9 * total ? done / total : 1.0 - 0.1 * (0.9 * total) / done;
+    double shown = shown_.load(std::memory_order_relaxed);
+    while (fraction > shown && !shown_.compare_exchange_weak(shown, fraction, std::memory_order_relaxed)) {
+    }
+    return std::max(fraction, shown);
 }
 
 double ComputeContext::SecondsLeft() const {
@@ -38,6 +44,7 @@ double ComputeContext::SecondsLeft() const {
 
 void ComputeContext::SetWorkTotal(double units) {
     done_.store(0, std::memory_order_relaxed);
+    shown_.store(0, std::memory_order_relaxed);
     total_.store(units, std::memory_order_relaxed);
     start_.store(Now(), std::memory_order_relaxed);
 }

@@ -60,8 +60,11 @@ public:
     }
     // Starts the progress of one computation over: `units` of work expected, none done, the clock at zero.
     void SetWorkTotal(double units);
+    // Corrects the expected total once the computation knows it better; the fraction shown never goes back.
+    void SetWorkTotalKeepingProgress(double units) { total_.store(units, std::memory_order_relaxed); }
     // Adds work done; from any thread.
     void AddWork(double units);
+    double WorkDone() const { return done_.load(std::memory_order_relaxed); }
 
     int ThreadCount() const { return threads_; }
     // Runs first and second, on two threads when the context has two, and
@@ -76,6 +79,7 @@ public:
 private:
     std::atomic<bool> cancelled_{false};
     std::atomic<double> done_{0}, total_{0};
+    mutable std::atomic<double> shown_{0};  // the largest fraction Fraction has returned
     std::atomic<std::chrono::steady_clock::rep> start_;
     int threads_;
     const NttKernels* kernels_;

@@ -2,8 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <vector>
 
 #include "Limbs.h"
 
@@ -11,27 +9,46 @@ namespace engine {
 
 class ComputeContext;
 
-// The longest product the transforms take: na + nb - 1 <= kNttMaxLength.
-inline constexpr std::size_t kNttMaxLength = std::size_t{1} << 25;
+// The longest product one transform takes: na + nb - 1 <= kNttMaxLength. Longer
+// products are split by Multiply.
+inline constexpr std::size_t kNttMaxLength = std::size_t{1} << 27;
 
-// The transforms' memory, kept in the compute context from product to product:
-// the twiddle table and the buffers grow to the longest transform met and stay.
-struct TransformScratch {
-    std::vector<std::uint32_t> tw, x1, x2, x3, y;
-};
+// The transform length for a product of `length` limbs: the shortest 2^k or 3·2^k
+// (a third at least a block long) that holds it. length <= kNttMaxLength.
+std::size_t TransformLength(std::size_t length);
 
-// r[0..na+nb) = a·b. 1 <= na, nb; na + nb - 1 <= kNttMaxLength; r overlaps neither operand.
-// Scratch, in context.Scratch(): 5 transform lengths of 32-bit words (the next power
-// of two >= na + nb - 1).
+// Words of 32 bits of transform scratch a product of `length` limbs takes, L = length and
+// N = TransformLength(length): 2L + 2N, or 2L + N for a square. The arena of
+// context.Scratch() grows to it and stays; the twiddle tables add a few hundred kilobytes.
+std::size_t TransformScratchWords(std::size_t length, bool square);
+
+// r[0..na+nb) = a·b. 1 <= na, nb; na + nb - 1 <= kNttMaxLength; r overlaps neither
+// operand nor the context's scratch. Scratch: TransformScratchWords(na + nb - 1, false).
 void NttMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
                  ComputeContext& context);
 
-// r[0..2n) = a², one transform fewer than NttMultiply(a, n, a, n, r); scratch 4 transform lengths.
+// r[0..na+nb-drop) = ⌊a·b / B^drop⌋, the full product made in the arena rather than
+// beside it; otherwise as NttMultiply. r overlaps neither operand nor the scratch.
+void NttMultiplyHigh(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t drop, Limb* r,
+                     ComputeContext& context);
+
+// r[0..2n) = a², one transform fewer than NttMultiply(a, n, a, n, r);
+// scratch TransformScratchWords(2n - 1, true).
 void NttSquare(const Limb* a, std::size_t n, Limb* r, ComputeContext& context);
 
+// Progress units, besides one stage of a transform over one value: loading one
+// limb modulo one prime, and turning one coefficient's residues into limbs.
+inline constexpr double kLoadWork = 1, kCrtWork = 12;
+
+// r[0..n+3) = Σ c_k·kBase^k over k < n, c being the cyclic convolution of length n of
+// a with itself: a² modulo kBase^n - 1, before the top three limbs are folded back.
+// For a check of a square at half the transform length of NttSquare's. n a power of
+// two, 1 <= na <= n <= kNttMaxLength; r does not overlap a. Scratch: TransformScratchWords(n, true).
+void NttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r, ComputeContext& context);
+
 // The work a product of `length` limbs costs in transforms, in the units the
-// transforms report to the context's progress (one stage over one value); none
-// for a product too short for the transforms.
+// transforms report to the context's progress (one stage over one value), its
+// loads and its reconstruction included; none for a product too short for the transforms.
 double TransformWork(std::size_t length, bool square);
 
 }  // namespace engine

@@ -5,17 +5,21 @@
 #include <cstdint>
 
 #include "Limbs.h"
+#include "ModArith.h"
 
 namespace engine {
 
 class ComputeContext;
 
 // x1, x2, x3 hold, for each of `count` coefficients, n·R^-3 times the
-// coefficient modulo kPrime1, kPrime2, kPrime3 (as an inverse transform of
-// length n leaves the pointwise Montgomery product of operands loaded times R^-1). Writes the limbs of
-// Σ c_i·10^(9i) to r[0..len); the sum must fit in len limbs and count <= len.
-// The residues are used up: they serve as the scratch space.
+// coefficient modulo the primes m1, m2, m3 of `primes` (as an inverse transform
+// of length n leaves the pointwise Montgomery product of operands loaded times
+// R^-1); each coefficient is below 10^27 and below the primes' product. Writes
+// the limbs of Σ c_i·10^(9i) to r[0..len); the sum must fit in len limbs and
+// count <= len. The residues are used up: they serve as the scratch space. r is
+// x1 (each limb is written after what it is made of was read; x2 follows x1 at
+// x1 + count or later) or overlaps none of them.
 void CrtToLimbs(std::uint32_t* x1, std::uint32_t* x2, std::uint32_t* x3, std::size_t count, std::size_t n,
-                Limb* r, std::size_t len, ComputeContext& context);
+                const PrimeSet& primes, Limb* r, std::size_t len, ComputeContext& context);
 
 }  // namespace engine

@@ -19,7 +19,10 @@ void AppendDecimal(std::string& text, const Limbs& a, ComputeContext& context) {
     char* out = text.data() + start;
     for (const char* c = top; c != end; ++c) *out++ = *c;
     for (std::size_t i = a.size() - 1; i-- > 0;) {
-        if (i % kCancelCheckInterval == 0) context.CheckCancelled();
+        if (i % kCancelCheckInterval == 0) {
+            context.CheckCancelled();
+            context.AddWork(kDecimalWork * static_cast<double>(kCancelCheckInterval));
+        }
         Limb limb = a[i];
         for (int d = kLimbDigits - 1; d >= 0; --d) {
             out[d] = static_cast<char>('0' + limb % 10);

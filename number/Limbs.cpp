@@ -59,9 +59,9 @@ Limb MulSmall(Limb* r, const Limb* a, std::size_t n, Limb m) {
     return static_cast<Limb>(carry);
 }
 
-Limb DivSmall(Limb* q, const Limb* a, std::size_t n, Limb d) {
-    assert(d > 0 && d < kBase);
-    std::uint64_t remainder = 0;
+Limb DivSmall(Limb* q, const Limb* a, std::size_t n, Limb d, Limb initial) {
+    assert(d > 0 && d < kBase && initial < d);
+    std::uint64_t remainder = initial;
     for (std::size_t i = n; i-- > 0;) {
         const std::uint64_t t = remainder * kBase + a[i];
         q[i] = static_cast<Limb>(t / d);

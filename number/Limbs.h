@@ -27,8 +27,9 @@ Limb AddCarry(Limb* a, std::size_t n, Limb carry);
 Limb SubBorrow(Limb* a, std::size_t n, Limb borrow);
 // r = a · m over n limbs, m < kBase; returns the top limb. r may be a.
 Limb MulSmall(Limb* r, const Limb* a, std::size_t n, Limb m);
-// q = a / d over n limbs, 0 < d < kBase; returns the remainder. q may be a.
-Limb DivSmall(Limb* q, const Limb* a, std::size_t n, Limb d);
+// q = (remainder·B^n + a) / d over n limbs, 0 < d < kBase, remainder < d; returns the
+// new remainder. q may be a. A long division goes piece by piece, top piece first.
+Limb DivSmall(Limb* q, const Limb* a, std::size_t n, Limb d, Limb remainder = 0);
 // Sign of a - b, both n limbs long.
 int CompareN(const Limb* a, const Limb* b, std::size_t n);
 

@@ -46,14 +46,31 @@ void Multiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb
         else
             NttMultiply(a, na, b, nb, r, context);
     } else {
-        // Longer than one transform: two halves of the longer operand.
-        MultiplyInSlices(a, na, b, nb, (na + 1) / 2, r, context);
+        // Longer than one transform: three products of half the length.
+        KaratsubaMultiply(a, na, b, nb, r, context);
     }
 }
 
 Limbs Multiply(const Limbs& a, const Limbs& b, ComputeContext& context) {
     Limbs r(a.size() + b.size());
     Multiply(a.data(), a.size(), b.data(), b.size(), r.data(), context);
+    Trim(r);
+    return r;
+}
+
+Limbs MultiplyHigh(const Limbs& a, const Limbs& b, std::size_t drop, ComputeContext& context) {
+    const std::size_t na = std::max(a.size(), b.size()), nb = std::min(a.size(), b.size());
+    const std::size_t length = na + nb;
+    if (drop >= length) return {};
+    Limbs r;
+    if (nb >= kKaratsubaThreshold && length >= kNttThreshold && 2 * nb >= kNttThreshold && na < 4 * nb &&
+        length - 1 <= kNttMaxLength) {
+        r.resize(length - drop);
+        NttMultiplyHigh(a.data(), a.size(), b.data(), b.size(), drop, r.data(), context);
+    } else {
+        r = Multiply(a, b, context);
+        r.erase(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(std::min(drop, r.size())));
+    }
     Trim(r);
     return r;
 }

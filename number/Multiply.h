@@ -20,6 +20,8 @@ void MultiplyInSlices(const Limb* a, std::size_t na, const Limb* b, std::size_t 
 // Trimmed in, trimmed out.
 Limbs Multiply(const Limbs& a, const Limbs& b, ComputeContext& context);
 Limbs Square(const Limbs& a, ComputeContext& context);
+// ⌊a·b / kBase^drop⌋, without room for the full product besides the transforms' scratch.
+Limbs MultiplyHigh(const Limbs& a, const Limbs& b, std::size_t drop, ComputeContext& context);
 // a · w for any 32-bit w (MulSmall takes only w < kBase).
 Limbs MultiplyByWord(const Limbs& a, std::uint32_t w, ComputeContext& context);
 

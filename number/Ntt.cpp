@@ -1,4 +1,4 @@
-// The transforms: wide stages two to a pass over the whole array, the rest block by block in cache.
+// The transforms: wide stages two to a pass with their twiddles made piece by piece, the rest block by block.
 #include "Ntt.h"
 
 #include <algorithm>
@@ -8,148 +8,263 @@
 #include "ComputeContext.h"
 #include "NttKernels.h"
 #include "Thresholds.h"
+#include "TransformScratch.h"
 
 namespace engine {
 
-void MakeTwiddles(const Modulus& m, std::size_t n, std::vector<std::uint32_t>& tw, ComputeContext& context) {
-    assert(n >= 2 && (n & (n - 1)) == 0 && n <= (std::size_t{1} << m.maxLog));
-    tw.resize(n);
-    const std::size_t half = n / 2;
-    const std::uint32_t w = m.ToMontgomery(m.Pow(m.root, (m.p - 1) / n));  // ω_n · R
-    // Eight independent chains of powers, ω^(j+8) = ω^j · ω^8, keep the multiplier busy.
-    std::uint32_t* powers = tw.data() + half;
-    powers[0] = m.ToMontgomery(1);
-    for (std::size_t j = 1; j < std::min<std::size_t>(half, 8); ++j) powers[j] = m.Mul(powers[j - 1], w);
-    if (half > 8) {
-        const std::uint32_t w8 = m.Mul(powers[7], w);
-        for (std::size_t j = 8; j < half; ++j) {
-            if (j % kCancelCheckInterval == 0) context.CheckCancelled();
-            powers[j] = m.Mul(powers[j - 8], w8);
-        }
-    }
-    // ω_{2h}^j = ω_{4h}^{2j}: each shorter stage takes every other factor of the next.
-    for (std::size_t h = half / 2; h >= 1; h /= 2)
-        for (std::size_t j = 0; j < h; ++j) tw[h + j] = tw[2 * h + 2 * j];
-}
-
-void InvertTwiddles(std::vector<std::uint32_t>& tw, const Modulus& m) {
-    // ω^-j = ω^(2h-j) = -ω^(h-j): each stage's factors after the first, reversed and negated.
-    for (std::size_t h = 2; 2 * h <= tw.size(); h *= 2) {
-        for (std::size_t j = 1, k = h - 1; j < k; ++j, --k) {
-            const std::uint32_t forward = tw[h + j];
-            tw[h + j] = m.Sub(0, tw[h + k]);
-            tw[h + k] = m.Sub(0, forward);
-        }
-        tw[h + h / 2] = m.Sub(0, tw[h + h / 2]);
-    }
-}
-
 namespace {
 
-// Runs body(begin, end) over [0, n) in pieces of `step`, on two threads when n is large.
+constexpr std::size_t kChunk = kTwiddleChunk;
+static_assert(kNttBlock >= 2 * kChunk && kNttBlock % kChunk == 0);
+
+// ω^(±1) for an n-th root of unity, in Montgomery form.
+std::uint32_t RootR(const Modulus& m, std::size_t n, bool inverse) {
+    const std::uint32_t w = m.RootOfUnity(n);
+    return m.ToMontgomery(inverse ? m.Inverse(w) : w);
+}
+
+// out[j] = w^j·R for j < count, w·R given.
+void Powers(const Modulus& m, std::uint32_t wR, std::size_t count, std::uint32_t* out) {
+    out[0] = m.ToMontgomery(1);
+    for (std::size_t j = 1; j < count; ++j) out[j] = m.Mul(out[j - 1], wR);
+}
+
+// w^e·R for w·R given.
+std::uint32_t PowerR(const Modulus& m, std::uint32_t wR, std::size_t e) {
+    std::uint32_t result = m.ToMontgomery(1);
+    for (; e > 0; e >>= 1, wR = m.Mul(wR, wR))
+        if (e & 1) result = m.Mul(result, wR);
+    return result;
+}
+
+void Grow(TwiddleTables& t, const Modulus& m, std::size_t widestSpan, bool inverse) {
+    if (t.fine.empty()) {
+        t.fine.assign(kNttBlock, 0);
+        for (std::size_t h = 1; h < kNttBlock; h *= 2)
+            Powers(m, RootR(m, 2 * h, inverse), h, t.fine.data() + h);
+    }
+    for (std::size_t h = kNttBlock << t.level.size(); h <= widestSpan; h *= 2) {
+        std::vector<std::uint32_t> level(kChunk);
+        const std::uint32_t w = RootR(m, 2 * h, inverse);
+        Powers(m, w, kChunk, level.data());
+        t.step.push_back(m.Mul(level.back(), w));
+        t.level.push_back(std::move(level));
+    }
+}
+
+// The tables of span h >= kNttBlock.
+std::size_t LevelOf(std::size_t h) { return static_cast<std::size_t>(std::countr_zero(h / kNttBlock)); }
+
+// Runs body(begin, end) over [0, count), in two halves on two threads when the transform is long.
 template <class Body>
-void ForPieces(ComputeContext& context, std::size_t n, std::size_t step, Body body) {
-    if (n < kParallelNtt || n / step < 2) {
-        body(std::size_t{0}, n);
+void Split(ComputeContext& context, std::size_t n, std::size_t count, Body body) {
+    if (n < kParallelNtt || count < 2) {
+        body(std::size_t{0}, count);
         return;
     }
-    const std::size_t middle = n / step / 2 * step;
-    context.ParallelInvoke([&] { body(std::size_t{0}, middle); }, [&] { body(middle, n); });
+    const std::size_t middle = count / 2;
+    context.ParallelInvoke([&] { body(std::size_t{0}, middle); }, [&] { body(middle, count); });
 }
 
-// A pass wider than a block over groups of `group` values: whole groups to each
-// thread or, when one group spans the array, halves of its `butterflies`; in
-// pieces, checking for a cancel in between.
-template <class Stage, class GroupPart>
-void WidePass(ComputeContext& context, std::size_t n, std::size_t group, std::size_t butterflies, Stage stage,
-              GroupPart groupPart) {
-    if (n > group) {
-        const std::size_t piece = std::max(group, kCancelCheckInterval);
-        for (std::size_t at = 0; at < n; at += piece) {
-            const std::size_t len = std::min(piece, n - at);
-            ForPieces(context, len, group, [&](std::size_t b, std::size_t e) { stage(at + b, at + e); });
-            context.CheckCancelled();
-        }
-    } else {
-        const std::size_t piece = std::max(kNttBlock, kCancelCheckInterval / 4);
-        for (std::size_t at = 0; at < butterflies; at += piece) {
-            const std::size_t len = std::min(piece, butterflies - at);
-            ForPieces(context, len, kNttBlock,
-                      [&](std::size_t b, std::size_t e) { groupPart(at + b, at + e); });
-            context.CheckCancelled();
-        }
+// Reports work in pieces and checks for a cancel between them.
+class Meter {
+public:
+    explicit Meter(ComputeContext& context, double stages) : context_(context), stages_(stages) {}
+    ~Meter() { context_.AddWork(stages_ * static_cast<double>(values_)); }
+    Meter(const Meter&) = delete;
+    Meter& operator=(const Meter&) = delete;
+    void Done(std::size_t values) {
+        values_ += values;
+        if (values_ < kCancelCheckInterval) return;
+        context_.AddWork(stages_ * static_cast<double>(values_));
+        values_ = 0;
+        context_.CheckCancelled();
     }
-}
 
-// Every block of [begin, end) through its narrow stages, checking for a cancel between blocks.
-template <class Blocks>
-void BlockByBlock(ComputeContext& context, std::size_t begin, std::size_t end, std::size_t block,
-                  Blocks blocks) {
-    for (std::size_t s = begin; s < end; s += block) {
-        blocks(s, s + block);
-        context.CheckCancelled();
+private:
+    ComputeContext& context_;
+    double stages_;
+    std::size_t values_ = 0;
+};
+
+// Twiddle pieces ω_2h^(j)·R for j = c·kChunk + i, chunk by chunk from chunk c0 on.
+class Pieces {
+public:
+    Pieces(const Modulus& m, const TwiddleTables& t, std::size_t h, std::size_t c0, const NttKernels& k)
+        : m_(m),
+          k_(k),
+          level_(t.level[LevelOf(h)].data()),
+          step_(t.step[LevelOf(h)]),
+          start_(PowerR(m, t.level[LevelOf(h)][1], c0 * kChunk)) {}
+    // The next chunk's factors into w.
+    void Next(std::uint32_t* w) {
+        k_.scale(w, level_, kChunk, start_, m_);
+        start_ = m_.Mul(start_, step_);
     }
-}
 
-}  // namespace
+private:
+    const Modulus& m_;
+    const NttKernels& k_;
+    const std::uint32_t* level_;
+    std::uint32_t step_, start_;
+};
 
-void ForwardNtt(std::uint32_t* a, std::size_t n, const Modulus& m, const std::uint32_t* tw,
-                ComputeContext& context) {
+// Two stages, spans h and h/2 (forward) or h/2 and h (inverse), over the whole array of n.
+void Pass4(std::uint32_t* a, std::size_t n, std::size_t h, const Modulus& m, const TwiddleTables& t,
+           bool inverse, ComputeContext& context) {
     const NttKernels& k = context.Kernels();
+    assert(h >= 2 * kChunk && n % (2 * h) == 0 && (h & (h - 1)) == 0);
+    const std::size_t q = h / 2, groups = n / (2 * h), chunks = q / kChunk;
+    const std::uint32_t w4 = RootR(m, 4, inverse);  // ω_2h^q
+    auto run = [&](std::size_t g0, std::size_t g1, std::size_t c0, std::size_t c1) {
+        alignas(32) std::uint32_t wh[kChunk], whq[kChunk], wq[kChunk];
+        Pieces pieces(m, t, h, c0, k);
+        Meter meter(context, 2);
+        for (std::size_t c = c0; c < c1; ++c) {
+            pieces.Next(wh);
+            k.scale(whq, wh, kChunk, w4, m);
+            std::copy(wh, wh + kChunk, wq);
+            k.pointwise(wq, wh, kChunk, m);  // ω_h^j = (ω_2h^j)^2
+            for (std::size_t g = g0; g < g1; ++g) {
+                std::uint32_t* x = a + g * 2 * h + c * kChunk;
+                inverse ? k.inverseRadix4(x, h, kChunk, wh, whq, wq, m)
+                        : k.forwardRadix4(x, h, kChunk, wh, whq, wq, m);
+                meter.Done(4 * kChunk);
+            }
+        }
+    };
+    if (groups >= 2)
+        Split(context, n, groups, [&](std::size_t g0, std::size_t g1) { run(g0, g1, 0, chunks); });
+    else
+        Split(context, n, chunks, [&](std::size_t c0, std::size_t c1) { run(0, 1, c0, c1); });
+}
+
+// One stage of span h over the whole array.
+void Pass2(std::uint32_t* a, std::size_t n, std::size_t h, const Modulus& m, const TwiddleTables& t,
+           bool inverse, ComputeContext& context) {
+    const NttKernels& k = context.Kernels();
+    assert(h >= kChunk && n % (2 * h) == 0 && (h & (h - 1)) == 0);
+    const std::size_t groups = n / (2 * h), chunks = h / kChunk;
+    auto run = [&](std::size_t g0, std::size_t g1, std::size_t c0, std::size_t c1) {
+        alignas(32) std::uint32_t w[kChunk];
+        Pieces pieces(m, t, h, c0, k);
+        Meter meter(context, 1);
+        for (std::size_t c = c0; c < c1; ++c) {
+            pieces.Next(w);
+            for (std::size_t g = g0; g < g1; ++g) {
+                std::uint32_t* x = a + g * 2 * h + c * kChunk;
+                inverse ? k.inverseRadix2(x, x + h, w, kChunk, m) : k.forwardRadix2(x, x + h, w, kChunk, m);
+                meter.Done(2 * kChunk);
+            }
+        }
+    };
+    if (groups >= 2)
+        Split(context, n, groups, [&](std::size_t g0, std::size_t g1) { run(g0, g1, 0, chunks); });
+    else
+        Split(context, n, chunks, [&](std::size_t c0, std::size_t c1) { run(0, 1, c0, c1); });
+}
+
+// The radix-3 step of a transform of length n = 3M, M >= kNttBlock.
+void Pass3(std::uint32_t* a, std::size_t n, const Modulus& m, bool inverse, ComputeContext& context) {
+    const NttKernels& k = context.Kernels();
+    assert(n % 3 == 0 && n / 3 % kChunk == 0);
+    const std::size_t third = n / 3, chunks = third / kChunk;
+    const std::uint32_t w = RootR(m, n, inverse), omega3 = RootR(m, 3, inverse);
+    std::vector<std::uint32_t> base(kChunk);
+    Powers(m, w, kChunk, base.data());
+    const std::uint32_t step = m.Mul(base.back(), w);
+    Split(context, n, chunks, [&](std::size_t c0, std::size_t c1) {
+        alignas(32) std::uint32_t w1[kChunk], w2[kChunk];
+        std::uint32_t start = PowerR(m, w, c0 * kChunk);
+        Meter meter(context, 1.6);  // log2(3) stages
+        for (std::size_t c = c0; c < c1; ++c) {
+            k.scale(w1, base.data(), kChunk, start, m);
+            std::copy(w1, w1 + kChunk, w2);
+            k.pointwise(w2, w1, kChunk, m);
+            start = m.Mul(start, step);
+            std::uint32_t* x = a + c * kChunk;
+            inverse ? k.inverseRadix3(x, x + third, x + 2 * third, kChunk, w1, w2, omega3, m)
+                    : k.forwardRadix3(x, x + third, x + 2 * third, kChunk, w1, w2, omega3, m);
+            meter.Done(3 * kChunk);
+        }
+    });
+}
+
+// Every block of the array through its stages inside the block.
+void Blocks(std::uint32_t* a, std::size_t n, std::size_t block, const Modulus& m, const TwiddleTables& t,
+            bool inverse, ComputeContext& context) {
+    assert(n % block == 0 && block <= kNttBlock);
+    const NttKernels& k = context.Kernels();
+    Split(context, n, n / block, [&](std::size_t b0, std::size_t b1) {
+        Meter meter(context, std::bit_width(block - 1));
+        for (std::size_t b = b0; b < b1; ++b) {
+            inverse ? k.inverseBlocks(a, b * block, (b + 1) * block, block, m, t.fine.data())
+                    : k.forwardBlocks(a, b * block, (b + 1) * block, block, m, t.fine.data());
+            meter.Done(block);
+        }
+    });
+}
+
+void ForwardPowerOfTwo(std::uint32_t* a, std::size_t n, const Modulus& m, const TwiddleTables& t,
+                       ComputeContext& context) {
     const std::size_t block = std::min(n, kNttBlock);
-    const double pass = static_cast<double>(n);  // work of one stage over the array
     std::size_t h = n / 2;
-    // Wide stages, two per pass over the array while two are left.
-    for (; h > block; h /= 4) {
-        WidePass(
-            context, n, 2 * h, h / 2,
-            [&](std::size_t b, std::size_t e) { k.forwardStages2(a, b, e, h, m, tw); },
-            [&](std::size_t b, std::size_t e) { k.forwardGroupPart2(a, h, b, e, m, tw); });
-        context.CheckCancelled();
-        context.AddWork(2 * pass);
-    }
-    if (2 * h > block) {
-        WidePass(
-            context, n, 2 * h, h, [&](std::size_t b, std::size_t e) { k.forwardStage(a, b, e, h, m, tw); },
-            [&](std::size_t b, std::size_t e) { k.forwardGroupPart(a, h, b, e, m, tw); });
-        context.CheckCancelled();
-        context.AddWork(pass);
-    }
-    ForPieces(context, n, block, [&](std::size_t b, std::size_t e) {
-        BlockByBlock(context, b, e, block,
-                     [&](std::size_t s, std::size_t t) { k.forwardBlocks(a, s, t, block, m, tw); });
-    });
-    context.AddWork(pass * std::bit_width(block - 1));
+    for (; h >= 2 * block; h /= 4) Pass4(a, n, h, m, t, false, context);
+    if (h == block && n > block) Pass2(a, n, h, m, t, false, context);
+    Blocks(a, n, block, m, t, false, context);
 }
 
-void InverseNtt(std::uint32_t* a, std::size_t n, const Modulus& m, const std::uint32_t* itw,
-                ComputeContext& context) {
-    const NttKernels& k = context.Kernels();
+void InversePowerOfTwo(std::uint32_t* a, std::size_t n, const Modulus& m, const TwiddleTables& t,
+                       ComputeContext& context) {
     const std::size_t block = std::min(n, kNttBlock);
-    const double pass = static_cast<double>(n);
-    ForPieces(context, n, block, [&](std::size_t b, std::size_t e) {
-        BlockByBlock(context, b, e, block,
-                     [&](std::size_t s, std::size_t t) { k.inverseBlocks(a, s, t, block, m, itw); });
-    });
-    context.AddWork(pass * std::bit_width(block - 1));
+    Blocks(a, n, block, m, t, true, context);
     std::size_t h = block;
     // An odd number of wide stages: the first alone, then two per pass.
     if (h < n && std::countr_zero(n / h) % 2 == 1) {
-        WidePass(
-            context, n, 2 * h, h, [&](std::size_t b, std::size_t e) { k.inverseStage(a, b, e, h, m, itw); },
-            [&](std::size_t b, std::size_t e) { k.inverseGroupPart(a, h, b, e, m, itw); });
-        context.CheckCancelled();
-        context.AddWork(pass);
+        Pass2(a, n, h, m, t, true, context);
         h *= 2;
     }
-    for (; h < n; h *= 4) {
-        WidePass(
-            context, n, 4 * h, h,
-            [&](std::size_t b, std::size_t e) { k.inverseStages2(a, b, e, 2 * h, m, itw); },
-            [&](std::size_t b, std::size_t e) { k.inverseGroupPart2(a, 2 * h, b, e, m, itw); });
-        context.CheckCancelled();
-        context.AddWork(2 * pass);
+    for (; h < n; h *= 4) Pass4(a, n, 2 * h, m, t, true, context);
+}
+
+bool IsPowerOfTwo(std::size_t n) { return n != 0 && (n & (n - 1)) == 0; }
+
+}  // namespace
+
+const PrimeTwiddles& Twiddles(std::vector<PrimeTwiddles>& cache, const Modulus& m, std::size_t n) {
+    auto it = std::find_if(cache.begin(), cache.end(), [&](const PrimeTwiddles& t) { return t.p == m.p; });
+    if (it == cache.end()) {
+        cache.push_back({m.p, {}, {}});
+        it = cache.end() - 1;
     }
+    const std::size_t widestSpan = (IsPowerOfTwo(n) ? n : n / 3) / 2;
+    Grow(it->forward, m, widestSpan, false);
+    Grow(it->inverse, m, widestSpan, true);
+    return *it;
+}
+
+bool IsTransformLength(std::size_t n, const Modulus& m) {
+    if (IsPowerOfTwo(n)) return n >= 2 && std::countr_zero(n) <= m.maxLog;
+    return n % 3 == 0 && IsPowerOfTwo(n / 3) && n / 3 >= kNttBlock && m.three &&
+           std::countr_zero(n / 3) <= m.maxLog;
+}
+
+void ForwardNtt(std::uint32_t* a, std::size_t n, const Modulus& m, ComputeContext& context) {
+    assert(IsTransformLength(n, m));
+    const TwiddleTables& t = Twiddles(context.Scratch().twiddles, m, n).forward;
+    if (IsPowerOfTwo(n)) return ForwardPowerOfTwo(a, n, m, t, context);
+    const std::size_t third = n / 3;
+    Pass3(a, n, m, false, context);
+    for (int i = 0; i < 3; ++i) ForwardPowerOfTwo(a + i * third, third, m, t, context);
+}
+
+void InverseNtt(std::uint32_t* a, std::size_t n, const Modulus& m, ComputeContext& context) {
+    assert(IsTransformLength(n, m));
+    const TwiddleTables& t = Twiddles(context.Scratch().twiddles, m, n).inverse;
+    if (IsPowerOfTwo(n)) return InversePowerOfTwo(a, n, m, t, context);
+    const std::size_t third = n / 3;
+    for (int i = 0; i < 3; ++i) InversePowerOfTwo(a + i * third, third, m, t, context);
+    Pass3(a, n, m, true, context);
 }
 
 }  // namespace engine

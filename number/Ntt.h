@@ -1,4 +1,5 @@
-// The number-theoretic transform modulo one prime: forward to bit-reversed order and back.
+// The number-theoretic transform modulo one prime, of length 2^k or 3·2^k: forward to a scrambled order and
+// back.
 #pragma once
 
 #include <cstddef>
@@ -11,21 +12,41 @@ namespace engine {
 
 class ComputeContext;
 
-// Forward twiddles for transforms of length n (a power of two, 2 <= n <= 2^maxLog),
-// into tw (resized to n): tw[h + j] = ω_{2h}^j · R mod p for h = 1, 2, 4, ..., n/2
-// and j < h; tw[0] is unused.
-void MakeTwiddles(const Modulus& m, std::size_t n, std::vector<std::uint32_t>& tw, ComputeContext& context);
+// Twiddle factors ω·R mod p come in pieces of this many; the stages wider than a block
+// make each piece when they need it from the two small tables below.
+inline constexpr std::size_t kTwiddleChunk = std::size_t{1} << 12;
 
-// Turns a forward table into the inverse one in place: ω_{2h}^-j · R mod p at h + j.
-void InvertTwiddles(std::vector<std::uint32_t>& tw, const Modulus& m);
+// The twiddle factors of one prime in one direction (ω or ω^-1), for every
+// transform length: memory does not grow with the transform.
+struct TwiddleTables {
+    // [h + j] = ω_2h^j·R for the spans h < kNttBlock inside a block, j < h (kNttBlock words).
+    std::vector<std::uint32_t> fine;
+    // For spans h = kNttBlock·2^i: level[i][j] = ω_2h^j·R for j < kTwiddleChunk, and
+    // step[i] = ω_2h^kTwiddleChunk·R, the factor from one piece to the next.
+    std::vector<std::vector<std::uint32_t>> level;
+    std::vector<std::uint32_t> step;
+};
 
-// In place, values in [0, p): natural order in, the transform in bit-reversed order out.
-void ForwardNtt(std::uint32_t* a, std::size_t n, const Modulus& m, const std::uint32_t* tw,
-                ComputeContext& context);
+// Both directions' tables of one prime, grown to the widest span asked for and kept.
+struct PrimeTwiddles {
+    std::uint32_t p = 0;
+    TwiddleTables forward, inverse;
+};
 
-// In place, with the inverse table: bit-reversed order in, natural order out; the
-// result is n times the inverse transform (the caller scales).
-void InverseNtt(std::uint32_t* a, std::size_t n, const Modulus& m, const std::uint32_t* itw,
-                ComputeContext& context);
+// The tables for transforms up to length n modulo m, from `cache` (made or grown there).
+const PrimeTwiddles& Twiddles(std::vector<PrimeTwiddles>& cache, const Modulus& m, std::size_t n);
+
+// Whether the transforms modulo m take length n: 2^k with k <= m.maxLog, or
+// 3·2^k with 3 dividing p - 1 and 2^k >= kNttBlock.
+bool IsTransformLength(std::size_t n, const Modulus& m);
+
+// In place, values in [0, p): natural order in, the transform in a scrambled (bit-reversed
+// within each third) order out. n must be a transform length for m.
+// Scratch: the twiddle tables in context.Scratch() and 12·kTwiddleChunk bytes of stack per thread.
+void ForwardNtt(std::uint32_t* a, std::size_t n, const Modulus& m, ComputeContext& context);
+
+// In place: the forward transform's order in, natural order out; the result is n
+// times the inverse transform (the caller scales).
+void InverseNtt(std::uint32_t* a, std::size_t n, const Modulus& m, ComputeContext& context);
 
 }  // namespace engine

@@ -11,8 +11,7 @@ namespace {
 // A modulus in every lane, with p^-1 mod 2^32 for the Montgomery reduction.
 struct Lanes {
     explicit Lanes(const Modulus& m)
-        : p(_mm256_set1_epi32(static_cast<int>(m.p))),
-          inv(_mm256_set1_epi32(static_cast<int>(0u - m.negInv))) {}
+        : p(_mm256_set1_epi32(static_cast<int>(m.p))), inv(_mm256_set1_epi32(static_cast<int>(m.inv))) {}
     __m256i p, inv;
 };
 
@@ -21,24 +20,24 @@ inline __m256i Load(const std::uint32_t* x) {
 }
 inline void Store(std::uint32_t* x, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(x), v); }
 
-// a + b and a - b modulo p, operands in [0, p): the unsigned minimum picks the reduced one.
-inline __m256i Add(__m256i a, __m256i b, const Lanes& l) {
-    const __m256i s = _mm256_add_epi32(a, b);
-    return _mm256_min_epu32(s, _mm256_sub_epi32(s, l.p));
-}
+// a - b modulo p for a, b in [0, p), p < 2^32: a wrapped difference gets p back.
 inline __m256i Sub(__m256i a, __m256i b, const Lanes& l) {
-    const __m256i d = _mm256_sub_epi32(a, b);
-    return _mm256_min_epu32(d, _mm256_add_epi32(d, l.p));
+    const __m256i noBorrow = _mm256_cmpeq_epi32(_mm256_max_epu32(a, b), a);  // a >= b
+    return _mm256_add_epi32(_mm256_sub_epi32(a, b), _mm256_andnot_si256(noBorrow, l.p));
 }
+// a + b = a - (p - b), without the overflow of a + b.
+inline __m256i Add(__m256i a, __m256i b, const Lanes& l) { return Sub(a, _mm256_sub_epi32(l.p, b), l); }
 
-// a·b·2^-32 mod p in [0, p): with q = lo(a·b)·p^-1, a·b - q·p is a multiple of 2^32 in (-p·2^32, p·2^32).
+// a·b·2^-32 mod p in [0, p): with q = lo(a·b)·p^-1, a·b - q·p is a multiple of 2^32, and its high
+// half is hi(a·b) - hi(q·p), both in [0, p).
 inline __m256i Mul(__m256i a, __m256i b, const Lanes& l) {
     const __m256i even = _mm256_mul_epu32(a, b);
     const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(a, 32), _mm256_srli_epi64(b, 32));
-    const __m256i evenR = _mm256_sub_epi64(even, _mm256_mul_epu32(_mm256_mul_epu32(even, l.inv), l.p));
-    const __m256i oddR = _mm256_sub_epi64(odd, _mm256_mul_epu32(_mm256_mul_epu32(odd, l.inv), l.p));
-    const __m256i r = _mm256_blend_epi32(_mm256_srli_epi64(evenR, 32), oddR, 0xAA);
-    return _mm256_min_epu32(r, _mm256_add_epi32(r, l.p));
+    const __m256i qpEven = _mm256_mul_epu32(_mm256_mul_epu32(even, l.inv), l.p);
+    const __m256i qpOdd = _mm256_mul_epu32(_mm256_mul_epu32(odd, l.inv), l.p);
+    const __m256i high = _mm256_blend_epi32(_mm256_srli_epi64(even, 32), odd, 0xAA);
+    const __m256i qpHigh = _mm256_blend_epi32(_mm256_srli_epi64(qpEven, 32), qpOdd, 0xAA);
+    return Sub(high, qpHigh, l);
 }
 
 inline void Forward(__m256i& x, __m256i& y, __m256i w, const Lanes& l) {
@@ -92,52 +91,14 @@ inline __m256i Twiddles2(const std::uint32_t* table) {
     return _mm256_set1_epi64x(static_cast<long long>((std::uint64_t{table[3]} << 32) | table[2]));
 }
 
-// Butterflies j in [begin, end) of the group x | y, eight at a time.
+// Butterflies j < count of the group x | y, eight at a time.
 template <bool forward>
-void Wide(std::uint32_t* x, std::uint32_t* y, const std::uint32_t* w, std::size_t begin, std::size_t end,
-          const Lanes& l) {
-    for (std::size_t j = begin; j < end; j += 8) {
+void Wide(std::uint32_t* x, std::uint32_t* y, const std::uint32_t* w, std::size_t count, const Lanes& l) {
+    for (std::size_t j = 0; j < count; j += 8) {
         __m256i u = Load(x + j), v = Load(y + j);
         forward ? Forward(u, v, Load(w + j), l) : Inverse(u, v, Load(w + j), l);
         Store(x + j, u);
         Store(y + j, v);
-    }
-}
-constexpr auto ForwardWide = Wide<true>;
-constexpr auto InverseWide = Wide<false>;
-
-// Spans h and q = h/2 on four registers j, j + q, j + h, j + h + q of the group at x, eight j at a time.
-void ForwardRadix4(std::uint32_t* x, std::size_t h, std::size_t begin, std::size_t end,
-                   const std::uint32_t* tw, const Lanes& l) {
-    const std::size_t q = h / 2;
-    for (std::size_t j = begin; j < end; j += 8) {
-        __m256i x0 = Load(x + j), x1 = Load(x + j + q), x2 = Load(x + j + h), x3 = Load(x + j + h + q);
-        Forward(x0, x2, Load(tw + h + j), l);
-        Forward(x1, x3, Load(tw + h + j + q), l);
-        const __m256i w = Load(tw + q + j);
-        Forward(x0, x1, w, l);
-        Forward(x2, x3, w, l);
-        Store(x + j, x0);
-        Store(x + j + q, x1);
-        Store(x + j + h, x2);
-        Store(x + j + h + q, x3);
-    }
-}
-
-void InverseRadix4(std::uint32_t* x, std::size_t h, std::size_t begin, std::size_t end,
-                   const std::uint32_t* itw, const Lanes& l) {
-    const std::size_t q = h / 2;
-    for (std::size_t j = begin; j < end; j += 8) {
-        __m256i x0 = Load(x + j), x1 = Load(x + j + q), x2 = Load(x + j + h), x3 = Load(x + j + h + q);
-        const __m256i w = Load(itw + q + j);
-        Inverse(x0, x1, w, l);
-        Inverse(x2, x3, w, l);
-        Inverse(x0, x2, Load(itw + h + j), l);
-        Inverse(x1, x3, Load(itw + h + j + q), l);
-        Store(x + j, x0);
-        Store(x + j + q, x1);
-        Store(x + j + h, x2);
-        Store(x + j + h + q, x3);
     }
 }
 
@@ -168,43 +129,93 @@ void InverseFirstThree(std::uint32_t* a, std::size_t begin, std::size_t end, con
     }
 }
 
-// Spans of 8 and more run eight butterflies at a time; shorter ones go to the plain loops,
-// but inside a block the three shortest run together on registers.
-void ForwardStage(std::uint32_t* a, std::size_t begin, std::size_t end, std::size_t h, const Modulus& m,
-                  const std::uint32_t* tw) {
-    if (h < 8) return PlainNttKernels().forwardStage(a, begin, end, h, m, tw);
-    const Lanes l(m);
-    for (std::size_t s = begin; s < end; s += 2 * h) ForwardWide(a + s, a + s + h, tw + h, 0, h, l);
+void ForwardRadix2(std::uint32_t* x, std::uint32_t* y, const std::uint32_t* w, std::size_t count,
+                   const Modulus& m) {
+    if (count % 8 != 0) return PlainNttKernels().forwardRadix2(x, y, w, count, m);
+    Wide<true>(x, y, w, count, Lanes(m));
 }
 
-void InverseStage(std::uint32_t* a, std::size_t begin, std::size_t end, std::size_t h, const Modulus& m,
-                  const std::uint32_t* itw) {
-    if (h < 8) return PlainNttKernels().inverseStage(a, begin, end, h, m, itw);
-    const Lanes l(m);
-    for (std::size_t s = begin; s < end; s += 2 * h) InverseWide(a + s, a + s + h, itw + h, 0, h, l);
+void InverseRadix2(std::uint32_t* x, std::uint32_t* y, const std::uint32_t* w, std::size_t count,
+                   const Modulus& m) {
+    if (count % 8 != 0) return PlainNttKernels().inverseRadix2(x, y, w, count, m);
+    Wide<false>(x, y, w, count, Lanes(m));
 }
 
-void ForwardStages2(std::uint32_t* a, std::size_t begin, std::size_t end, std::size_t h, const Modulus& m,
-                    const std::uint32_t* tw) {
-    if (h < 16) return PlainNttKernels().forwardStages2(a, begin, end, h, m, tw);
+void ForwardRadix4(std::uint32_t* x, std::size_t h, std::size_t count, const std::uint32_t* wh,
+                   const std::uint32_t* whq, const std::uint32_t* wq, const Modulus& m) {
+    if (count % 8 != 0 || h < 16) return PlainNttKernels().forwardRadix4(x, h, count, wh, whq, wq, m);
     const Lanes l(m);
-    for (std::size_t s = begin; s < end; s += 2 * h) ForwardRadix4(a + s, h, 0, h / 2, tw, l);
+    const std::size_t q = h / 2;
+    for (std::size_t j = 0; j < count; j += 8) {
+        __m256i x0 = Load(x + j), x1 = Load(x + j + q), x2 = Load(x + j + h), x3 = Load(x + j + h + q);
+        Forward(x0, x2, Load(wh + j), l);
+        Forward(x1, x3, Load(whq + j), l);
+        const __m256i w = Load(wq + j);
+        Forward(x0, x1, w, l);
+        Forward(x2, x3, w, l);
+        Store(x + j, x0);
+        Store(x + j + q, x1);
+        Store(x + j + h, x2);
+        Store(x + j + h + q, x3);
+    }
 }
 
-void InverseStages2(std::uint32_t* a, std::size_t begin, std::size_t end, std::size_t h, const Modulus& m,
-                    const std::uint32_t* itw) {
-    if (h < 16) return PlainNttKernels().inverseStages2(a, begin, end, h, m, itw);
+void InverseRadix4(std::uint32_t* x, std::size_t h, std::size_t count, const std::uint32_t* wh,
+                   const std::uint32_t* whq, const std::uint32_t* wq, const Modulus& m) {
+    if (count % 8 != 0 || h < 16) return PlainNttKernels().inverseRadix4(x, h, count, wh, whq, wq, m);
     const Lanes l(m);
-    for (std::size_t s = begin; s < end; s += 2 * h) InverseRadix4(a + s, h, 0, h / 2, itw, l);
+    const std::size_t q = h / 2;
+    for (std::size_t j = 0; j < count; j += 8) {
+        __m256i x0 = Load(x + j), x1 = Load(x + j + q), x2 = Load(x + j + h), x3 = Load(x + j + h + q);
+        const __m256i w = Load(wq + j);
+        Inverse(x0, x1, w, l);
+        Inverse(x2, x3, w, l);
+        Inverse(x0, x2, Load(wh + j), l);
+        Inverse(x1, x3, Load(whq + j), l);
+        Store(x + j, x0);
+        Store(x + j + q, x1);
+        Store(x + j + h, x2);
+        Store(x + j + h + q, x3);
+    }
 }
 
+void ForwardRadix3(std::uint32_t* x0, std::uint32_t* x1, std::uint32_t* x2, std::size_t count,
+                   const std::uint32_t* w1, const std::uint32_t* w2, std::uint32_t omega3, const Modulus& m) {
+    if (count % 8 != 0) return PlainNttKernels().forwardRadix3(x0, x1, x2, count, w1, w2, omega3, m);
+    const Lanes l(m);
+    const __m256i o = _mm256_set1_epi32(static_cast<int>(omega3));
+    for (std::size_t j = 0; j < count; j += 8) {
+        const __m256i a = Load(x0 + j), b = Load(x1 + j), c = Load(x2 + j);
+        const __m256i d = Mul(Sub(b, c, l), o, l);
+        Store(x0 + j, Add(Add(a, b, l), c, l));
+        Store(x1 + j, Mul(Add(Sub(a, c, l), d, l), Load(w1 + j), l));
+        Store(x2 + j, Mul(Sub(Sub(a, b, l), d, l), Load(w2 + j), l));
+    }
+}
+
+void InverseRadix3(std::uint32_t* x0, std::uint32_t* x1, std::uint32_t* x2, std::size_t count,
+                   const std::uint32_t* w1, const std::uint32_t* w2, std::uint32_t omega3, const Modulus& m) {
+    if (count % 8 != 0) return PlainNttKernels().inverseRadix3(x0, x1, x2, count, w1, w2, omega3, m);
+    const Lanes l(m);
+    const __m256i o = _mm256_set1_epi32(static_cast<int>(omega3));
+    for (std::size_t j = 0; j < count; j += 8) {
+        const __m256i a = Load(x0 + j), b = Mul(Load(x1 + j), Load(w1 + j), l),
+                      c = Mul(Load(x2 + j), Load(w2 + j), l);
+        const __m256i d = Mul(Sub(b, c, l), o, l);
+        Store(x0 + j, Add(Add(a, b, l), c, l));
+        Store(x1 + j, Add(Sub(a, c, l), d, l));
+        Store(x2 + j, Sub(Sub(a, b, l), d, l));
+    }
+}
+
+// Inside a block the spans of 8 and more run eight butterflies at a time and the three shortest together.
 void ForwardBlocks(std::uint32_t* a, std::size_t begin, std::size_t end, std::size_t block, const Modulus& m,
                    const std::uint32_t* tw) {
     if (block < 16) return PlainNttKernels().forwardBlocks(a, begin, end, block, m, tw);
     const Lanes l(m);
     for (std::size_t s = begin; s < end; s += block) {
         for (std::size_t h = block / 2; h >= 8; h /= 2)
-            for (std::size_t g = s; g < s + block; g += 2 * h) ForwardWide(a + g, a + g + h, tw + h, 0, h, l);
+            for (std::size_t g = s; g < s + block; g += 2 * h) Wide<true>(a + g, a + g + h, tw + h, h, l);
         ForwardLastThree(a, s, s + block, tw, l);
     }
 }
@@ -216,34 +227,8 @@ void InverseBlocks(std::uint32_t* a, std::size_t begin, std::size_t end, std::si
     for (std::size_t s = begin; s < end; s += block) {
         InverseFirstThree(a, s, s + block, itw, l);
         for (std::size_t h = 8; 2 * h <= block; h *= 2)
-            for (std::size_t g = s; g < s + block; g += 2 * h)
-                InverseWide(a + g, a + g + h, itw + h, 0, h, l);
+            for (std::size_t g = s; g < s + block; g += 2 * h) Wide<false>(a + g, a + g + h, itw + h, h, l);
     }
-}
-
-void ForwardGroupPart(std::uint32_t* a, std::size_t h, std::size_t begin, std::size_t end, const Modulus& m,
-                      const std::uint32_t* tw) {
-    if (h < 8 || (end - begin) % 8 != 0) return PlainNttKernels().forwardGroupPart(a, h, begin, end, m, tw);
-    ForwardWide(a, a + h, tw + h, begin, end, Lanes(m));
-}
-
-void InverseGroupPart(std::uint32_t* a, std::size_t h, std::size_t begin, std::size_t end, const Modulus& m,
-                      const std::uint32_t* itw) {
-    if (h < 8 || (end - begin) % 8 != 0) return PlainNttKernels().inverseGroupPart(a, h, begin, end, m, itw);
-    InverseWide(a, a + h, itw + h, begin, end, Lanes(m));
-}
-
-void ForwardGroupPart2(std::uint32_t* a, std::size_t h, std::size_t begin, std::size_t end, const Modulus& m,
-                       const std::uint32_t* tw) {
-    if (h < 16 || (end - begin) % 8 != 0) return PlainNttKernels().forwardGroupPart2(a, h, begin, end, m, tw);
-    ForwardRadix4(a, h, begin, end, tw, Lanes(m));
-}
-
-void InverseGroupPart2(std::uint32_t* a, std::size_t h, std::size_t begin, std::size_t end, const Modulus& m,
-                       const std::uint32_t* itw) {
-    if (h < 16 || (end - begin) % 8 != 0)
-        return PlainNttKernels().inverseGroupPart2(a, h, begin, end, m, itw);
-    InverseRadix4(a, h, begin, end, itw, Lanes(m));
 }
 
 void Pointwise(std::uint32_t* x, const std::uint32_t* y, std::size_t n, const Modulus& m) {
@@ -253,17 +238,23 @@ void Pointwise(std::uint32_t* x, const std::uint32_t* y, std::size_t n, const Mo
     PlainNttKernels().pointwise(x + i, y + i, n - i, m);
 }
 
+void Scale(std::uint32_t* x, const std::uint32_t* y, std::size_t n, std::uint32_t c, const Modulus& m) {
+    const Lanes l(m);
+    const __m256i factor = _mm256_set1_epi32(static_cast<int>(c));
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) Store(x + i, Mul(Load(y + i), factor, l));
+    PlainNttKernels().scale(x + i, y + i, n - i, c, m);
+}
+
 void Garner(std::uint32_t* x1, std::uint32_t* x2, std::uint32_t* x3, std::size_t n, const GarnerFactors& f) {
-    const Lanes l1(kPrime1), l2(kPrime2), l3(kPrime3);
-    const __m256i unscale1 = _mm256_set1_epi32(static_cast<int>(f.unscale1));
-    const __m256i unscale2 = _mm256_set1_epi32(static_cast<int>(f.unscale2));
-    const __m256i unscale3 = _mm256_set1_epi32(static_cast<int>(f.unscale3));
-    const __m256i invP1ModP2 = _mm256_set1_epi32(static_cast<int>(f.invP1ModP2));
-    const __m256i p1ModP3 = _mm256_set1_epi32(static_cast<int>(f.p1ModP3));
-    const __m256i invP1P2ModP3 = _mm256_set1_epi32(static_cast<int>(f.invP1P2ModP3));
-    // y1 mod p is y1 times the Montgomery form of 1 (y1 < 2^31 keeps the product in range).
-    const __m256i one2 = _mm256_set1_epi32(static_cast<int>(kPrime2.ToMontgomery(1)));
-    const __m256i one3 = _mm256_set1_epi32(static_cast<int>(kPrime3.ToMontgomery(1)));
+    const PrimeSet& primes = *f.primes;
+    const Lanes l1(primes.m1), l2(primes.m2), l3(primes.m3);
+    const auto broadcast = [](std::uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); };
+    const __m256i unscale1 = broadcast(f.unscale1), unscale2 = broadcast(f.unscale2);
+    const __m256i unscale3 = broadcast(f.unscale3), invP1ModP2 = broadcast(f.invP1ModP2);
+    const __m256i p1ModP3 = broadcast(f.p1ModP3), invP1P2ModP3 = broadcast(f.invP1P2ModP3);
+    // y mod p is y times the Montgomery form of 1, for any y < 2^32.
+    const __m256i one2 = broadcast(primes.m2.ToMontgomery(1)), one3 = broadcast(primes.m3.ToMontgomery(1));
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i y1 = Mul(Load(x1 + i), unscale1, l1);
@@ -276,9 +267,9 @@ void Garner(std::uint32_t* x1, std::uint32_t* x2, std::uint32_t* x3, std::size_t
     PlainNttKernels().garner(x1 + i, x2 + i, x3 + i, n - i, f);
 }
 
-const NttKernels kAvx2{ForwardStage,      InverseStage,      ForwardStages2,   InverseStages2,
-                       ForwardBlocks,     InverseBlocks,     ForwardGroupPart, InverseGroupPart,
-                       ForwardGroupPart2, InverseGroupPart2, Pointwise,        Garner};
+const NttKernels kAvx2{ForwardRadix2, InverseRadix2, ForwardRadix4, InverseRadix4,
+                       ForwardRadix3, InverseRadix3, ForwardBlocks, InverseBlocks,
+                       Pointwise,     Scale,         Garner};
 
 }  // namespace
 

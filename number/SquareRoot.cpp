@@ -1,12 +1,16 @@
 // Fixed-point Newton iterations in base 10^9, doubling the limbs each step, and the exact last digit.
 #include "SquareRoot.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
 #include "ComputeContext.h"
 #include "Convolution.h"
+#include "DecimalText.h"
 #include "Multiply.h"
+#include "Thresholds.h"
+#include "TransformScratch.h"
 
 namespace engine {
 
@@ -27,20 +31,75 @@ struct Signed {
     bool negative;
     Limbs magnitude;
 };
-// target - x.
-Signed Difference(const Limbs& target, const Limbs& x) {
-    if (Compare(target, x) >= 0) return {false, Sub(target, x)};
-    return {true, Sub(x, target)};
+
+// value·B^shift - s, worked out in s's own memory: s is a square close to
+// value·B^shift, so the difference is short and its magnitude gets a vector of its own.
+Signed ScaledMinus(std::uint32_t value, std::size_t shift, Limbs s, ComputeContext& context) {
+    const Limbs t = FromSmall(value);
+    Trim(s);
+    int order = s.size() < shift + t.size() ? -1 : s.size() > shift + t.size() ? 1 : 0;
+    if (order == 0) order = CompareN(s.data() + shift, t.data(), t.size());
+    if (order == 0)
+        order = std::any_of(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(shift),
+                            [](Limb l) { return l != 0; });
+    s.resize(std::max(s.size(), shift + t.size()), 0);
+    context.CheckCancelled();
+    if (order > 0) {  // s - t·B^shift
+        const Limb borrow = SubN(s.data() + shift, s.data() + shift, t.data(), t.size());
+        SubBorrow(s.data() + shift + t.size(), s.size() - shift - t.size(), borrow);
+    } else {  // t·B^shift - s: the complement of the low part, then the high part
+        Limb borrow = 0;
+        for (std::size_t i = 0; i < shift; ++i) {
+            if (i % kCancelCheckInterval == 0) context.CheckCancelled();
+            const Limb subtrahend = s[i] + borrow;
+            borrow = subtrahend != 0;
+            s[i] = borrow ? kBase - subtrahend : 0;
+        }
+        SubN(s.data() + shift, t.data(), s.data() + shift, t.size());  // s's top <= t here
+        SubBorrow(s.data() + shift, t.size(), borrow);                 // cannot borrow out: s <= t·B^shift
+    }
+    Trim(s);
+    return {order > 0, Limbs(s.begin(), s.end())};
 }
 
-// base·kBase^up + sign·⌊factor·d / (2·kBase^down)⌋: a Newton correction applied at a coarser scale.
-Limbs Corrected(const Limbs& base, std::size_t up, const Limbs& factor, const Signed& d, std::size_t down,
-                ComputeContext& context) {
-    Limbs correction = ShiftDown(Multiply(factor, d.magnitude, context), down);
-    DivSmall(correction.data(), correction.data(), correction.size(), 2);
-    Trim(correction);
-    const Limbs shifted = ShiftUp(base, up);
-    return d.negative ? Sub(shifted, correction) : Add(shifted, correction);
+// base·B^up + sign·correction, piece by piece between checks for a cancel.
+Limbs Shifted(const Limbs& base, std::size_t up, const Limbs& correction, bool negative,
+              ComputeContext& context) {
+    Limbs x(std::max(up + base.size(), correction.size()) + 1, 0);
+    std::copy(base.begin(), base.end(), x.begin() + static_cast<std::ptrdiff_t>(up));
+    Limb carry = 0;  // or borrow
+    for (std::size_t at = 0; at < correction.size(); at += kCancelCheckInterval) {
+        context.CheckCancelled();
+        const std::size_t len = std::min(kCancelCheckInterval, correction.size() - at);
+        Limb* piece = x.data() + at;
+        carry = negative ? SubN(piece, piece, correction.data() + at, len) + SubBorrow(piece, len, carry)
+                         : AddN(piece, piece, correction.data() + at, len) + AddCarry(piece, len, carry);
+    }
+    const std::size_t rest = correction.size();
+    negative ? SubBorrow(x.data() + rest, x.size() - rest, carry)
+             : AddCarry(x.data() + rest, x.size() - rest, carry);
+    Trim(x);
+    return x;
+}
+
+// a = a / d, top piece first, between checks for a cancel; returns the remainder.
+Limb Divide(Limbs& a, Limb d, ComputeContext& context) {
+    Limb remainder = 0;
+    for (std::size_t end = a.size(); end > 0;) {
+        context.CheckCancelled();
+        const std::size_t begin = end > kCancelCheckInterval ? end - kCancelCheckInterval : 0;
+        remainder = DivSmall(a.data() + begin, a.data() + begin, end - begin, d, remainder);
+        end = begin;
+    }
+    Trim(a);
+    return remainder;
+}
+
+// ⌊factor·d / (2·B^down)⌋: a Newton correction at a coarser scale.
+Limbs Correction(const Limbs& factor, const Limbs& d, std::size_t down, ComputeContext& context) {
+    Limbs correction = MultiplyHigh(factor, d, down, context);
+    Divide(correction, 2, context);
+    return correction;
 }
 
 // The scale a Newton step to k limbs starts from (k > 2). 2h >= k + 1 keeps the
@@ -70,7 +129,16 @@ std::uint64_t IntegerSqrt(UInt128 x) {
     return r;
 }
 
-double SquareRootWork(std::size_t places) { return WorkFromScale(InverseRootScale(places)); }
+double SquareRootPeakBytes(std::size_t places) {
+    // The last product z·e, k limbs by k + 1, in the arena; beside it z, e and the k limbs kept.
+    const std::size_t k = InverseRootScale(places), length = std::min(2 * k + 1, kNttMaxLength);
+    return 4.0 * static_cast<double>(TransformScratchWords(length, false) + 3 * k);
+}
+
+double SquareRootWork(std::size_t places) {
+    return WorkFromScale(InverseRootScale(places)) +
+           kDecimalWork * static_cast<double>(FractionLimbs(places));
+}
 
 Limbs InverseSquareRoot(std::uint32_t value, std::size_t k, ComputeContext& context) {
     assert(value >= 1 && k >= 1);
@@ -83,8 +151,8 @@ Limbs InverseSquareRoot(std::uint32_t value, std::size_t k, ComputeContext& cont
     // One step from h limbs to k: z' = z + z·(1 - v·z²)/2 squares the relative error.
     const std::size_t h = NewtonStart(k);
     const Limbs z = InverseSquareRoot(value, h, context);
-    const Signed e = Difference(ShiftUp({1}, 2 * h), MultiplyByWord(Square(z, context), value, context));
-    return Corrected(z, k - h, z, e, 3 * h - k, context);
+    const Signed e = ScaledMinus(1, 2 * h, MultiplyByWord(Square(z, context), value, context), context);
+    return Shifted(z, k - h, Correction(z, e.magnitude, 3 * h - k, context), e.negative, context);
 }
 
 Limbs ScaledSquareRoot(std::uint32_t value, std::size_t places, ComputeContext& context) {
@@ -92,12 +160,20 @@ Limbs ScaledSquareRoot(std::uint32_t value, std::size_t places, ComputeContext& 
     // X ≈ √v·B^F with at least 18 guard digits below the places asked for.
     const std::size_t fraction = FractionLimbs(places);
     const std::size_t k = InverseRootScale(places);
-    context.SetWorkTotal(WorkFromScale(k));
-    const Limbs z = InverseSquareRoot(value, k, context);
+    context.SetWorkTotal(SquareRootWork(places));
+    // The arena at the size of the last product at once: it is mapped and faulted in once.
+    if (2 * k + 1 <= kNttMaxLength && 2 * k + 1 >= kNttThreshold)
+        context.Scratch().Arena(TransformScratchWords(2 * k + 1, false));
+    Limbs z = InverseSquareRoot(value, k, context);
     // Karp–Markstein: a = v·z ≈ √v·B^k, then x = a + z·(v - a²)/2 at twice the precision.
-    const Limbs a = MultiplyByWord(z, value, context);
-    const Signed e = Difference(ShiftUp(FromSmall(value), 2 * k), Square(a, context));
-    const Limbs x = Corrected(a, fraction - k, z, e, 3 * k - fraction, context);
+    // a is made again after the last product rather than kept through it.
+    Signed e = ScaledMinus(value, 2 * k, Square(MultiplyByWord(z, value, context), context), context);
+    const Limbs correction = Correction(z, e.magnitude, 3 * k - fraction, context);
+    const bool negative = e.negative;
+    e = {};
+    context.ReleaseScratch();  // the products are done but for a rare squaring check
+    const Limbs x = Shifted(MultiplyByWord(z, value, context), fraction - k, correction, negative, context);
+    z = {};
 
     // R = ⌊X / 10^guard⌋ is the answer unless X lies within the error bound of a
     // multiple of 10^guard; then R is settled by squaring.
@@ -105,8 +181,7 @@ Limbs ScaledSquareRoot(std::uint32_t value, std::size_t places, ComputeContext& 
     Limbs r = ShiftDown(x, guard / kLimbDigits);
     Limb tenPower = 1;
     for (std::size_t i = 0; i < guard % kLimbDigits; ++i) tenPower *= 10;
-    DivSmall(r.data(), r.data(), r.size(), tenPower);
-    Trim(r);
+    Divide(r, tenPower, context);
 
     UInt128 modulus = 1;
     for (std::size_t i = 0; i < guard; ++i) modulus *= 10;

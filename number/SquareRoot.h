@@ -18,6 +18,10 @@ std::uint64_t IntegerSqrt(UInt128 x);
 // ⌊√value · 10^places⌋, exact (truncated, never rounded), for value >= 1.
 Limbs ScaledSquareRoot(std::uint32_t value, std::size_t places, ComputeContext& context);
 
+// Bytes ScaledSquareRoot(value, places) holds at its peak, from the transforms' scratch
+// (TransformScratchWords of the last product) and the numbers it keeps beside it.
+double SquareRootPeakBytes(std::size_t places);
+
 // The transform work ScaledSquareRoot(value, places) does, in the units of TransformWork.
 double SquareRootWork(std::size_t places);
 

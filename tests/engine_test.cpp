@@ -167,6 +167,29 @@ std::string RunCancelledAfter(const Command& compute, ComputeContext& context,
     return line;
 }
 
+TEST(ComputeContext, FractionNeverGoesBackAndACancelHoldsUntilRestart) {
+    ComputeContext context;
+    context.SetWorkTotal(100);
+    context.AddWork(50);
+    EXPECT_DOUBLE_EQ(context.Fraction(), 0.5);
+    context.SetWorkTotalKeepingProgress(200);  // more work found on the way
+    EXPECT_DOUBLE_EQ(context.Fraction(), 0.5);
+    context.AddWork(60);
+    EXPECT_DOUBLE_EQ(context.Fraction(), 0.55);
+    context.AddWork(1000);  // far past the estimate: still short of the end
+    EXPECT_LT(context.Fraction(), 1.0);
+    EXPECT_LT(context.SecondsLeft(), 0);  // too soon to tell
+    context.SetWorkTotal(10);             // the next computation starts from nothing
+    EXPECT_EQ(context.Fraction(), 0);
+
+    EXPECT_NO_THROW(context.CheckCancelled());
+    context.Cancel();
+    EXPECT_THROW(context.CheckCancelled(), Cancelled);
+    EXPECT_THROW(context.CheckCancelled(), Cancelled);
+    context.Restart();
+    EXPECT_NO_THROW(context.CheckCancelled());
+}
+
 // The same context goes on to the next computation: its scratch, left wherever the cancel struck, is reused.
 TEST(EngineCancel, CancellingAtRandomPointsNeverCorruptsALaterResult) {
     ComputeContext context;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-// ⌊√(value·10^(2·places))⌋ and n!, in decimal.
+// The decimal text of a number GMP makes.
 inline std::string GmpDecimal(void (*make)(mpz_t, unsigned long, unsigned long), unsigned long x,
                               unsigned long y) {
     mpz_t v;
@@ -15,6 +15,19 @@ inline std::string GmpDecimal(void (*make)(mpz_t, unsigned long, unsigned long),
     mpz_get_str(text.data(), 10, v);
     text.resize(text.find('\0'));
     mpz_clear(v);
+    return text;
+}
+
+// a·b, both given in decimal.
+inline std::string GmpProduct(const std::string& a, const std::string& b) {
+    mpz_t x, y;
+    mpz_init_set_str(x, a.c_str(), 10);
+    mpz_init_set_str(y, b.c_str(), 10);
+    mpz_mul(x, x, y);
+    std::string text(mpz_sizeinbase(x, 10) + 2, '\0');
+    mpz_get_str(text.data(), 10, x);
+    text.resize(text.find('\0'));
+    mpz_clears(x, y, nullptr);
     return text;
 }
 

@@ -6,14 +6,18 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ComputeContext.h"
 #include "Convolution.h"
+#include "DecimalText.h"
 #include "Karatsuba.h"
 #include "Ntt.h"
 #include "NttKernels.h"
 #include "Schoolbook.h"
+#include "Thresholds.h"
+#include "gmp_oracle.h"
 
 using namespace engine;
 
@@ -114,6 +118,30 @@ TEST_F(MultiplyTest, SquareMatchesMultiply) {
     }
 }
 
+// The wrapped square against its definition: the cyclic convolution's coefficients, summed with carries.
+TEST_F(MultiplyTest, WrappedSquareIsTheCyclicConvolution) {
+    __extension__ typedef unsigned __int128 u128;
+    for (const std::size_t n : {4, 8, 64, 1024}) {
+        for (const std::size_t na : {std::size_t{1}, n / 2, n / 2 + 1, n}) {
+            for (const Limbs& a : {Nines(na), Random(na)}) {
+                std::vector<u128> c(n, 0);
+                for (std::size_t i = 0; i < na; ++i)
+                    for (std::size_t j = 0; j < na; ++j) c[(i + j) % n] += static_cast<u128>(a[i]) * a[j];
+                Limbs expected(n + 3);
+                u128 carry = 0;
+                for (std::size_t k = 0; k < n + 3; ++k) {
+                    const u128 sum = (k < n ? c[k] : 0) + carry;
+                    expected[k] = static_cast<Limb>(sum % kBase);
+                    carry = sum / kBase;
+                }
+                Limbs r(n + 3, 12345);
+                NttSquareWrapped(a.data(), na, n, r.data(), context_);
+                EXPECT_EQ(r, expected) << na << " limbs wrapped at " << n << ", seed " << seed_;
+            }
+        }
+    }
+}
+
 // Long products, checked against Karatsuba (too slow for schoolbook), on one and on two threads.
 TEST_F(MultiplyTest, LongProductsAreTheSameOnOneAndTwoThreads) {
     ComputeContext two({.threads = 2}), one({.threads = 1});
@@ -129,27 +157,124 @@ TEST_F(MultiplyTest, LongProductsAreTheSameOnOneAndTwoThreads) {
     ExpectSame(NttMultiply, Nines(70'000), Nines(3));
 }
 
-// The AVX2 loops (where the processor has them) against the plain ones, every length, both directions.
+// The product modulo a 61-bit prime, from the limbs: a check of long products independent of every method.
+std::uint64_t Residue(const Limbs& a, std::uint64_t p) {
+    __extension__ typedef unsigned __int128 Wide;
+    std::uint64_t x = 0;
+    for (std::size_t i = a.size(); i-- > 0;) x = static_cast<std::uint64_t>((Wide{x} * kBase + a[i]) % p);
+    return x;
+}
+
+// The dispatch at lengths on both sides of every switch between methods and transform lengths
+// (2^k and 3·2^k), against GMP, on random operands and all nines.
+TEST_F(MultiplyTest, DispatchMatchesGmpAroundEveryThreshold) {
+    struct Lengths {
+        std::size_t na, nb;
+    };
+    const std::size_t third = 3 * kNttBlock;  // the shortest transform of length 3·2^k
+    const std::vector<Lengths> cases = {
+        {kKaratsubaThreshold - 1, kKaratsubaThreshold - 1},
+        {kKaratsubaThreshold, kKaratsubaThreshold},
+        {kNttThreshold / 2, kNttThreshold / 2},
+        {kNttThreshold / 2 + 1, kNttThreshold / 2},
+        {4000, 999},
+        {4000, 1000},  // slices from na >= 4·nb
+        {third / 2, third / 2},
+        {third / 2, third / 2 + 1},
+        {third / 2 + 1, third / 2 + 1},
+        {2 * kNttBlock, 2 * kNttBlock + 1},
+        {third, third},
+        {third + 1, third},
+        {kParallelNtt / 2, kParallelNtt / 2},
+        {kParallelNtt / 2 + 5, kParallelNtt / 2 + 3},
+    };
+    for (const auto& [na, nb] : cases) {
+        for (const bool nines : {false, true}) {
+            const Limbs a = nines ? Nines(na) : Random(na), b = nines ? Nines(nb) : Random(nb);
+            Limbs r = Product(Multiply, a, b);
+            Trim(r);
+            ASSERT_EQ(ToDecimal(r, context_), GmpProduct(ToDecimal(a, context_), ToDecimal(b, context_)))
+                << na << " x " << nb << " limbs, seed " << seed_;
+        }
+    }
+}
+
+// The longest transforms a unit test affords (2^21 and 3·2^20 values), on one and two threads and
+// with the plain loops, against residues modulo 61-bit primes.
+TEST_F(MultiplyTest, LongestTransformsAgreeEverywayAndModuloPrimes) {
+    ComputeContext one({.threads = 1}), plain({.vectorKernels = false});
+    for (const std::size_t n : {std::size_t{1} << 20, std::size_t{3} << 19}) {
+        const Limbs a = Random(n), b = Random(n - 1);
+        const Limbs r = Product(NttMultiply, a, b);
+        EXPECT_EQ(r, Product(NttMultiply, a, b, one)) << n;
+        if (n == (std::size_t{1} << 20)) {
+            EXPECT_EQ(r, Product(NttMultiply, a, b, plain)) << n;
+        }
+        for (const std::uint64_t p : {2305843009213693951ull, 2305843009213693921ull}) {
+            __extension__ typedef unsigned __int128 Wide;
+            EXPECT_EQ(Residue(r, p), static_cast<std::uint64_t>(Wide{Residue(a, p)} * Residue(b, p) % p))
+                << n << " limbs, seed " << seed_;
+        }
+    }
+}
+
+TEST_F(MultiplyTest, HighHalfIsTheProductShiftedDown) {
+    for (const auto& [na, nb, drop] :
+         std::vector<std::tuple<std::size_t, std::size_t, std::size_t>>{{40, 30, 0},
+                                                                        {40, 30, 35},
+                                                                        {40, 30, 70},
+                                                                        {40, 30, 90},
+                                                                        {3000, 2999, 3001},
+                                                                        {30'000, 30'001, 29'000}}) {
+        Limbs a = Random(na), b = Random(nb);
+        a.back() = b.back() = 7;  // trimmed operands
+        Limbs full = Multiply(a, b, context_);
+        full.erase(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(std::min(drop, full.size())));
+        EXPECT_EQ(MultiplyHigh(a, b, drop, context_), full) << na << " x " << nb << " >> " << drop;
+    }
+}
+
+// The vector loops (where the processor has them) against the plain ones, every length of both
+// forms, both directions, for every prime; and the inverse brings the values back times n.
 TEST_F(MultiplyTest, VectorTransformsMatchPlainTransforms) {
     ComputeContext plainLoops({.vectorKernels = false});
-    for (const Modulus& m : {kPrime1, kPrime2, kPrime3}) {
-        for (std::size_t n = 2; n <= (std::size_t{1} << 17); n *= 2) {
-            std::vector<std::uint32_t> tw, x(n);
-            MakeTwiddles(m, n, tw, context_);
-            for (std::uint32_t& v : x) v = static_cast<std::uint32_t>(rng_() % m.p);
-            std::vector<std::uint32_t> plain = x, vector = x;
-            ForwardNtt(plain.data(), n, m, tw.data(), plainLoops);
-            ForwardNtt(vector.data(), n, m, tw.data(), context_);
-            ASSERT_EQ(plain, vector) << "forward, n " << n << ", p " << m.p << ", seed " << seed_;
-
-            InvertTwiddles(tw, m);
-            InverseNtt(plain.data(), n, m, tw.data(), plainLoops);
-            InverseNtt(vector.data(), n, m, tw.data(), context_);
-            ASSERT_EQ(plain, vector) << "inverse, n " << n << ", p " << m.p << ", seed " << seed_;
-            // Back where it started, times n.
-            for (std::size_t i = 0; i < n; ++i)
-                ASSERT_EQ(plain[i], static_cast<std::uint32_t>(std::uint64_t{x[i]} * n % m.p)) << "n " << n;
+    for (const PrimeSet& primes : {kPowerOfTwoPrimes, kThreePowerPrimes}) {
+        for (const Modulus& m : {primes.m1, primes.m2, primes.m3}) {
+            std::vector<std::size_t> lengths;
+            for (std::size_t n = 2; n <= (std::size_t{1} << 17); n *= 2) lengths.push_back(n);
+            for (std::size_t n = 3 * kNttBlock; n <= 3 * (std::size_t{1} << 16); n *= 2) lengths.push_back(n);
+            for (const std::size_t n : lengths) {
+                if (!IsTransformLength(n, m)) continue;
+                std::vector<std::uint32_t> x(n);
+                for (std::uint32_t& v : x)
+                    v = rng_() % 4 == 0 ? m.p - 1 - rng_() % 2 : static_cast<std::uint32_t>(rng_() % m.p);
+                std::vector<std::uint32_t> plain = x, vector = x;
+                ForwardNtt(plain.data(), n, m, plainLoops);
+                ForwardNtt(vector.data(), n, m, context_);
+                ASSERT_EQ(plain, vector) << "forward, n " << n << ", p " << m.p << ", seed " << seed_;
+                InverseNtt(plain.data(), n, m, plainLoops);
+                InverseNtt(vector.data(), n, m, context_);
+                ASSERT_EQ(plain, vector) << "inverse, n " << n << ", p " << m.p << ", seed " << seed_;
+                for (std::size_t i = 0; i < n; ++i)
+                    ASSERT_EQ(plain[i], static_cast<std::uint32_t>(std::uint64_t{x[i]} * n % m.p))
+                        << "n " << n << ", p " << m.p;
+            }
         }
+    }
+}
+
+// Modular arithmetic near the top of the primes above 2^31, where a sum overflows 32 bits.
+TEST(ModArith, SumsAndProductsNearThePrime) {
+    for (const Modulus& m : {kPowerOfTwoPrimes.m1, kPowerOfTwoPrimes.m2, kThreePowerPrimes.m3}) {
+        for (const std::uint32_t a : {0u, 1u, m.p / 2, m.p - 2, m.p - 1})
+            for (const std::uint32_t b : {0u, 1u, m.p / 2 + 1, m.p - 1}) {
+                const std::uint64_t p = m.p;
+                EXPECT_EQ(m.Add(a, b), (a + std::uint64_t{b}) % p) << a << " + " << b << " mod " << p;
+                EXPECT_EQ(m.Sub(a, b), (a + p - b) % p) << a << " - " << b << " mod " << p;
+                // Mul(a, ToMontgomery(b)) is a·b.
+                EXPECT_EQ(m.Mul(a, m.ToMontgomery(b)), std::uint64_t{a} * b % p)
+                    << a << " * " << b << " mod " << p;
+            }
     }
 }
 

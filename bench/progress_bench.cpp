@@ -1,0 +1,119 @@
+// A long command's progress and cancel, watched from another thread: the longest stall of the
+// fraction, the estimate of the time left against the truth, and how soon a cancel is heard.
+//
+//   progress_bench sqrt|factorial SIZE [CANCELS [WITHIN]]
+//
+// One run to its end, the fraction and the time left read every 10 ms; then CANCELS (default 8)
+// runs cancelled at evenly spaced moments of the first run's length, each timed from the cancel
+// to the moment the computation has stopped. With WITHIN (seconds), no run to the end: the
+// cancels are spread over the first WITHIN seconds (the factorial's sieve and planning, say).
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Commands.h"
+#include "ResultSize.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+struct Job {
+    bool sqrt;
+    int size;
+    std::string Run(ComputeContext& context) const {
+        return sqrt ? SqrtLine(size, 2, Method::Fast, context) : FactorialLine(size, Method::Fast, context);
+    }
+};
+
+// Runs the job to its end and reports what a watcher saw.
+double Watch(const Job& job) {
+    ComputeContext context;
+    std::atomic<bool> done{false};
+    struct Sample {
+        double at, fraction, left;
+    };
+    std::vector<Sample> samples;
+    const Clock::time_point start = Clock::now();
+    std::thread watcher([&] {
+        while (!done) {
+            samples.push_back({Seconds(Clock::now() - start), context.Fraction(), context.SecondsLeft()});
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    job.Run(context);
+    const double total = Seconds(Clock::now() - start);
+    done = true;
+    watcher.join();
+
+    double stall = 0, since = 0, last = -1;
+    for (const Sample& s : samples) {
+        if (s.fraction != last) {
+            stall = std::max(stall, s.at - since);
+            since = s.at;
+            last = s.fraction;
+        }
+    }
+    stall = std::max(stall, total - since);
+    std::printf(
+        "%s %d: %.2f s (estimated before the start: %.2f s); fraction at the end %.3f; "
+        "longest stall of the fraction %.2f s\n",
+        job.sqrt ? "sqrt" : "factorial", job.size, total,
+        job.sqrt ? EstimatedSqrtSeconds(job.size, 2, Method::Fast)
+                 : EstimatedFactorialSeconds(job.size, Method::Fast),
+        context.Fraction(), stall);
+    std::printf("  time left shown (true):");
+    for (double at = 0.1; at < 1; at += 0.2) {
+        const auto s =
+            std::find_if(samples.begin(), samples.end(), [&](const Sample& x) { return x.at >= at * total; });
+        if (s != samples.end()) std::printf(" at %.0f%% %.1f s (%.1f s)", 100 * at, s->left, total - s->at);
+    }
+    std::printf("\n");
+    return total;
+}
+
+// Cancels the job `after` into its run; returns the seconds from the cancel to its end.
+double CancelAfter(const Job& job, double after) {
+    ComputeContext context;
+    Clock::time_point cancelled{};
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::duration<double>(after));
+        cancelled = Clock::now();
+        context.Cancel();
+    });
+    try {
+        job.Run(context);
+    } catch (const Cancelled&) {
+    }
+    const Clock::time_point stopped = Clock::now();
+    canceller.join();
+    return stopped > cancelled ? Seconds(stopped - cancelled) : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fputs("usage: progress_bench sqrt|factorial SIZE [CANCELS]\n", stderr);
+        return 2;
+    }
+    const Job job{std::string(argv[1]) == "sqrt", std::atoi(argv[2])};
+    const int cancels = argc > 3 ? std::atoi(argv[3]) : 8;
+    const double total = argc > 4 ? std::atof(argv[4]) : Watch(job);
+    double worst = 0;
+    std::printf("  cancel heard after:");
+    for (int i = 0; i < cancels; ++i) {
+        const double latency = CancelAfter(job, total * (i + 0.5) / cancels);
+        worst = std::max(worst, latency);
+        std::printf(" %.0f ms", latency * 1000);
+        std::fflush(stdout);
+    }
+    std::printf("; worst %.0f ms\n", worst * 1000);
+}
