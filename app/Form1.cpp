@@ -120,8 +120,8 @@ void TForm1::RunCommand(const std::string& name, Compute compute, Check check,
     auto restore = [this, previous = std::make_shared<decltype(previous)>(std::move(previous))] {
         if (*previous) Memo1->Lines->Assign(std::move(**previous));
     };
-    auto ended = [this, name](const std::string& how) {
-        StatusPanel1->SetLastCommandText("Last command: " + name + how + DurationText(Task.Elapsed()));
+    auto ended = [this, name](const std::string& how, const std::string& after = "") {
+        StatusPanel1->SetLastCommandText("Last command: " + name + how + DurationText(Task.Elapsed()) + after);
     };
     try {
         Task.Start(
@@ -135,10 +135,10 @@ void TForm1::RunCommand(const std::string& name, Compute compute, Check check,
             },
             {[context] { return context->Fraction(); }, [context] { context->Cancel(); },
              [context] { return context->SecondsLeft(); }},
-            [this, ended](std::string line) {
+            [this, ended, verified = static_cast<bool>(check)](std::string line) {
                 Memo1->Lines->Add(std::move(line));
                 SetBusy(false);
-                ended(", ");
+                ended(", ", verified ? ", result verified" : "");
             },
             [this, restore, ended](std::exception_ptr error) {
                 restore();

@@ -394,6 +394,8 @@ TEST_F(Form1Test, VerifyResultsIsAnOptionOfTheMemosMenuOffAtFirst) {
     Run(form->Button3);
     EXPECT_EQ(Lines(), (std::vector<std::string>{kSqrt2, k100Factorial}));
     EXPECT_TRUE(messages.empty());
+    const std::string last = form->StatusPanel1->LastCommandText();
+    EXPECT_EQ(last.substr(last.size() - 17), ", result verified") << last;
 }
 
 // With the option on, each line is checked before it is added; a line that
