@@ -17,6 +17,7 @@
 #include "Exception.h"
 #include "Factorial.h"
 #include "SquareRoot.h"
+#include "Verify.h"
 
 namespace {
 
@@ -204,6 +205,11 @@ void CheckSqrtFits(int places, int value, Method method, double available) {
     const double engineBytes = IsPerfectSquare(value) ? 0 : engine::SquareRootPeakBytes(std::max(0, places));
     CheckFits(length, PeakBytes(length, engineBytes, method), method, available,
               ClassicalSqrtSeconds(places, value));
+}
+
+void CheckSqrtCheckFits(int places, int value, double available) {
+    const double length = SqrtLineLength(places, value);
+    CheckFits(length, length + VerifySqrtPeakBytes(length), Method::Fast, available, 0);
 }
 
 void CheckFactorialFits(int n, Method method, double available) {
