@@ -125,7 +125,7 @@ double FactorialWork(std::uint32_t n) {
 
 double FactorialPeakBytes(std::uint32_t n) {
     const double limbs = std::lgamma(n + 1.0) / std::log(10.0) / kLimbDigits;
-    const auto length = static_cast<std::size_t>(std::min(limbs, static_cast<double>(kNttMaxLength))) + 1;
+    const auto length = static_cast<std::size_t>(std::min(limbs + 1, static_cast<double>(kNttMaxLength)));
     const double primes = 1.26 * n / std::log(std::max(2.0, static_cast<double>(n)));
     return 4.0 * (static_cast<double>(TransformScratchWords(length, false)) + 2.5 * limbs + 2 * primes);
 }
