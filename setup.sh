@@ -49,4 +49,4 @@ if [ "$mode" = run ]; then
   echo "The square root of 2 to 100 places, from the command line:"
   exec build/cli/longint-cli sqrt
 fi
-ctest --test-dir build --output-on-failure
+ctest --test-dir build --output-on-failure -j"$(nproc)"

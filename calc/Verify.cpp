@@ -2,9 +2,11 @@
 #include "Verify.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
@@ -13,6 +15,7 @@
 
 #include "ComputeContext.h"
 #include "Convert.h"
+#include "Convolution.h"
 #include "Limbs.h"
 #include "Multiply.h"
 
@@ -31,6 +34,20 @@ bool IsNumeral(std::string_view text) {
     return !text.empty() && AllDigits(text) && (text[0] != '0' || text.size() == 1);
 }
 
+// The number eight ASCII digits write, most significant first: the digits become
+// bytes 0-9, then pairs, fours and the eight are combined by multiplications.
+Limb EightDigits(const char* text) {
+    static_assert(std::endian::native == std::endian::little, "text[0] is the lowest byte");
+    std::uint64_t v;
+    std::memcpy(&v, text, 8);
+    v -= 0x3030303030303030;
+    v = v * 10 + (v >> 8);
+    v = ((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32)) +
+         ((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32))) >>
+        32;
+    return static_cast<Limb>(v);
+}
+
 // The limbs of the number written by the digits of high followed by those of low.
 Limbs ParseLimbs(std::string_view high, std::string_view low, const ComputeContext& context) {
     const std::size_t length = high.size() + low.size();
@@ -40,18 +57,16 @@ Limbs ParseLimbs(std::string_view high, std::string_view low, const ComputeConte
     Limbs limbs((length + kLimbDigits - 1) / kLimbDigits);
     for (std::size_t k = 0; k < limbs.size(); ++k) {
         const std::size_t end = length - k * kLimbDigits, begin = end >= kLimbDigits ? end - kLimbDigits : 0;
-        for (std::size_t i = begin; i < end; ++i) limbs[k] = limbs[k] * 10 + digit(i);
+        if (end - begin == kLimbDigits && (end <= high.size() || begin >= high.size())) {
+            const char* text = end <= high.size() ? high.data() + begin : low.data() + (begin - high.size());
+            limbs[k] = static_cast<Limb>(text[0] - '0') * 100'000'000 + EightDigits(text + 1);
+        } else {  // the top limb, or the one the point cuts
+            for (std::size_t i = begin; i < end; ++i) limbs[k] = limbs[k] * 10 + digit(i);
+        }
         if (k % kCancelCheckInterval == 0) context.CheckCancelled();
     }
     Trim(limbs);
     return limbs;
-}
-
-// value · 10^exponent.
-Limbs ScaledValue(int value, std::size_t exponent) {
-    std::uint64_t head = static_cast<std::uint64_t>(value);
-    for (std::size_t i = 0; i < exponent % kLimbDigits; ++i) head *= 10;  // < 2^31 · 10^8 < 2^64
-    return ShiftUp(FromSmall(head), exponent / kLimbDigits);
 }
 
 Verdict Fail(std::string report) { return {false, std::move(report)}; }
@@ -115,12 +130,16 @@ bool IsPrime(std::uint64_t n) {
     return true;
 }
 
-// A random prime in [2^60, 2^61).
-std::uint64_t RandomPrime(std::mt19937_64& random) {
-    for (;;) {
+// kVerifyPrimes random primes in [2^60, 2^61), drawn after the line was made.
+std::vector<Montgomery> RandomPrimes() {
+    std::random_device seed;
+    std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
+    std::vector<Montgomery> primes;
+    while (primes.size() < kVerifyPrimes) {
         const std::uint64_t candidate = (random() >> 4) | (std::uint64_t{1} << 60) | 1;
-        if (IsPrime(candidate)) return candidate;
+        if (IsPrime(candidate)) primes.emplace_back(candidate);
     }
+    return primes;
 }
 
 constexpr std::size_t kChunkDigits = 18;  // 10^18 < 2^60 <= p: a chunk is already reduced
@@ -175,6 +194,64 @@ std::vector<std::uint64_t> FactorialResidues(std::uint32_t n, const std::vector<
     return residues;
 }
 
+// The value of the limbs modulo each prime, from the top limb down.
+std::vector<std::uint64_t> LimbResidues(const Limbs& x, const std::vector<Montgomery>& primes,
+                                        const ComputeContext& context) {
+    std::vector<std::uint64_t> residues(primes.size(), 0);
+    std::vector<std::uint64_t> baseFactor;  // kBase·R mod p: Mul by it multiplies by kBase
+    for (const Montgomery& mod : primes) baseFactor.push_back(mod.MulMod(kBase, mod.R()));
+    for (std::size_t i = x.size(); i-- > 0;) {
+        for (std::size_t j = 0; j < primes.size(); ++j) {
+            const std::uint64_t p = primes[j].Modulus();
+            const std::uint64_t sum = primes[j].Mul(residues[j], baseFactor[j]) + x[i];
+            residues[j] = sum >= p ? sum - p : sum;
+        }
+        if (i % kCancelCheckInterval == 0) context.CheckCancelled();
+    }
+    return residues;
+}
+
+// x modulo kBase^n - 1, as n limbs below kBase^n - 1: as kBase^n ≡ 1, the limbs above n are added back in.
+Limbs FoldModulo(Limbs x, std::size_t n) {
+    while (x.size() > n) {
+        Limbs low(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n)),
+            high(x.begin() + static_cast<std::ptrdiff_t>(n), x.end());
+        Trim(low);
+        Trim(high);
+        x = Add(low, high);
+    }
+    x.resize(n, 0);
+    if (std::all_of(x.begin(), x.end(), [](Limb limb) { return limb == kBase - 1; })) x.assign(n, 0);
+    return x;
+}
+
+// D = value·10^exponent - r², taken modulo kBase^n - 1 (n >= 4) from one wrapped square of r:
+// the exact D whenever 0 <= D < kBase^n - 1. Trimmed.
+Limbs WrappedDeficit(const Limbs& r, int value, std::size_t exponent, std::size_t n,
+                     ComputeContext& context) {
+    Limbs square;
+    if (!r.empty() && n <= kNttMaxLength) {
+        square.resize(n + 3);
+        NttSquareWrapped(r.data(), r.size(), n, square.data(), context);
+    } else {
+        square =
+            Square(r, context);  // zero, or past the transform's longest length: the whole square, folded
+    }
+    square = FoldModulo(std::move(square), n);
+    // value·10^exponent = w·kBase^q with w < kBase², and kBase^q ≡ kBase^(q mod n).
+    std::uint64_t w = static_cast<std::uint64_t>(value);
+    for (std::size_t i = 0; i < exponent % kLimbDigits; ++i) w *= 10;  // < 2^31·10^8 < kBase²
+    const std::size_t q = exponent / kLimbDigits % n;
+    Limbs scaled(n, 0);
+    scaled[q] = static_cast<Limb>(w % kBase);
+    scaled[(q + 1) % n] = static_cast<Limb>(w / kBase);
+    // scaled - square, and when that borrows, kBase^n - 1 added back: kBase^n less one.
+    Limbs deficit(n);
+    if (SubN(deficit.data(), scaled.data(), square.data(), n)) SubBorrow(deficit.data(), n, 1);
+    Trim(deficit);
+    return deficit;
+}
+
 }  // namespace
 
 Verdict VerifySqrtLine(const std::string& line, int places, int value, ComputeContext& context) {
@@ -193,18 +270,34 @@ Verdict VerifySqrtLine(const std::string& line, int places, int value, ComputeCo
     const std::string target =
         std::to_string(value) +
         (point == std::string::npos || decimals == 0 ? std::string() : "·10^" + std::to_string(2 * decimals));
+    // r² = T - D with 0 < D <= 2r, T = value·10^(2P), is the line's claim (D = 0 without a point).
+    // D comes from r² modulo kBase^n - 1, which holds it whole as 2r + 1 < kBase^n - 1; random
+    // primes then confirm r² + D = T exactly, whatever the wrapped square's arithmetic did.
     const Limbs r = ParseLimbs(root, fraction, context);
-    const Limbs square = Square(r, context);
-    const Limbs scaled = ScaledValue(value, point == std::string::npos ? 0 : 2 * decimals);
-    const int order = Compare(square, scaled);
-    if (point == std::string::npos) {
-        if (order != 0) return Fail("the line squared is not " + target + ", yet the line has no point");
-        return {true, "the line squared is " + target};
+    const std::size_t exponent = point == std::string::npos ? 0 : 2 * decimals;
+    const std::size_t n = std::max<std::size_t>(4, std::bit_ceil(r.size() + 2));
+    const Limbs deficit = WrappedDeficit(r, value, exponent, n, context);
+    const bool negative = deficit.size() == n && deficit.back() >= kBase / 2;  // r² > T, wrapped round
+    if (point == std::string::npos && !deficit.empty())
+        return Fail("the line squared is not " + target + ", yet the line has no point");
+    if (point != std::string::npos) {
+        if (deficit.empty())
+            return Fail(std::to_string(value) + " is a perfect square, yet the line has a point");
+        if (negative) return Fail(kR + "r² > " + target);
+        if (Compare(deficit, Add(r, r)) > 0) return Fail(kR + "(r+1)² ≤ " + target);
     }
-    if (order == 0) return Fail(std::to_string(value) + " is a perfect square, yet the line has a point");
-    if (order > 0) return Fail(kR + "r² > " + target);
-    // (r+1)² = r² + 2r + 1 > scaled exactly when scaled - r² <= 2r.
-    if (Compare(Sub(scaled, square), Add(r, r)) > 0) return Fail(kR + "(r+1)² ≤ " + target);
+    const std::vector<Montgomery> primes = RandomPrimes();
+    const std::vector<std::uint64_t> rModP = LimbResidues(r, primes, context),
+                                     dModP = LimbResidues(deficit, primes, context);
+    for (std::size_t j = 0; j < primes.size(); ++j) {
+        const Montgomery& mod = primes[j];
+        const std::uint64_t t = mod.MulMod(static_cast<std::uint64_t>(value), mod.Pow(10, exponent));
+        if ((mod.MulMod(rModP[j], rModP[j]) + dModP[j]) % mod.Modulus() != t)
+            return Fail("the square of r modulo 10^" + std::to_string(kLimbDigits * n) +
+                        " - 1 and modulo the prime " + std::to_string(mod.Modulus()) +
+                        " disagree: a fault in the arithmetic");
+    }
+    if (point == std::string::npos) return {true, "the line squared is " + target};
     return {true, kR + "r² < " + target + " < (r+1)²"};
 }
 
@@ -213,11 +306,9 @@ Verdict VerifyFactorialLine(const std::string& line, int n, ComputeContext& cont
     if (n < 1) return line == "1" ? Verdict{true, "the line is 1"} : Fail("the line is not 1");
     if (line == "0") return Fail("the line is 0");
 
-    std::random_device seed;
-    std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
-    std::vector<Montgomery> primes;
-    for (int i = 0; i < kVerifyPrimes; ++i) primes.emplace_back(RandomPrime(random));
-    const std::vector<std::uint64_t> expected = FactorialResidues(static_cast<std::uint32_t>(n), primes, context);
+    const std::vector<Montgomery> primes = RandomPrimes();
+    const std::vector<std::uint64_t> expected =
+        FactorialResidues(static_cast<std::uint32_t>(n), primes, context);
     const std::vector<std::uint64_t> found = Residues(line, primes, context);
     for (std::size_t j = 0; j < primes.size(); ++j)
         if (found[j] != expected[j])

@@ -14,8 +14,11 @@ struct Verdict {
 // The square-root line of √value to `places` places (value >= 0). With r the
 // line's digits read as one integer (the point dropped) and P = max(places, 0):
 // a line with a point must hold exactly P decimals and r² < value·10^(2P) < (r+1)²;
-// a line without one must have r² = value. One squaring of r decides it. The
-// line's form is checked too (digits only, no leading zero). Cancelled through `context`.
+// a line without one must have r² = value. One squaring of r modulo 10^(9n) - 1
+// (2r + 1 < 10^(9n) - 1, half the transform length of r²) gives D = value·10^(2P) - r²
+// whole; 0 < D <= 2r (D = 0 without a point) is checked exactly, and r² + D =
+// value·10^(2P) modulo kVerifyPrimes random 61-bit primes. The line's form is
+// checked too (digits only, no leading zero). Cancelled through `context`.
 Verdict VerifySqrtLine(const std::string& line, int places, int value, engine::ComputeContext& context);
 
 // The factorial line of n: its form, "1" for n < 1, and otherwise its value

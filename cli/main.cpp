@@ -1,17 +1,22 @@
 // longint-cli: the calculator's two commands from a terminal, a script or a pipe.
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <mutex>
 #include <new>
+#include <set>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -21,11 +26,13 @@
 #include "LongInt.h"
 #include "ResultSize.h"
 #include "Usage.h"
+#include "Verify.h"
 
 namespace {
 
 constexpr int kExitFailure = 1;        // out of memory, or the output could not be written
-constexpr int kExitUsage = 2;          // bad arguments or input, or a result too large for memory
+constexpr int kExitUsage = 2;          // bad arguments or input, or a result refused as too large or too slow
+constexpr int kExitWrongResult = 3;    // --verify found the result wrong
 constexpr int kExitInterrupted = 130;  // Ctrl+C, as the shell reports a SIGINT
 
 // A message for standard error and exit status 2.
@@ -33,45 +40,167 @@ struct UsageError {
     std::string message;
 };
 
+// What the arguments ask for.
+struct Request {
+    enum class Command { Sqrt, Factorial };
+    Command command = Command::Sqrt;
+    int places = 100;
+    int value = 2;  // the radicand, or n
+    Method method = Method::Fast;
+    bool verify = false;
+    bool help = false;
+};
+
 Method ParseMethod(const std::string& text) {
     if (text == "fast") return Method::Fast;
     if (text == "classical") return Method::Classical;
-    throw UsageError{"unknown method '" + text + "' (expected fast or classical)"};
-}
-
-// The value of an option given as "--name value" or "--name=value"; advances i past it.
-bool TakeOption(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
-                std::string& value) {
-    const std::string& arg = args[i];
-    if (arg == name) {
-        if (i + 1 == args.size()) throw UsageError{name + " needs a value"};
-        value = args[++i];
-        return true;
-    }
-    if (arg.rfind(name + "=", 0) == 0) {
-        value = arg.substr(name.size() + 1);
-        return true;
-    }
-    return false;
-}
-
-bool LooksLikeOption(const std::string& arg) {
-    // "-5" is a (negative) number, not an option.
-    return arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9');
+    throw UsageError{"unknown method " + QuoteForMessage(text) + " (expected fast or classical)"};
 }
 
 int ParseInt(const std::string& text, const std::string& what) {
     if (const auto value = TryStrToInt(text)) return *value;
-    throw UsageError{what + " '" + text + "' is not a valid integer value"};
+    throw UsageError{what + " " + QuoteForMessage(text) + " is not a valid integer value"};
 }
 
-// The computation's context: Ctrl+C cancels it.
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+// "--name" or "-x"; "-5", "- 5" and "-" are for the integer parser to judge.
+bool LooksLikeOption(const std::string& arg) {
+    if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) return true;
+    return arg.size() > 1 && arg[0] == '-' &&
+           ((arg[1] >= 'a' && arg[1] <= 'z') || (arg[1] >= 'A' && arg[1] <= 'Z'));
+}
+
+// The command's arguments one at a time: options with their values, then the one
+// positional argument; each option at most once.
+class ArgumentReader {
+public:
+    ArgumentReader(const std::vector<std::string>& args, std::string command)
+        : args_(args), command_(std::move(command)) {}
+
+    // The value of the option given as "--name value" or "--name=value" at the current argument.
+    bool TakeOption(const std::string& name, std::string& value) {
+        const std::string& arg = args_[i_];
+        if (arg == name) {
+            if (i_ + 1 == args_.size()) throw UsageError{name + " needs a value"};
+            value = args_[++i_];
+        } else if (arg.rfind(name + "=", 0) == 0) {
+            value = arg.substr(name.size() + 1);
+        } else {
+            return false;
+        }
+        Once(name);
+        return true;
+    }
+    bool TakeFlag(const std::string& name) {
+        const std::string& arg = args_[i_];
+        if (arg.rfind(name + "=", 0) == 0) throw UsageError{name + " takes no value"};
+        if (arg != name) return false;
+        Once(name);
+        return true;
+    }
+
+    // Runs `option` on each argument while options may come; it returns whether it took
+    // the argument. Other arguments go to `positional`, the first one only.
+    void Read(Request& request, const std::function<bool(ArgumentReader&)>& option,
+              const std::function<void(const std::string&)>& positional) {
+        bool optionsEnded = false, havePositional = false;
+        for (i_ = 0; i_ < args_.size(); ++i_) {
+            const std::string& arg = args_[i_];
+            if (!optionsEnded) {
+                if (arg == "--") {
+                    optionsEnded = true;
+                    continue;
+                }
+                if (IsHelp(arg)) {
+                    request.help = true;
+                    continue;
+                }
+                if (option(*this)) continue;
+                if (LooksLikeOption(arg))
+                    throw UsageError{"unknown option " + QuoteForMessage(arg) + " for " + command_};
+            }
+            if (havePositional)
+                throw UsageError{"unexpected argument " + QuoteForMessage(arg) + " for " + command_};
+            positional(arg);
+            havePositional = true;
+        }
+    }
+
+private:
+    void Once(const std::string& name) {
+        if (!seen_.insert(name).second) throw UsageError{name + " given twice"};
+    }
+
+    const std::vector<std::string>& args_;
+    std::string command_;
+    std::size_t i_ = 0;
+    std::set<std::string> seen_;
+};
+
+Request Parse(const std::vector<std::string>& args) {
+    Request request;
+    if (args.empty()) throw UsageError{"missing command: sqrt or factorial (see --help)"};
+    if (IsHelp(args[0])) {
+        request.help = true;
+        return request;
+    }
+    const std::string& command = args[0];
+    if (command == "sqrt") {
+        request.command = Request::Command::Sqrt;
+    } else if (command == "factorial") {
+        request.command = Request::Command::Factorial;
+        request.value = 100;
+    } else {
+        throw UsageError{"unknown command " + QuoteForMessage(command) + " (expected sqrt or factorial)"};
+    }
+    const bool sqrt = request.command == Request::Command::Sqrt;
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    ArgumentReader(rest, command)
+        .Read(
+            request,
+            [&](ArgumentReader& reader) {
+                std::string value;
+                if (sqrt && reader.TakeOption("--places", value)) {
+                    request.places = ParseInt(value, "place count");
+                } else if (reader.TakeOption("--method", value)) {
+                    request.method = ParseMethod(value);
+                } else if (reader.TakeFlag("--verify")) {
+                    request.verify = true;
+                } else {
+                    return false;
+                }
+                return true;
+            },
+            [&](const std::string& arg) { request.value = ParseInt(arg, sqrt ? "value" : "n"); });
+    try {
+        if (sqrt) CheckRadicand(request.value);
+    } catch (const ERangeError& e) {
+        throw UsageError{e.what()};
+    }
+    return request;
+}
+
+// The computation's context: Ctrl+C cancels it, and stops the writing of the result.
 ComputeContext context;
 
-// The first Ctrl+C asks the computation to stop; a second one ends the process at once.
-void Interrupt(int) {
-    context.Cancel();
-    std::signal(SIGINT, SIG_DFL);
+// The first Ctrl+C asks the computation, or the writing, to stop; the handler then
+// resets itself, so a second one ends the process at once. Installed without
+// SA_RESTART, so that a write blocked on a slow reader returns early.
+void Interrupt(int) { context.Cancel(); }
+
+// Whether a reader that goes away ends the process by SIGPIPE, as the shell set it up.
+bool diesOnBrokenPipe = true;
+
+void ListenForCtrlC() {
+    struct sigaction action {};
+    action.sa_handler = Interrupt;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    // Ctrl+C on a terminal also ends the reader of a pipe: the write then fails
+    // with EPIPE instead of killing the process, and the Ctrl+C is what is reported.
+    diesOnBrokenPipe = std::signal(SIGPIPE, SIG_IGN) != SIG_IGN;
 }
 
 // Shows the percentage on standard error, when that is a terminal, from half a second on.
@@ -79,18 +208,11 @@ class ProgressLine {
 public:
     ProgressLine() {
         if (!isatty(STDERR_FILENO)) return;
-        thread_ = std::thread([this] {
-            std::unique_lock lock(mutex_);
-            if (stop_.wait_for(lock, std::chrono::milliseconds(500), [this] { return done_; })) return;
-            do {
-                const double left = context.SecondsLeft();
-                std::fprintf(stderr, "\rlongint-cli: %3d%%", static_cast<int>(context.Fraction() * 100));
-                if (left >= 0)
-                    std::fprintf(stderr, ", %.0f:%02.0f left\033[K", std::floor(left / 60),
-                                 std::fmod(left, 60));
-            } while (!stop_.wait_for(lock, std::chrono::milliseconds(250), [this] { return done_; }));
-            std::fputs("\r\033[K", stderr);  // leaves the line as it found it
-        });
+        try {
+            thread_ = std::thread([this] { Show(); });
+        } catch (const std::system_error&) {
+            // no thread to be had (a tight address-space limit): the work goes on without the percentage
+        }
     }
     ~ProgressLine() {
         if (!thread_.joinable()) return;
@@ -103,106 +225,110 @@ public:
     }
 
 private:
+    void Show() {
+        std::unique_lock lock(mutex_);
+        if (stop_.wait_for(lock, std::chrono::milliseconds(500), [this] { return done_; })) return;
+        do {
+            const double left = context.SecondsLeft();
+            std::fprintf(stderr, "\rlongint-cli: %3d%%", static_cast<int>(context.Fraction() * 100));
+            if (left >= 0)
+                std::fprintf(stderr, ", %.0f:%02.0f left\033[K", std::floor(left / 60), std::fmod(left, 60));
+        } while (!stop_.wait_for(lock, std::chrono::milliseconds(250), [this] { return done_; }));
+        std::fputs("\r\033[K", stderr);  // leaves the line as it found it
+    }
+
     std::mutex mutex_;
     std::condition_variable stop_;
     bool done_ = false;
     std::thread thread_;
 };
 
-// The command's line, with progress shown and Ctrl+C heard.
-std::string Compute(const std::function<std::string(ComputeContext&)>& command) {
+// Runs work under the context, with progress shown and Ctrl+C heard.
+template <typename Work>
+auto Compute(const Work& work) {
     ProgressLine line;
-    return command(context);
+    return work(context);
 }
 
-std::string RunSqrt(const std::vector<std::string>& args) {
-    int value = 2;
-    int places = 100;
-    Method method = Method::Fast;
-    bool haveValue = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        std::string option;
-        if (TakeOption(args, i, "--places", option)) {
-            places = ParseInt(option, "place count");
-        } else if (TakeOption(args, i, "--method", option)) {
-            method = ParseMethod(option);
-        } else if (LooksLikeOption(arg)) {
-            throw UsageError{"unknown option '" + arg + "' for sqrt"};
-        } else if (!haveValue) {
-            value = ParseInt(arg, "value");
-            haveValue = true;
-        } else {
-            throw UsageError{"unexpected argument '" + arg + "' for sqrt"};
+// Thrown when standard output cannot be written; errno-style code.
+struct WriteError {
+    int error;
+};
+
+// Writes all of text to standard output, a piece at a time so that Ctrl+C is heard
+// between pieces, and adds the bytes written to `written`; false when Ctrl+C came first.
+bool WriteOut(std::string_view text, std::size_t& written) {
+    constexpr std::size_t kPiece = 1 << 20;
+    while (!text.empty()) {
+        if (context.IsCancelled()) return false;
+        const ssize_t count = write(STDOUT_FILENO, text.data(), std::min(text.size(), kPiece));
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0 && errno == EPIPE && context.IsCancelled()) return false;
+        if (count < 0 && errno == EPIPE && diesOnBrokenPipe) {
+            std::signal(SIGPIPE, SIG_DFL);  // the reader went away (| head): end quietly, as SIGPIPE does
+            raise(SIGPIPE);
         }
+        if (count < 0) throw WriteError{errno};
+        text.remove_prefix(static_cast<std::size_t>(count));
+        written += static_cast<std::size_t>(count);
     }
-    try {
-        CheckRadicand(value);
-        CheckSqrtFits(places, value, method);
-    } catch (const ERangeError& e) {
-        throw UsageError{e.what()};
-    }
-    return Compute([=](ComputeContext& c) { return SqrtLine(places, value, method, c); });
+    return true;
 }
 
-std::string RunFactorial(const std::vector<std::string>& args) {
-    int n = 100;
-    Method method = Method::Fast;
-    bool haveN = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        std::string option;
-        if (TakeOption(args, i, "--method", option)) {
-            method = ParseMethod(option);
-        } else if (LooksLikeOption(arg)) {
-            throw UsageError{"unknown option '" + arg + "' for factorial"};
-        } else if (haveN) {
-            throw UsageError{"unexpected argument '" + arg + "' for factorial"};
-        } else {
-            n = ParseInt(arg, "n");
-            haveN = true;
-        }
-    }
-    try {
-        CheckFactorialFits(n, method);
-    } catch (const ERangeError& e) {
-        throw UsageError{e.what()};
-    }
-    return Compute([=](ComputeContext& c) { return FactorialLine(n, method, c); });
-}
-
-// Writes the line and its newline in one call, so that a long result pipes fast.
-bool WriteLine(std::string line) {
-    line += '\n';
-    return std::fwrite(line.data(), 1, line.size(), stdout) == line.size() && std::fflush(stdout) == 0;
+// Closes standard output, so that an error the system reports only then is heard too.
+void CloseOut() {
+    if (close(STDOUT_FILENO) != 0 && errno != EINTR) throw WriteError{errno};
 }
 
 int Run(const std::vector<std::string>& args) {
-    if (args.empty()) throw UsageError{"missing command: sqrt or factorial (see --help)"};
-    const std::string& command = args[0];
-    if (command == "--help" || command == "-h") {
-        std::fputs(kUsage, stdout);
+    const Request request = Parse(args);
+    std::size_t written = 0;
+    if (request.help) {
+        if (!WriteOut(kUsage, written)) throw Cancelled();
+        CloseOut();
         return 0;
     }
-    const std::vector<std::string> rest(args.begin() + 1, args.end());
-    for (const std::string& arg : rest) {
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
+    const bool sqrt = request.command == Request::Command::Sqrt;
+    try {
+        if (sqrt)
+            CheckSqrtFits(request.places, request.value, request.method);
+        else
+            CheckFactorialFits(request.value, request.method);
+    } catch (const ERangeError& e) {
+        throw UsageError{e.what()};
+    }
+
+    const std::string line = Compute([&](ComputeContext& c) {
+        return sqrt ? SqrtLine(request.places, request.value, request.method, c)
+                    : FactorialLine(request.value, request.method, c);
+    });
+    if (request.verify) {
+        const Verdict verdict = Compute([&](ComputeContext& c) {
+            return sqrt ? VerifySqrtLine(line, request.places, request.value, c)
+                        : VerifyFactorialLine(line, request.value, c);
+        });
+        if (!verdict.passed) {
+            std::fprintf(stderr,
+                         "longint-cli: verification failed: %s. This is a bug or a hardware fault; "
+                         "the result is not printed.\n",
+                         verdict.report.c_str());
+            return kExitWrongResult;
         }
+        std::fprintf(stderr, "longint-cli: verified: %s\n", verdict.report.c_str());
     }
-    std::string line;
-    if (command == "sqrt")
-        line = RunSqrt(rest);
-    else if (command == "factorial")
-        line = RunFactorial(rest);
-    else
-        throw UsageError{"unknown command '" + command + "' (expected sqrt or factorial)"};
-    if (!WriteLine(std::move(line))) {
-        std::perror("longint-cli: cannot write the result");
-        return kExitFailure;
+    // The newline goes last: a line cut short by Ctrl+C never looks complete.
+    if (!WriteOut(line, written) || !WriteOut("\n", written)) {
+        if (written == 0) throw Cancelled();
+        std::fputs("longint-cli: interrupted: the line written is cut short and has no final newline\n",
+                   stderr);
+        return kExitInterrupted;
     }
+    CloseOut();
     return 0;
+}
+
+bool IsOutOfMemory(const std::system_error& e) {
+    return e.code() == std::errc::resource_unavailable_try_again || e.code() == std::errc::not_enough_memory;
 }
 
 }  // namespace
@@ -210,7 +336,8 @@ int Run(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     SetNegativeNotifier(
         [](const std::string& message) { std::fprintf(stderr, "longint-cli: %s\n", message.c_str()); });
-    std::signal(SIGINT, Interrupt);
+    ListenForCtrlC();
+    constexpr char kOutOfMemory[] = "longint-cli: out of memory: the result is too large for this machine\n";
     try {
         return Run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const UsageError& e) {
@@ -219,8 +346,18 @@ int main(int argc, char** argv) {
     } catch (const Cancelled&) {
         std::fputs("longint-cli: interrupted\n", stderr);
         return kExitInterrupted;
+    } catch (const WriteError& e) {
+        std::fprintf(stderr, "longint-cli: cannot write to standard output: %s\n", std::strerror(e.error));
+        return kExitFailure;
     } catch (const std::bad_alloc&) {
-        std::fputs("longint-cli: out of memory: the result is too large for this machine\n", stderr);
+        std::fputs(kOutOfMemory, stderr);
+        return kExitFailure;
+    } catch (const std::system_error& e) {
+        if (IsOutOfMemory(e)) {
+            std::fputs(kOutOfMemory, stderr);
+        } else {
+            std::fprintf(stderr, "longint-cli: %s\n", e.what());
+        }
         return kExitFailure;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "longint-cli: %s\n", e.what());

@@ -101,6 +101,18 @@ void NttMultiplyHigh(const Limb* a, std::size_t na, const Limb* b, std::size_t n
     std::copy(product + drop, product + na + nb, r);
 }
 
+void NttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r, ComputeContext& context) {
+    assert(std::has_single_bit(n) && na >= 1 && na <= n && n <= kNttMaxLength);
+    const PrimeSet& primes = PrimesFor(n);
+    // All n coefficients are kept: the arena holds the three primes' n values each.
+    std::uint32_t* arena = context.Scratch().Arena(TransformScratchWords(n, true));
+    std::uint32_t *x1 = arena, *x2 = arena + n, *x3 = arena + 2 * n;
+    ConvolveModulo(a, na, nullptr, 0, n, primes.m1, x1, nullptr, context);
+    ConvolveModulo(a, na, nullptr, 0, n, primes.m2, x2, nullptr, context);
+    ConvolveModulo(a, na, nullptr, 0, n, primes.m3, x3, nullptr, context);
+    CrtToLimbs(x1, x2, x3, n, n, primes, r, n + 3, context);
+}
+
 double TransformWork(std::size_t length, bool square) {
     if (length < kNttThreshold) return 0;
     const std::size_t n = TransformLength(std::min(length, kNttMaxLength));

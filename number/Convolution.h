@@ -40,6 +40,12 @@ void NttSquare(const Limb* a, std::size_t n, Limb* r, ComputeContext& context);
 // limb modulo one prime, and turning one coefficient's residues into limbs.
 inline constexpr double kLoadWork = 1, kCrtWork = 12;
 
+// r[0..n+3) = Σ c_k·kBase^k over k < n, c being the cyclic convolution of length n of
+// a with itself: a² modulo kBase^n - 1, before the top three limbs are folded back.
+// For a check of a square at half the transform length of NttSquare's. n a power of
+// two, 1 <= na <= n <= kNttMaxLength; r does not overlap a. Scratch: TransformScratchWords(n, true).
+void NttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r, ComputeContext& context);
+
 // The work a product of `length` limbs costs in transforms, in the units the
 // transforms report to the context's progress (one stage over one value), its
 // loads and its reconstruction included; none for a product too short for the transforms.

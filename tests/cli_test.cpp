@@ -1,15 +1,33 @@
-// longint-cli end to end: the printed line, the defaults, and the refusal of bad input.
+// longint-cli end to end: the line, the defaults, bad input, and the edges: limits, signals, write errors.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 struct Result {
     int status = -1;
@@ -22,25 +40,64 @@ std::string Quote(const std::string& arg) {
     return quoted + "'";
 }
 
-std::string ReadFile(const std::string& path) {
+std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-Result RunCli(const std::vector<std::string>& args) {
-    const std::string dir = ::testing::TempDir();
-    const std::string out = dir + "cli_out.txt", err = dir + "cli_err.txt";
+// A folder of its own for each run, gone afterwards: runs in parallel never share a file.
+class Folder {
+public:
+    Folder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "longint-cliXXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~Folder() { std::filesystem::remove_all(path_); }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    std::string operator/(const std::string& name) const { return Quote((path_ / name).string()); }
+    std::string Read(const std::string& name) const { return ReadFile(path_ / name); }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string CliCommand(const std::vector<std::string>& args) {
     std::string command = Quote(LONGINT_CLI);
     for (const std::string& arg : args) command += " " + Quote(arg);
-    command += " >" + Quote(out) + " 2>" + Quote(err) + " </dev/null";
+    return command;
+}
+
+// Runs longint-cli with args, after `wrapper` (such as "prlimit --as=… --"), its
+// standard output going to `output` when given and otherwise read back.
+Result RunCli(const std::vector<std::string>& args, const std::string& wrapper = "",
+              const std::string& output = "") {
+    const Folder folder;
+    const std::string command = wrapper + " " + CliCommand(args) + " >" +
+                                (output.empty() ? folder / "out" : output) + " 2>" + folder / "err" +
+                                " </dev/null";
     const int raw = std::system(command.c_str());
     Result result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = ReadFile(out);
-    result.err = ReadFile(err);
+    result.out = folder.Read("out");
+    result.err = folder.Read("err");
     return result;
+}
+
+// Runs a shell script in a folder of its own, $1 being longint-cli and $2 the folder.
+void RunScript(const std::string& script, const Folder& folder) {
+    const std::string command =
+        "sh -c " + Quote("cd \"$2\" || exit 1; " + script) + " sh " + Quote(LONGINT_CLI) + " " + folder / "";
+    ASSERT_EQ(std::system(command.c_str()), 0) << script;
+}
+
+void ExpectOneLine(const std::string& err) {
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+    EXPECT_EQ(err.find('\x1b'), std::string::npos) << "no escape reaches the terminal: " << err;
 }
 
 const std::string kSqrt2 =
@@ -59,8 +116,10 @@ TEST(Cli, PrintsTheLineTheMemoWouldGet) {
              {{"sqrt", "--places=5", "102"}, "10.09950"},
              {{"sqrt", "--places", "-3"}, "1."},
              {{"sqrt", "16"}, "4"},
+             {{"sqrt", "--places", "5", "--", "3"}, "1.73205"},
              {{"factorial", "0"}, "1"},
              {{"factorial", "-5"}, "1"},
+             {{"factorial", "--", "-5"}, "1"},
              {{"factorial", "25"}, "15511210043330985984000000"},
              {{"sqrt", "10", "--places", "20", "--method", "classical"}, "3.16227766016837933199"},
              {{"sqrt", "10", "--places=20", "--method=fast"}, "3.16227766016837933199"},
@@ -84,8 +143,8 @@ TEST(Cli, BadInputPrintsOneMessageAndExitsWithTwo) {
     for (const Case& c : std::vector<Case>{
              {{}, "missing command"},
              {{"cube"}, "unknown command 'cube'"},
-             {{"sqrt", "abc"}, "'abc' is not a valid integer value"},
-             {{"sqrt", "--places", "x1"}, "'x1' is not a valid integer value"},
+             {{"sqrt", "abc"}, "value 'abc' is not a valid integer value"},
+             {{"sqrt", "--places", "x1"}, "place count 'x1' is not a valid integer value"},
              {{"sqrt", "--places"}, "--places needs a value"},
              {{"sqrt", "--method", "slow"}, "unknown method 'slow'"},
              {{"factorial", "--method"}, "--method needs a value"},
@@ -93,17 +152,42 @@ TEST(Cli, BadInputPrintsOneMessageAndExitsWithTwo) {
              {{"sqrt", "--digits", "3"}, "unknown option '--digits'"},
              {{"sqrt", "-4"}, "Cannot take the square root of -4"},
              {{"sqrt", "2147483648"}, "'2147483648' is not a valid integer value"},
-             {{"factorial", "abc"}, "'abc' is not a valid integer value"},
+             {{"factorial", "abc"}, "n 'abc' is not a valid integer value"},
              {{"factorial", "1.5"}, "'1.5' is not a valid integer value"},
              {{"factorial", "5", "6"}, "unexpected argument '6'"},
              {{"factorial", "--fast"}, "unknown option '--fast'"},
+             {{"factorial", "--places", "3"}, "unknown option '--places' for factorial"},
+             // conventions: "--" ends the options, an option once, --help beside a bad argument
+             {{"sqrt", "--", "-3"}, "Cannot take the square root of -3: the value must not be negative."},
+             {{"sqrt", "- 5"}, "value '- 5' is not a valid integer value"},
+             {{"sqrt", "-"}, "value '-' is not a valid integer value"},
+             {{"sqrt", "--", "--places"}, "value '--places' is not a valid integer value"},
+             {{"sqrt", "--places", "3", "--places", "4"}, "--places given twice"},
+             {{"sqrt", "--method=fast", "--method", "fast"}, "--method given twice"},
+             {{"factorial", "--verify", "5", "--verify"}, "--verify given twice"},
+             {{"sqrt", "--verify=yes"}, "--verify takes no value"},
+             {{"sqrt", "abc", "--help"}, "value 'abc' is not a valid integer value"},
+             {{"sqrt", "--help", "abc"}, "value 'abc' is not a valid integer value"},
+             {{"sqrt", "-4", "-h"}, "Cannot take the square root of -4"},
+             {{"factorial", "--help", "--fast"}, "unknown option '--fast'"},
+             {{"cube", "--help"}, "unknown command 'cube'"},
+             {{"factorial", "--", "--help"}, "n '--help' is not a valid integer value"},
+             // input quoted safely: escapes for control characters, long arguments shortened
+             {{"sqrt", "1\n2"}, "value '1\\n2' is not a valid integer value"},
+             {{"factorial", "\x1b[2J\x1b[31m"}, "n '\\x1B[2J\\x1B[31m' is not a valid integer value"},
+             {{"sqrt", "--method", "fast\r"}, "unknown method 'fast\\r'"},
+             {{"sqrt", std::string(100000, '9')},
+              "value '" + std::string(16, '9') + "…" + std::string(16, '9') +
+                  "' is not a valid integer value"},
+             {{"sqrt", "--x\t"}, "unknown option '--x\\t' for sqrt"},
          }) {
         const Result r = RunCli(c.args);
-        const std::string what = c.args.empty() ? "(none)" : c.args.back();
+        const std::string what = c.args.empty() ? "(none)" : c.args.back().substr(0, 20);
         EXPECT_EQ(r.status, 2) << what;
         EXPECT_EQ(r.out, "") << what;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+        ExpectOneLine(r.err);
+        EXPECT_LT(r.err.size(), 200u);
     }
 }
 
@@ -120,33 +204,207 @@ TEST(Cli, FastAndClassicalMethodsPrintTheSameLongLines) {
     }
 }
 
-TEST(Cli, ResultsTooLargeForMemoryAreRefused) {
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"factorial", "2147483647"}, {"factorial", "2147483647", "--method", "classical"}}) {
-        const Result r = RunCli(args);
+// Refused at once, before any work: results too large for memory, classical jobs of hours.
+TEST(Cli, ResultsTooLargeOrTooSlowAreRefused) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"factorial", "2147483647"}, "The result would be 19,107,526,"},
+             {{"factorial", "2147483647", "--method", "classical"}, "The result would be 19,107,526,"},
+             {{"sqrt", "2", "--places", "1000000", "--method", "classical"},
+              "The classical method would take about 3 hours for this result of 1,000,002 digits; the fast "
+              "method gives the same line in far less time."},
+         }) {
+        const Result r = RunCli(c.args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.find("The result would be 19,107,526,"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
 }
 
-TEST(Cli, CtrlCStopsALongComputation) {
-    const std::string dir = ::testing::TempDir();
-    const std::string script = Quote(LONGINT_CLI) + " sqrt 2 --places 200000000 >" +
-                               Quote(dir + "cli_out.txt") + " 2>" + Quote(dir + "cli_err.txt") +
-                               " & pid=$!; sleep 0.5; kill -INT $pid; wait $pid; echo $? >" +
-                               Quote(dir + "cli_status.txt");
-    ASSERT_EQ(std::system(("sh -c " + Quote(script)).c_str()), 0);
-    EXPECT_EQ(ReadFile(dir + "cli_status.txt"), "130\n");
-    EXPECT_EQ(ReadFile(dir + "cli_out.txt"), "");
-    EXPECT_EQ(ReadFile(dir + "cli_err.txt"), "longint-cli: interrupted\n");
+// The refusal reads the process's limits: an address-space or data limit too small
+// is refused at once; a perfect square's line is short whatever the place count; a
+// helper thread that cannot get its stack leaves the work to one thread.
+TEST(Cli, LimitsThroughPrlimit) {
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer maps terabytes of shadow: no address-space limit fits";
+    const std::string as2GiB = "prlimit --as=2147483648 --";
+    const std::string hugeStack =
+        "prlimit --stack=1125899906842624 --";  // 1 PiB: no thread stack can be mapped
+    struct Case {
+        std::string wrapper;
+        std::vector<std::string> args;
+        int status;
+        std::string out, err;  // a part of the message
+    };
+    for (const Case& c : std::vector<Case>{
+             {as2GiB,
+              {"sqrt", "2", "--places", "2147483647"},
+              2,
+              "",
+              "The result would be 2,147,483,649 digits"},
+             {"prlimit --data=1073741824 --", {"sqrt", "2", "--places", "2147483647"}, 2, "", "GB free"},
+             {as2GiB, {"sqrt", "16", "--places", "2147483647"}, 0, "4\n", ""},
+             {as2GiB, {"sqrt", "0", "--places", "2147483647"}, 0, "0\n", ""},
+             {as2GiB, {"sqrt", "2147395600", "--places", "2100000000"}, 0, "46340\n", ""},
+             {as2GiB, {"sqrt", "2", "--places", "2147483647", "--method", "classical"}, 2, "", "digits long"},
+             {hugeStack, {"sqrt", "2", "--places", "30"}, 0, "1.414213562373095048801688724209\n", ""},
+         }) {
+        const Result r = RunCli(c.args, c.wrapper);
+        EXPECT_EQ(r.status, c.status) << c.wrapper << " " << c.args[1];
+        EXPECT_EQ(r.out, c.out);
+        if (c.err.empty()) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+            ExpectOneLine(r.err);
+        }
+    }
+    // Long enough for the transforms on two threads, had the helper started.
+    const Result r = RunCli({"sqrt", "2", "--places", "1000000"}, hugeStack);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.size(), 1000003u);
+    EXPECT_EQ(r.out.substr(0, 12), "1.4142135623");
+    EXPECT_EQ(r.err, "");
+}
+
+// The memory limit of a cgroup made for the run, where this machine lets a test make one.
+TEST(Cli, LimitOfACgroup) {
+    // The process's own cgroup: v2 ("0::/path") or the v1 memory controller.
+    std::ifstream self("/proc/self/cgroup");
+    std::string folder;
+    for (std::string line; std::getline(self, line);) {
+        const std::size_t first = line.find(':'), second = line.find(':', first + 1);
+        if (second == std::string::npos) continue;
+        const std::string controllers = line.substr(first + 1, second - first - 1);
+        const std::string path = line.substr(second + 1);
+        if (controllers == "memory" && std::filesystem::exists("/sys/fs/cgroup/memory" + path))
+            folder = "/sys/fs/cgroup/memory" + path;
+        if (controllers.empty() && folder.empty() &&
+            std::filesystem::exists("/sys/fs/cgroup" + path + "/memory.max"))
+            folder = "/sys/fs/cgroup" + path;
+    }
+    if (folder.empty()) GTEST_SKIP() << "no memory cgroup of this process to make a child in";
+    const bool v1 = folder.rfind("/sys/fs/cgroup/memory", 0) == 0;
+    const std::string child = folder + "/longint-cli-test-" + std::to_string(getpid());
+    std::error_code error;
+    if (!std::filesystem::create_directory(child, error))
+        GTEST_SKIP() << "cannot make a cgroup in " << folder << ": " << error.message();
+    // The kernel keeps the limit in whole pages.
+    std::ofstream(child + (v1 ? "/memory.limit_in_bytes" : "/memory.max")) << "300000000\n";
+    const double limit = std::atof(ReadFile(child + (v1 ? "/memory.limit_in_bytes" : "/memory.max")).c_str());
+    if (std::abs(limit - 300000000) > 65536) {
+        std::filesystem::remove(child, error);
+        GTEST_SKIP() << "cannot set the memory limit of " << child;
+    }
+    // Each run moves its shell into the cgroup, then becomes longint-cli.
+    const std::string enter = "sh -c 'echo $$ > " + child + "/cgroup.procs && exec \"$0\" \"$@\"'";
+    const Result refused = RunCli({"sqrt", "2", "--places", "100000000"}, enter);
+    const Result accepted = RunCli({"sqrt", "2", "--places", "1000"}, enter);
+    std::filesystem::remove(child, error);
+    EXPECT_EQ(refused.status, 2) << refused.err;
+    EXPECT_NE(refused.err.find("The result would be 100,000,002 digits long"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(accepted.status, 0) << accepted.err;
+    EXPECT_EQ(accepted.out.size(), 1003u);
+}
+
+// Ctrl+C while the line is computed, and while it is written to a pipe read slowly.
+TEST(Cli, CtrlCStopsTheComputationAndTheWriting) {
+    {
+        const Folder folder;
+        RunScript(
+            "\"$1\" sqrt 2 --places 200000000 >out 2>err & pid=$!; sleep 0.5; kill -INT $pid; "
+            "wait $pid; echo $? >status",
+            folder);
+        EXPECT_EQ(folder.Read("status"), "130\n");
+        EXPECT_EQ(folder.Read("out"), "");
+        EXPECT_EQ(folder.Read("err"), "longint-cli: interrupted\n");
+    }
+    {
+        // The reader takes one byte, so the writing has begun, then sleeps while the pipe fills.
+        const Folder folder;
+        RunScript(
+            "mkfifo pipe; (dd bs=1 count=1 of=first 2>/dev/null; sleep 1; cat >rest) <pipe & reader=$!; "
+            "\"$1\" sqrt 2 --places 10000000 >pipe 2>err & pid=$!; "
+            "while [ ! -s first ]; do sleep 0.05; done; kill -INT $pid; "
+            "wait $pid; echo $? >status; wait $reader",
+            folder);
+        EXPECT_EQ(folder.Read("status"), "130\n");
+        const std::string received = folder.Read("first") + folder.Read("rest");
+        EXPECT_LT(received.size(), 10000003u);
+        EXPECT_EQ(received.substr(0, 6), "1.4142");
+        EXPECT_NE(received.back(), '\n') << "a line cut short does not look complete";
+        EXPECT_EQ(folder.Read("err"),
+                  "longint-cli: interrupted: the line written is cut short and has no final newline\n");
+    }
+}
+
+// A failed write of standard output, help or result, is one message and status 1.
+TEST(Cli, WriteErrorsOnStandardOutput) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string output;
+        std::string message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"--help"},
+              "/dev/full",
+              "longint-cli: cannot write to standard output: No space left on device\n"},
+             {{"sqrt"},
+              "/dev/full",
+              "longint-cli: cannot write to standard output: No space left on device\n"},
+             {{"factorial", "100000"},
+              "/dev/full",
+              "longint-cli: cannot write to standard output: No space left on device\n"},
+             {{"sqrt", "--help"},
+              "&-",
+              "longint-cli: cannot write to standard output: Bad file descriptor\n"},
+             {{"factorial", "10"},
+              "&-",
+              "longint-cli: cannot write to standard output: Bad file descriptor\n"},
+         }) {
+        if (c.output == "/dev/full" && !std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+        const Result r = RunCli(c.args, "", c.output);
+        EXPECT_EQ(r.status, 1) << c.args[0] << " > " << c.output;
+        EXPECT_EQ(r.err, c.message);
+    }
+}
+
+TEST(Cli, VerifySaysSoOnStandardError) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string report;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"sqrt", "--verify"}, "with r the line's digits without the point, r² < 2·10^200 < (r+1)²"},
+             {{"sqrt", "16", "--places", "9", "--verify"}, "the line squared is 16"},
+             {{"sqrt", "3", "--places", "3000", "--method", "classical", "--verify"},
+              "with r the line's digits without the point, r² < 3·10^6000 < (r+1)²"},
+             {{"factorial", "1000", "--verify"}, "the line equals 1000! modulo 3 random 61-bit primes"},
+         }) {
+        const Result r = RunCli(c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "longint-cli: verified: " + c.report + "\n");
+        std::vector<std::string> plain = c.args;
+        plain.pop_back();
+        EXPECT_EQ(r.out, RunCli(plain).out);
+    }
 }
 
 TEST(Cli, HelpPrintsUsage) {
-    for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"sqrt", "--help"}, {"-h"}}) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--help"},
+                                                                  {"-h"},
+                                                                  {"--help", "abc"},
+                                                                  {"sqrt", "--help"},
+                                                                  {"factorial", "5", "--verify", "-h"}}) {
         const Result r = RunCli(args);
         EXPECT_EQ(r.status, 0);
         EXPECT_NE(r.out.find("Usage"), std::string::npos);
+        EXPECT_NE(r.out.find("--verify"), std::string::npos);
+        EXPECT_NE(r.out.find("given once"), std::string::npos);
         EXPECT_EQ(r.err, "");
     }
 }

@@ -18,6 +18,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <fstream>
 #include <iterator>
@@ -519,6 +522,49 @@ TEST(Dispatch, ShowsWhatEscapesAHandlerAndGoesOn) {
     SetMessagePresenter(previous);
     EXPECT_EQ(shown, (std::vector<std::string>{"boom", "",
                                                "Out of memory: the result is too large for this machine."}));
+}
+
+// A perfect square's line is one short number whatever the place count: under a memory
+// limit that refuses √2 to 2,147,483,647 places, √16 to as many is 4.
+TEST_F(Form1Test, APerfectSquareIsNotRefusedForItsPlaces) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer maps terabytes of shadow: no address-space limit fits";
+#endif
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlimit limited = before;
+    limited.rlim_cur =
+        static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{1} << 30);
+    if (before.rlim_max != RLIM_INFINITY && limited.rlim_cur > before.rlim_max)
+        GTEST_SKIP() << "a lower hard limit";
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
+    Type(form->Edit1, "2147483647");
+    Click(form->Button1);
+    Type(form->Edit2, "16");
+    Run(form->Button1);
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &before), 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].second.find("The result would be 2,147,483,649 digits long"), std::string::npos)
+        << messages[0].second;
+    EXPECT_EQ(lines, std::vector<std::string>{"4"});
+}
+
+// A text that is no integer is quoted in the message with its control characters as escapes, and shortened.
+TEST_F(Form1Test, TheConversionMessageQuotesTheTextSafely) {
+    for (const auto& [text, quoted] : std::vector<std::pair<std::string, std::string>>{
+             {"12\n\x1b[2J", "'12\\n\\x1B[2J'"},
+             {std::string(100, '9') + "x", "'" + std::string(16, '9') + "…" + std::string(15, '9') + "x'"},
+         }) {
+        messages.clear();
+        form->Edit1->SetText(text);
+        Click(form->Button3);
+        EXPECT_EQ(messages, (std::vector<std::pair<TMessageKind, std::string>>{
+                                {TMessageKind::Error, quoted + " is not a valid integer value"}}));
+        EXPECT_EQ(Lines(), std::vector<std::string>{"Memo1"});
+    }
 }
 
 }  // namespace

@@ -118,6 +118,30 @@ TEST_F(MultiplyTest, SquareMatchesMultiply) {
     }
 }
 
+// The wrapped square against its definition: the cyclic convolution's coefficients, summed with carries.
+TEST_F(MultiplyTest, WrappedSquareIsTheCyclicConvolution) {
+    __extension__ typedef unsigned __int128 u128;
+    for (const std::size_t n : {4, 8, 64, 1024}) {
+        for (const std::size_t na : {std::size_t{1}, n / 2, n / 2 + 1, n}) {
+            for (const Limbs& a : {Nines(na), Random(na)}) {
+                std::vector<u128> c(n, 0);
+                for (std::size_t i = 0; i < na; ++i)
+                    for (std::size_t j = 0; j < na; ++j) c[(i + j) % n] += static_cast<u128>(a[i]) * a[j];
+                Limbs expected(n + 3);
+                u128 carry = 0;
+                for (std::size_t k = 0; k < n + 3; ++k) {
+                    const u128 sum = (k < n ? c[k] : 0) + carry;
+                    expected[k] = static_cast<Limb>(sum % kBase);
+                    carry = sum / kBase;
+                }
+                Limbs r(n + 3, 12345);
+                NttSquareWrapped(a.data(), na, n, r.data(), context_);
+                EXPECT_EQ(r, expected) << na << " limbs wrapped at " << n << ", seed " << seed_;
+            }
+        }
+    }
+}
+
 // Long products, checked against Karatsuba (too slow for schoolbook), on one and on two threads.
 TEST_F(MultiplyTest, LongProductsAreTheSameOnOneAndTwoThreads) {
     ComputeContext two({.threads = 2}), one({.threads = 1});
