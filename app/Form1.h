@@ -8,7 +8,11 @@
 
 #include "Commands.h"
 #include "Forms.h"
+#include "MenuOption.h"
+#include "StatusPanel.h"
+#include "StatusText.h"
 #include "Task.h"
+#include "Verify.h"
 
 class TForm1 : public TForm {
 public:
@@ -33,13 +37,35 @@ public:
     // box, its progress and a Cancel button show when it takes a while.
     TBackgroundTask Task;
     TProgressPanel* ProgressPanel1 = nullptr;
+    // Left of the group box: the caret's line and place, the last command's
+    // time, and beside the progress bar a running command's time.
+    TStatusPanel* StatusPanel1 = nullptr;
+    // "Verify results" in the memo's context menu: each line is checked before it is added.
+    TMenuOption* VerifyResults = nullptr;
+
+    // A command estimated to take longer than this many seconds asks first.
+    double LongJobSeconds = kLongJobSeconds;
+    // The checks the "Verify results" option runs (VerifySqrtLine, VerifyFactorialLine); tests replace them.
+    std::function<Verdict(const std::string& line, int places, int value, ComputeContext&)> CheckSqrt =
+        VerifySqrtLine;
+    std::function<Verdict(const std::string& line, int n, ComputeContext&)> CheckFactorial = VerifyFactorialLine;
 
 private:
-    // Runs compute on the worker and adds its line when it is done. Until then
-    // the hourglass shows and the command buttons are off. If it fails or is
-    // cancelled, the memo gets back `previous` (the lines a sqrt cleared).
-    void RunCommand(std::function<std::string(ComputeContext&)> compute,
+    using Compute = std::function<std::string(ComputeContext&)>;
+    using Check = std::function<Verdict(const std::string& line, ComputeContext&)>;
+    // Runs compute on the worker, then check where given, and adds the line
+    // when both are done. Until then the hourglass shows and the command
+    // buttons are off. If it fails, is cancelled or the check finds the line
+    // wrong, the memo gets back `previous` (the lines a sqrt cleared). A
+    // cancel ends the command at once, whatever step the worker is in.
+    void RunCommand(const std::string& name, Compute compute, Check check,
                     std::optional<std::vector<std::string>> previous);
+    // True when the command may start: at once where its estimate is short, else when the user says yes.
+    bool ConfirmLongJob(double seconds, double bytes) const;
+    // The check to run after a command, empty while "Verify results" is off.
+    Check CheckIfVerifying(Check check) const;
+    void ShowCaret();
+    CaretStatus caretStatus_;
     // Hourglass and buttons off while busy; afterwards the focus goes back to
     // the control that had it when the command started.
     void SetBusy(bool busy);

@@ -149,6 +149,17 @@ double EstimatedFactorialSeconds(int n, Method method) {
     return kFastSecondsPerWork * engine::FactorialWork(static_cast<std::uint32_t>(n));
 }
 
+double SqrtMemory(int places, int value, Method method) {
+    const double engineBytes = IsPerfectSquare(value) ? 0 : engine::SquareRootPeakBytes(std::max(0, places));
+    return PeakBytes(SqrtLineLength(places, value), engineBytes, method);
+}
+
+double FactorialMemory(int n, Method method) {
+    return PeakBytes(FactorialLineLength(n), engine::FactorialPeakBytes(std::max(0, n)), method);
+}
+
+std::string MemoryText(double bytes) { return Bytes(bytes); }
+
 double CgroupHeadroom(const std::string& selfCgroup, const std::string& root) {
     // Lines "0::/path" (v2) and "4:memory:/path" or "4:cpu,memory:/path" (v1).
     double least = kUnlimited;
@@ -201,9 +212,7 @@ double ClassicalFactorialSeconds(int n) {
 }
 
 void CheckSqrtFits(int places, int value, Method method, double available) {
-    const double length = SqrtLineLength(places, value);
-    const double engineBytes = IsPerfectSquare(value) ? 0 : engine::SquareRootPeakBytes(std::max(0, places));
-    CheckFits(length, PeakBytes(length, engineBytes, method), method, available,
+    CheckFits(SqrtLineLength(places, value), SqrtMemory(places, value, method), method, available,
               ClassicalSqrtSeconds(places, value));
 }
 
@@ -213,7 +222,5 @@ void CheckSqrtCheckFits(int places, int value, double available) {
 }
 
 void CheckFactorialFits(int n, Method method, double available) {
-    const double length = FactorialLineLength(n);
-    CheckFits(length, PeakBytes(length, engine::FactorialPeakBytes(std::max(0, n)), method), method,
-              available, ClassicalFactorialSeconds(n));
+    CheckFits(FactorialLineLength(n), FactorialMemory(n, method), method, available, ClassicalFactorialSeconds(n));
 }

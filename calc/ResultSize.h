@@ -15,6 +15,11 @@ double FactorialLineLength(int n);
 double EstimatedSqrtSeconds(int places, int value, Method method);
 double EstimatedFactorialSeconds(int n, Method method);
 
+// Bytes of memory the command would need at its peak, and such a size as text ("9.6 GB", "12 MB").
+double SqrtMemory(int places, int value, Method method);
+double FactorialMemory(int n, Method method);
+std::string MemoryText(double bytes);
+
 // Bytes of memory this process can take now: the least of what the system
 // reports as available, what the address-space and data limits (RLIMIT_AS,
 // RLIMIT_DATA) leave above what the process already maps, and what the memory

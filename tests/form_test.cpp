@@ -1,4 +1,4 @@
-// TForm1 driven by clicks and keys on the offscreen platform: layout, the commands, errors, copy.
+// TForm1 driven by clicks and keys on the offscreen platform: layout, the commands, errors, copy, status, questions.
 #include "Form1.h"
 
 #include <gtest/gtest.h>
@@ -7,9 +7,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -31,6 +33,8 @@
 #include "Dialogs.h"
 #include "MemoPrompt.h"
 #include "MemoView.h"
+#include "ResultSize.h"
+#include "StatusText.h"
 
 namespace {
 
@@ -252,6 +256,8 @@ TEST_F(Form1Test, ALongCommandShowsProgressAndCancels) {
         ASSERT_TRUE(QTest::qWaitFor(
             [this] { return form->ProgressPanel1->Visible() && form->ProgressPanel1->Position() > 0; },
             30'000));
+        EXPECT_NE(form->StatusPanel1->RunningText().find(" so far, "), std::string::npos)
+            << form->StatusPanel1->RunningText();
         if (byKey) {
             QWidget* window = form->Widget();
             window->activateWindow();
@@ -264,6 +270,9 @@ TEST_F(Form1Test, ALongCommandShowsProgressAndCancels) {
         EXPECT_TRUE(messages.empty());
         EXPECT_TRUE(ButtonsEnabled());
         EXPECT_FALSE(form->ProgressPanel1->Visible());
+        EXPECT_EQ(form->StatusPanel1->RunningText(), "");
+        EXPECT_EQ(form->StatusPanel1->LastCommandText().rfind("Last command: sqrt, cancelled after ", 0), 0u)
+            << form->StatusPanel1->LastCommandText();
         EXPECT_EQ(Screen->Cursor(), crDefault);
     }
     // A command after a cancelled one gives its line as ever.
@@ -281,6 +290,151 @@ TEST_F(Form1Test, AResultTooLargeForMemoryIsRefusedBeforeAnythingChanges) {
     EXPECT_NE(messages[0].second.find("The result would be 19,"), std::string::npos) << messages[0].second;
     EXPECT_EQ(Lines(), std::vector<std::string>{"Memo1"});
     EXPECT_TRUE(ButtonsEnabled());
+}
+
+TEST_F(Form1Test, TheStatusFollowsTheCaretAndTellsTheLastCommandsTime) {
+    EXPECT_EQ(form->StatusPanel1->LineText(), "Line 1 of 1: 5 characters");
+    Run(form->Button1);
+    EXPECT_EQ(form->StatusPanel1->LineText(), "Line 1 of 1: 101 digits");
+    EXPECT_EQ(form->StatusPanel1->PlaceText(), "Caret after place 100");
+    const std::string last = form->StatusPanel1->LastCommandText();
+    EXPECT_EQ(last.rfind("Last command: sqrt, 0.", 0), 0u) << last;
+    EXPECT_EQ(last.substr(last.size() - 2), " s");
+
+    Run(form->Button3);
+    EXPECT_EQ(form->StatusPanel1->LineText(), "Line 2 of 2: 158 digits");
+    EXPECT_EQ(form->StatusPanel1->PlaceText(), "Caret after digit 158");
+    EXPECT_EQ(form->StatusPanel1->LastCommandText().rfind("Last command: factorial, ", 0), 0u);
+
+    // The keys and the mouse move the caret; the status follows.
+    MemoView* memo = form->Memo1->View();
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(form->StatusPanel1->LineText(), "Line 1 of 2: 101 digits");
+    EXPECT_EQ(form->StatusPanel1->PlaceText(), "Caret before the point");
+    QTest::keyClick(memo, Qt::Key_Right);
+    QTest::keyClick(memo, Qt::Key_Right);
+    QTest::keyClick(memo, Qt::Key_Right);
+    EXPECT_EQ(form->StatusPanel1->PlaceText(), "Caret before place 2");
+    QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, QPoint(3, 2));
+    EXPECT_EQ(form->StatusPanel1->PlaceText(), "Caret before the point");
+
+    Click(form->Button2);
+    EXPECT_EQ(form->StatusPanel1->LineText(), "The memo is empty");
+    EXPECT_EQ(form->StatusPanel1->PlaceText(), "");
+}
+
+// A command estimated to run longer than the limit asks first; No leaves
+// everything as it was, the focus included; Yes runs it.
+TEST_F(Form1Test, ALongJobAsksFirst) {
+    std::vector<std::string> questions;
+    bool answer = false;
+    const TQuestionPresenter previous = SetQuestionPresenter([&](const std::string& text) {
+        questions.push_back(text);
+        return answer;
+    });
+    form->LongJobSeconds = 0.001;  // √2 to 10^6 places is estimated at a few hundredths of a second
+    form->Memo1->Lines->Add("kept");
+    const std::vector<std::string> before = Lines();
+    Type(form->Edit1, "1000000");
+    for (TButton* button : {form->Button1, form->Button3}) {
+        SCOPED_TRACE(button->Name());
+        button->SetFocus();
+        QTest::keyClick(button->Widget(), Qt::Key_Space);
+        EXPECT_FALSE(form->Task.Busy());
+        EXPECT_EQ(Lines(), before);
+        EXPECT_TRUE(button->Focused());
+    }
+    ASSERT_EQ(questions.size(), 2u);
+    // The estimate of the same model as the progress, and the command's peak memory.
+    EXPECT_EQ(questions[0], LongJobQuestion(EstimatedSqrtSeconds(1000000, 2, Method::Fast),
+                                            SqrtMemory(1000000, 2, Method::Fast)));
+    EXPECT_EQ(questions[1], LongJobQuestion(EstimatedFactorialSeconds(1000000, Method::Fast),
+                                            FactorialMemory(1000000, Method::Fast)));
+    EXPECT_EQ(questions[0].rfind("about 0.", 0), 0u) << questions[0];
+
+    answer = true;
+    Type(form->Edit1, "100000");
+    Run(form->Button3);
+    EXPECT_EQ(questions.size(), 3u);
+    ASSERT_EQ(Lines().size(), before.size() + 1);
+    EXPECT_EQ(Lines().back().size(), 456574u);  // 100000! has 456,574 digits
+
+    // A refusal for memory comes first, and alone.
+    Type(form->Edit1, "2147483647");
+    Click(form->Button3);
+    SetQuestionPresenter(previous);
+    EXPECT_EQ(questions.size(), 3u);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].second.rfind("The result would be", 0), 0u) << messages[0].second;
+}
+
+TEST_F(Form1Test, VerifyResultsIsAnOptionOfTheMemosMenuOffAtFirst) {
+    QAction* option = nullptr;
+    QTimer::singleShot(0, [&option] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            if (action->text() == "Verify results") option = action;
+        menu->close();
+    });
+    MemoView* memo = form->Memo1->View();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), memo->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(memo, &event);
+    ASSERT_NE(option, nullptr);
+    EXPECT_TRUE(option->isCheckable());
+    EXPECT_FALSE(option->isChecked());
+    EXPECT_FALSE(form->VerifyResults->Checked());
+
+    // On, with the real checks: right lines pass them.
+    option->setChecked(true);
+    EXPECT_TRUE(form->VerifyResults->Checked());
+    Run(form->Button3);
+    Run(form->Button1);
+    Run(form->Button3);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{kSqrt2, k100Factorial}));
+    EXPECT_TRUE(messages.empty());
+    const std::string last = form->StatusPanel1->LastCommandText();
+    EXPECT_EQ(last.substr(last.size() - 17), ", result verified") << last;
+}
+
+// With the option on, each line is checked before it is added; a line that
+// fails its check is a fault: a message, and no line.
+TEST_F(Form1Test, AVerifiedLineIsAddedAndOneThatFailsItsCheckIsNot) {
+    std::vector<std::string> checked;
+    bool right = true;
+    form->CheckSqrt = [&](const std::string& line, int places, int value, ComputeContext&) {
+        checked.push_back("sqrt " + std::to_string(places) + " " + std::to_string(value) + " " + line);
+        return Verdict{right, "digit 7 is wrong"};
+    };
+    form->CheckFactorial = [&](const std::string& line, int n, ComputeContext&) {
+        checked.push_back("factorial " + std::to_string(n) + " " + line);
+        return Verdict{right, "digit 7 is wrong"};
+    };
+    Type(form->Edit1, "10");
+    Run(form->Button3);  // off: no check
+    EXPECT_TRUE(checked.empty());
+
+    form->VerifyResults->SetChecked(true);
+    Run(form->Button3);
+    Run(form->Button1);
+    EXPECT_EQ(checked, (std::vector<std::string>{"factorial 10 3628800", "sqrt 10 2 1.4142135623"}));
+    EXPECT_EQ(Lines(), std::vector<std::string>{"1.4142135623"});
+    EXPECT_TRUE(messages.empty());
+
+    right = false;
+    for (TButton* button : {form->Button3, form->Button1}) {
+        SCOPED_TRACE(button->Name());
+        messages.clear();
+        Run(button);
+        EXPECT_EQ(Lines(), std::vector<std::string>{"1.4142135623"});  // the square root's cleared lines come back
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].first, TMessageKind::Error);
+        EXPECT_EQ(messages[0].second.rfind("The result did not pass its check and was not added: digit 7 is wrong.", 0),
+                  0u)
+            << messages[0].second;
+        EXPECT_TRUE(ButtonsEnabled());
+    }
 }
 
 // Space on a focused button runs its command; when the command ends, however

@@ -138,7 +138,14 @@ TMemo::TMemo(TComponent* owner, std::string name, QWidget* parent)
     : TControl(owner, std::move(name), new MemoView(parent)),
       view_(static_cast<MemoView*>(Widget())),
       lines_(std::make_unique<TStrings>(view_)),
-      Lines(lines_.get()) {}
+      Lines(lines_.get()) {
+    view_->onCaretMoved = [this] {
+        if (OnCaretMoved) OnCaretMoved(this);
+    };
+}
+
+int TMemo::CaretLine() const { return static_cast<int>(view_->caret().line); }
+std::size_t TMemo::CaretColumn() const { return view_->caret().column; }
 
 namespace {
 

@@ -119,6 +119,11 @@ public:
     TMemo(TComponent* owner, std::string name, QWidget* parent);
     void Clear() { Lines->Clear(); }
     MemoView* View() const { return view_; }
+    // The caret's line (0 in an empty memo) and its character offset in that line.
+    int CaretLine() const;
+    std::size_t CaretColumn() const;
+    // Called after the caret moved or the lines changed.
+    TNotifyEvent OnCaretMoved;
 
 private:
     MemoView* view_;

@@ -1,4 +1,4 @@
-// Modal message boxes, or standard error before the window system is up.
+// Modal message and question boxes, or standard error before the window system is up.
 #include "Dialogs.h"
 
 #include <QApplication>
@@ -51,3 +51,25 @@ void Present(TMessageKind kind, const std::string& text) {
 void ShowMessage(const std::string& text) { Present(TMessageKind::Information, text); }
 
 void ShowErrorMessage(const std::string& text) { Present(TMessageKind::Error, text); }
+
+namespace {
+
+bool DefaultQuestion(const std::string& text) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+    return QMessageBox::question(QApplication::activeWindow(), QApplication::applicationDisplayName(),
+                                 QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+TQuestionPresenter& Questioner() {
+    static TQuestionPresenter presenter = DefaultQuestion;
+    return presenter;
+}
+
+}  // namespace
+
+TQuestionPresenter SetQuestionPresenter(TQuestionPresenter presenter) {
+    return std::exchange(Questioner(), presenter ? std::move(presenter) : DefaultQuestion);
+}
+
+bool AskYesNo(const std::string& text) { return Questioner()(text); }

@@ -1,4 +1,4 @@
-// Modal messages: ShowMessage and the exception box, through a presenter tests can replace.
+// Modal messages and questions: ShowMessage, the exception box and AskYesNo, through presenters tests can replace.
 #pragma once
 
 #include <functional>
@@ -16,3 +16,13 @@ TMessagePresenter SetMessagePresenter(TMessagePresenter presenter);
 
 void ShowMessage(const std::string& text);
 void ShowErrorMessage(const std::string& text);
+
+// Asks a yes-or-no question and returns true for Yes.
+using TQuestionPresenter = std::function<bool(const std::string& text)>;
+
+// Installs a presenter for questions and returns the one it replaces. The
+// default shows a modal box with Yes and No, No the default button; without a
+// window system it answers No.
+TQuestionPresenter SetQuestionPresenter(TQuestionPresenter presenter);
+
+bool AskYesNo(const std::string& text);

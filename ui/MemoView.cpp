@@ -1,6 +1,7 @@
 // MemoView: row layout by arithmetic on line lengths, painting of the rows in view, caret, selection, find, save.
 #include "MemoView.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -151,6 +152,7 @@ std::vector<std::string> MemoView::takeLines() {
     anchor_ = caret_ = Position{};
     relayout();
     viewport()->update();
+    if (onCaretMoved) onCaretMoved();
     return lines;
 }
 
@@ -159,6 +161,7 @@ void MemoView::setLines(std::vector<std::string> lines) {
     anchor_ = caret_ = Position{};
     relayout();
     viewport()->update();
+    if (onCaretMoved) onCaretMoved();
 }
 
 std::int64_t MemoView::firstVisibleRow() const { return verticalScrollBar()->value(); }
@@ -258,6 +261,7 @@ void MemoView::moveCaret(Position position, bool extend, bool atRowEnd, bool cen
     scrollToRow(rowOf(caret_, caretAtRowEnd_), centre);
     restartBlink();
     if (extend) offerPrimarySelection();
+    if (onCaretMoved) onCaretMoved();
 }
 
 void MemoView::setCaret(Position position, bool extend) {
@@ -308,6 +312,7 @@ void MemoView::selectAll() {
     caretAtRowEnd_ = false;
     viewport()->update();
     offerPrimarySelection();
+    if (onCaretMoved) onCaretMoved();
 }
 
 void MemoView::copy() const {
@@ -575,6 +580,7 @@ void MemoView::mousePressEvent(QMouseEvent* event) {
     caretAtRowEnd_ = atRowEnd;
     if (!(event->modifiers() & Qt::ShiftModifier)) anchor_ = caret_;
     restartBlink();
+    if (onCaretMoved) onCaretMoved();
 }
 
 void MemoView::mouseMoveEvent(QMouseEvent* event) {
@@ -586,6 +592,7 @@ void MemoView::mouseMoveEvent(QMouseEvent* event) {
         verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     caret_ = positionAt(point, &caretAtRowEnd_);
     viewport()->update();
+    if (onCaretMoved) onCaretMoved();
 }
 
 void MemoView::mouseReleaseEvent(QMouseEvent* event) {
@@ -604,6 +611,7 @@ void MemoView::mouseDoubleClickEvent(QMouseEvent* event) {
     caretAtRowEnd_ = false;
     restartBlink();
     offerPrimarySelection();
+    if (onCaretMoved) onCaretMoved();
 }
 
 void MemoView::contextMenuEvent(QContextMenuEvent* event) {
@@ -618,5 +626,14 @@ void MemoView::contextMenuEvent(QContextMenuEvent* event) {
     QAction* saveAction = menu.addAction(tr("&Save As…"), [this] { saveAs(false); });
     saveAction->setShortcut(QKeySequence::Save);
     menu.addAction(tr("Save Se&lection As…"), [this] { saveAs(true); })->setEnabled(hasSelection());
+    if (!options_.empty()) menu.addSeparator();
+    for (QAction* option : options_) menu.addAction(option);
     menu.exec(event->globalPos());
+}
+
+QAction* MemoView::addOption(const QString& text) {
+    auto* option = new QAction(text, this);
+    option->setCheckable(true);
+    options_.push_back(option);
+    return option;
 }

@@ -5,11 +5,13 @@
 #include <QBasicTimer>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 class MemoPrompt;
+class QAction;
 class QByteArray;
 
 // Holds lines of text and shows each over as many visual rows as the width
@@ -77,6 +79,11 @@ public:
     MemoPrompt* findBar() const { return findBar_; }
     MemoPrompt* goToBox() const { return goToBox_; }
 
+    // Called after the caret moved or the lines changed.
+    std::function<void()> onCaretMoved;
+    // A checkable item of the context menu, after its own; the view owns it.
+    QAction* addOption(const QString& text);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -127,4 +134,5 @@ private:
     QBasicTimer blink_;
     MemoPrompt* findBar_;
     MemoPrompt* goToBox_;
+    std::vector<QAction*> options_;
 };

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <cassert>
 #include <utility>
 
@@ -43,22 +44,28 @@ TBackgroundTask::TBackgroundTask()
 }
 
 TBackgroundTask::~TBackgroundTask() {
-    if (worker_.joinable()) {
-        Cancel();
-        worker_.join();
-    }
+    if (busy_ && control_.cancel) control_.cancel();
+    for (Worker& worker : workers_) worker.thread.join();
 }
 
-void TBackgroundTask::Start(Work work, TTaskControl control, Done done, Failed failed) {
+void TBackgroundTask::Start(Work work, TTaskControl control, Done done, Failed failed, Stopped stopped) {
     assert(!busy_);
     ShareOneArena();
     control_ = std::move(control);
     done_ = std::move(done);
     failed_ = std::move(failed);
+    stopped_ = std::move(stopped);
     busy_ = true;
     ticks_ = 0;
+    start_ = std::chrono::steady_clock::now();
     timer_->start();
-    worker_ = std::thread([this, work = std::move(work)] {
+    // A cancelled worker still running goes first: its memory is given back before this one takes its own.
+    const std::shared_future<void> before = workers_.empty() ? std::shared_future<void>() : workers_.back().ended;
+    auto ended = std::make_shared<std::promise<void>>();
+    const int id = ++current_;
+    workers_.push_back({id, {}, ended->get_future().share()});
+    workers_.back().thread = std::thread([this, id, before, ended, work = std::move(work)] {
+        if (before.valid()) before.wait();
         std::string result;
         std::exception_ptr error;
         try {
@@ -68,25 +75,53 @@ void TBackgroundTask::Start(Work work, TTaskControl control, Done done, Failed f
         }
         QMetaObject::invokeMethod(
             receiver_.get(),
-            [this, result = std::move(result), error]() mutable { Finish(std::move(result), error); },
+            [this, id, result = std::move(result), error]() mutable { Finish(id, std::move(result), error); },
             Qt::QueuedConnection);
+        ended->set_value();
     });
 }
 
 void TBackgroundTask::Cancel() {
-    if (busy_ && control_.cancel) control_.cancel();
+    if (!busy_) return;
+    if (control_.cancel) control_.cancel();
+    const Stopped stopped = stopped_;
+    EndCommand();
+    stopped();
 }
 
-void TBackgroundTask::Finish(std::string result, std::exception_ptr error) {
-    worker_.join();
+double TBackgroundTask::Elapsed() const {
+    const auto end = busy_ ? std::chrono::steady_clock::now() : end_;
+    return std::chrono::duration<double>(end - start_).count();
+}
+
+double TBackgroundTask::SecondsLeft() const {
+    return busy_ && control_.secondsLeft ? control_.secondsLeft() : -1;
+}
+
+void TBackgroundTask::EndCommand() {
+    end_ = std::chrono::steady_clock::now();
     timer_->stop();
     busy_ = false;
-    const Done done = std::exchange(done_, {});
-    const Failed failed = std::exchange(failed_, {});
+    done_ = {};
+    failed_ = {};
+    stopped_ = {};
     control_ = {};
-    if (error)
-        failed(error);
-    else
-        done(std::move(result));
+}
+
+void TBackgroundTask::Finish(int id, std::string result, std::exception_ptr error) {
+    const auto it = std::find_if(workers_.begin(), workers_.end(), [id](const Worker& w) { return w.id == id; });
+    assert(it != workers_.end());
+    it->thread.join();
+    workers_.erase(it);
+    if (busy_ && id == current_) {  // else the command was cancelled: its result goes
+        const Done done = done_;
+        const Failed failed = failed_;
+        EndCommand();
+        if (error)
+            failed(error);
+        else
+            done(std::move(result));
+    }
+    result = {};
     ReturnFreeMemory();
 }

@@ -1,0 +1,33 @@
+// TStatusPanel: rows of text under the memo, beside the group box, and a running command's time by the progress bar.
+#pragma once
+
+#include <string>
+
+#include "Controls.h"
+
+class QLabel;
+
+// Top down: the caret's line and its length, the caret's place, the last
+// command; at the bottom right, beside the progress bar, a running command's
+// time. Each row shows the text it was last given.
+class TStatusPanel : public TControl {
+public:
+    TStatusPanel(TComponent* owner, std::string name, QWidget* parent);
+
+    void SetLineText(const std::string& text);
+    void SetPlaceText(const std::string& text);
+    void SetLastCommandText(const std::string& text);
+    // Shown only while a command runs; empty hides it.
+    void SetRunningText(const std::string& text);
+
+    std::string LineText() const;
+    std::string PlaceText() const;
+    std::string LastCommandText() const;
+    std::string RunningText() const;
+
+private:
+    QLabel* line_;
+    QLabel* place_;
+    QLabel* last_;
+    QLabel* running_;
+};
