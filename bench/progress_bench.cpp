@@ -53,22 +53,30 @@ double Watch(const Job& job) {
     done = true;
     watcher.join();
 
-    double stall = 0, since = 0, last = -1;
+    double stall = 0, since = 0, last = -1, stallFrom = 0, stallFraction = 0;
     for (const Sample& s : samples) {
         if (s.fraction != last) {
-            stall = std::max(stall, s.at - since);
+            if (s.at - since > stall) {
+                stall = s.at - since;
+                stallFrom = since;
+                stallFraction = last;
+            }
             since = s.at;
             last = s.fraction;
         }
     }
-    stall = std::max(stall, total - since);
+    if (total - since > stall) {
+        stall = total - since;
+        stallFrom = since;
+        stallFraction = last;
+    }
     std::printf(
         "%s %d: %.2f s (estimated before the start: %.2f s); fraction at the end %.3f; "
-        "longest stall of the fraction %.2f s\n",
+        "longest stall of the fraction %.2f s (from %.2f s on, at %.3f)\n",
         job.sqrt ? "sqrt" : "factorial", job.size, total,
         job.sqrt ? EstimatedSqrtSeconds(job.size, 2, Method::Fast)
                  : EstimatedFactorialSeconds(job.size, Method::Fast),
-        context.Fraction(), stall);
+        context.Fraction(), stall, stallFrom, stallFraction);
     std::printf("  time left shown (true):");
     for (double at = 0.1; at < 1; at += 0.2) {
         const auto s =

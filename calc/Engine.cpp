@@ -1,6 +1,7 @@
 // The command lines from the limb kernels: an exact integer part, then the scaled root's digits.
 #include "Engine.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 
@@ -29,14 +30,18 @@ std::string EngineSqrtLine(int places, int value, ComputeContext& context) {
         return std::to_string(s);  // a perfect square has no point
     if (places <= 0) return std::to_string(s) + ".";
 
-    // ⌊√value·10^places⌋ holds the integer part and then exactly `places` digits.
+    // ⌊√value·10^places⌋ holds the integer part and then exactly `places` digits. They go
+    // in one place to the right; then the few integer digits move back before the point.
     Limbs root =
         ScaledSquareRoot(static_cast<std::uint32_t>(value), static_cast<std::size_t>(places), context);
     context.ReleaseScratch();
     std::string line;
-    line.reserve(root.size() * kLimbDigits + 2);  // room for the point and a newline: no copy for them
+    line.reserve(root.size() * kLimbDigits + 2);  // room for the point and a newline
+    line += '.';
     AppendDecimal(line, root, context);
     root = {};
-    line.insert(line.size() - static_cast<std::size_t>(places), 1, '.');
+    const std::size_t integerDigits = line.size() - 1 - static_cast<std::size_t>(places);
+    std::copy(line.begin() + 1, line.begin() + 1 + static_cast<std::ptrdiff_t>(integerDigits), line.begin());
+    line[integerDigits] = '.';
     return line;
 }

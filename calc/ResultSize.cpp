@@ -17,6 +17,7 @@
 #include "Exception.h"
 #include "Factorial.h"
 #include "SquareRoot.h"
+#include "Verify.h"
 
 namespace {
 
@@ -213,6 +214,11 @@ double ClassicalFactorialSeconds(int n) {
 void CheckSqrtFits(int places, int value, Method method, double available) {
     CheckFits(SqrtLineLength(places, value), SqrtMemory(places, value, method), method, available,
               ClassicalSqrtSeconds(places, value));
+}
+
+void CheckSqrtCheckFits(int places, int value, double available) {
+    const double length = SqrtLineLength(places, value);
+    CheckFits(length, length + VerifySqrtPeakBytes(length), Method::Fast, available, 0);
 }
 
 void CheckFactorialFits(int n, Method method, double available) {

@@ -45,3 +45,7 @@ inline constexpr double kClassicalSecondsLimit = 3600;
 // estimate and names the fast method).
 void CheckSqrtFits(int places, int value, Method method, double available = AvailableMemory());
 void CheckFactorialFits(int n, Method method, double available = AvailableMemory());
+
+// The same refusal for the square-root line and its check by VerifySqrtLine after it:
+// the line, and the check's peak beside it.
+void CheckSqrtCheckFits(int places, int value, double available = AvailableMemory());

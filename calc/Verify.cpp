@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -299,6 +300,12 @@ Verdict VerifySqrtLine(const std::string& line, int places, int value, ComputeCo
     }
     if (point == std::string::npos) return {true, "the line squared is " + target};
     return {true, kR + "r² < " + target + " < (r+1)²"};
+}
+
+double VerifySqrtPeakBytes(double length) {
+    const double limbs = std::ceil(length / kLimbDigits);
+    const double n = std::max(4.0, std::exp2(std::ceil(std::log2(limbs + 2))));
+    return sizeof(Limb) * (limbs + 4 * n + 3 * n);
 }
 
 Verdict VerifyFactorialLine(const std::string& line, int n, ComputeContext& context) {

@@ -26,3 +26,9 @@ Verdict VerifySqrtLine(const std::string& line, int places, int value, engine::C
 // primes, computed directly by a product over 1..n. Cancelled through `context`.
 Verdict VerifyFactorialLine(const std::string& line, int n, engine::ComputeContext& context);
 inline constexpr int kVerifyPrimes = 3;
+
+// Bytes the check of a square-root line of `length` characters holds at its peak,
+// beside the line: r, the wrapped square's scratch (4 transform lengths n of 32-bit
+// words, n = the power of two at least r's limbs + 2), its result, the scaled value
+// and D (n limbs each). The factorial's check holds a few numbers beside its line.
+double VerifySqrtPeakBytes(double length);

@@ -290,10 +290,12 @@ int Run(const std::vector<std::string>& args) {
     }
     const bool sqrt = request.command == Request::Command::Sqrt;
     try {
-        if (sqrt)
+        if (sqrt) {
             CheckSqrtFits(request.places, request.value, request.method);
-        else
+            if (request.verify) CheckSqrtCheckFits(request.places, request.value);
+        } else {
             CheckFactorialFits(request.value, request.method);
+        }
     } catch (const ERangeError& e) {
         throw UsageError{e.what()};
     }

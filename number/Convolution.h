@@ -37,8 +37,9 @@ void NttMultiplyHigh(const Limb* a, std::size_t na, const Limb* b, std::size_t n
 void NttSquare(const Limb* a, std::size_t n, Limb* r, ComputeContext& context);
 
 // Progress units, besides one stage of a transform over one value: loading one
-// limb modulo one prime, and turning one coefficient's residues into limbs.
-inline constexpr double kLoadWork = 1, kCrtWork = 12;
+// limb modulo one prime, turning one coefficient's residues into limbs, and
+// carrying one limb of the product.
+inline constexpr double kLoadWork = 1, kCrtWork = 12, kCarryWork = 2;
 
 // r[0..n+3) = Σ c_k·kBase^k over k < n, c being the cyclic convolution of length n of
 // a with itself: a² modulo kBase^n - 1, before the top three limbs are folded back.

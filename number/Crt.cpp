@@ -86,7 +86,10 @@ void CrtToLimbs(std::uint32_t* x1, std::uint32_t* x2, std::uint32_t* x3, std::si
     // Limb i gathers d0 of coefficient i, d1 of i - 1, d2 of i - 2 and the carry: below 4·B.
     std::uint32_t carry = 0;
     for (std::size_t i = 0; i < len; ++i) {
-        if (i % kCancelCheckInterval == 0) context.CheckCancelled();
+        if (i % kCancelCheckInterval == 0) {
+            context.CheckCancelled();
+            context.AddWork(kCarryWork * static_cast<double>(std::min(kCancelCheckInterval, len - i)));
+        }
         std::uint32_t t = carry;
         if (i < count) t += x1[i];
         if (i >= 1 && i - 1 < count) t += x2[i - 1];

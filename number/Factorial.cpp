@@ -79,6 +79,12 @@ double ProductWork(double limbs, bool square) {
     return TransformWork(static_cast<std::size_t>(limbs), square);
 }
 
+// The work of a product of a limbs by b <= a, as Multiply goes about it: slices of 2b when a >= 4b.
+double UnbalancedWork(double a, double b) {
+    if (a < 4 * b || b < 1) return ProductWork(a + b, false);
+    return a / (2 * b) * ProductWork(3 * b, false);
+}
+
 // The transform work ahead, from the sizes the loop below will meet: at each bit a
 // squaring, a product with the primes of that bit, and their product tree. One
 // pass over the primes gathers, bit by bit, the digits of the result so far and
@@ -102,14 +108,17 @@ double PlannedWork(const std::vector<std::uint32_t>& primes, const std::vector<s
             }
         }
     }
+    // The short products of the trees, below the transforms and not counted by TransformWork,
+    // add about a third (measured by bench/progress_bench at 10^7 and 10^8).
+    constexpr double kShortProducts = 1.35;
     double work = 0;
     for (std::size_t bit = 0; bit < bits; ++bit) {
         const double result = resultDigits[bit] / kLimbDigits, product = primeDigits[bit] / kLimbDigits;
         const double treeLevels = std::log2(static_cast<double>(count[bit]) / kLeafFactors + 1);
-        work += ProductWork(2 * result, true) + ProductWork(2 * result + product, false) +
+        work += ProductWork(2 * result, true) + UnbalancedWork(2 * result, product) +
                 treeLevels * ProductWork(product, false);
     }
-    return work;
+    return kShortProducts * work;
 }
 
 }  // namespace
@@ -125,7 +134,7 @@ double FactorialWork(std::uint32_t n) {
 
 double FactorialPeakBytes(std::uint32_t n) {
     const double limbs = std::lgamma(n + 1.0) / std::log(10.0) / kLimbDigits;
-    const auto length = static_cast<std::size_t>(std::min(limbs, static_cast<double>(kNttMaxLength))) + 1;
+    const auto length = static_cast<std::size_t>(std::min(limbs + 1, static_cast<double>(kNttMaxLength)));
     const double primes = 1.26 * n / std::log(std::max(2.0, static_cast<double>(n)));
     return 4.0 * (static_cast<double>(TransformScratchWords(length, false)) + 2.5 * limbs + 2 * primes);
 }

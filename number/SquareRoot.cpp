@@ -16,6 +16,9 @@ namespace engine {
 
 namespace {
 
+// Progress units per limb of a linear pass (a sum, a halving), in the units of TransformWork.
+constexpr double kLinearWork = 2;
+
 // Largest root error, in units of the last limb, that the truncation check
 // allows for; the iterations stay within a few units.
 constexpr std::uint64_t kRootErrorBound = 1'000'000;
@@ -74,6 +77,7 @@ Limbs Shifted(const Limbs& base, std::size_t up, const Limbs& correction, bool n
         Limb* piece = x.data() + at;
         carry = negative ? SubN(piece, piece, correction.data() + at, len) + SubBorrow(piece, len, carry)
                          : AddN(piece, piece, correction.data() + at, len) + AddCarry(piece, len, carry);
+        context.AddWork(kLinearWork * static_cast<double>(len));
     }
     const std::size_t rest = correction.size();
     negative ? SubBorrow(x.data() + rest, x.size() - rest, carry)
@@ -82,13 +86,59 @@ Limbs Shifted(const Limbs& base, std::size_t up, const Limbs& correction, bool n
     return x;
 }
 
-// a = a / d, top piece first, between checks for a cancel; returns the remainder.
+// a[0..n) = (remainder·B^n + a) / D, for a divisor the compiler knows; returns the remainder.
+template <Limb D>
+Limb DivideBy(Limb* a, std::size_t n, Limb remainder) {
+    std::uint64_t r = remainder;
+    for (std::size_t i = n; i-- > 0;) {
+        const std::uint64_t t = r * kBase + a[i];
+        a[i] = static_cast<Limb>(t / D);
+        r = t % D;
+    }
+    return static_cast<Limb>(r);
+}
+
+// a = a / d (d = 2 or a power of ten, or any d < kBase), top piece first, between
+// checks for a cancel; returns the remainder.
 Limb Divide(Limbs& a, Limb d, ComputeContext& context) {
     Limb remainder = 0;
     for (std::size_t end = a.size(); end > 0;) {
         context.CheckCancelled();
         const std::size_t begin = end > kCancelCheckInterval ? end - kCancelCheckInterval : 0;
-        remainder = DivSmall(a.data() + begin, a.data() + begin, end - begin, d, remainder);
+        Limb* piece = a.data() + begin;
+        const std::size_t n = end - begin;
+        switch (d) {
+            case 2:
+                remainder = DivideBy<2>(piece, n, remainder);
+                break;
+            case 10:
+                remainder = DivideBy<10>(piece, n, remainder);
+                break;
+            case 100:
+                remainder = DivideBy<100>(piece, n, remainder);
+                break;
+            case 1000:
+                remainder = DivideBy<1000>(piece, n, remainder);
+                break;
+            case 10000:
+                remainder = DivideBy<10000>(piece, n, remainder);
+                break;
+            case 100000:
+                remainder = DivideBy<100000>(piece, n, remainder);
+                break;
+            case 1000000:
+                remainder = DivideBy<1000000>(piece, n, remainder);
+                break;
+            case 10000000:
+                remainder = DivideBy<10000000>(piece, n, remainder);
+                break;
+            case 100000000:
+                remainder = DivideBy<100000000>(piece, n, remainder);
+                break;
+            default:
+                remainder = DivSmall(piece, piece, n, d, remainder);
+        }
+        context.AddWork(kLinearWork * static_cast<double>(n));
         end = begin;
     }
     Trim(a);

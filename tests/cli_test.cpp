@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -231,8 +232,6 @@ TEST(Cli, LimitsThroughPrlimit) {
     if (kAddressSanitizer)
         GTEST_SKIP() << "AddressSanitizer maps terabytes of shadow: no address-space limit fits";
     const std::string as2GiB = "prlimit --as=2147483648 --";
-    const std::string hugeStack =
-        "prlimit --stack=1125899906842624 --";  // 1 PiB: no thread stack can be mapped
     struct Case {
         std::string wrapper;
         std::vector<std::string> args;
@@ -250,7 +249,6 @@ TEST(Cli, LimitsThroughPrlimit) {
              {as2GiB, {"sqrt", "0", "--places", "2147483647"}, 0, "0\n", ""},
              {as2GiB, {"sqrt", "2147395600", "--places", "2100000000"}, 0, "46340\n", ""},
              {as2GiB, {"sqrt", "2", "--places", "2147483647", "--method", "classical"}, 2, "", "digits long"},
-             {hugeStack, {"sqrt", "2", "--places", "30"}, 0, "1.414213562373095048801688724209\n", ""},
          }) {
         const Result r = RunCli(c.args, c.wrapper);
         EXPECT_EQ(r.status, c.status) << c.wrapper << " " << c.args[1];
@@ -262,8 +260,13 @@ TEST(Cli, LimitsThroughPrlimit) {
             ExpectOneLine(r.err);
         }
     }
-    // Long enough for the transforms on two threads, had the helper started.
-    const Result r = RunCli({"sqrt", "2", "--places", "1000000"}, hugeStack);
+    // A stack limit of 1 PiB: no thread stack can be mapped. The line is long enough
+    // for the transforms on two threads, had the helper started.
+    rlimit stack{};
+    ASSERT_EQ(getrlimit(RLIMIT_STACK, &stack), 0);
+    if (stack.rlim_max != RLIM_INFINITY && stack.rlim_max < (rlim_t{1} << 50))
+        GTEST_SKIP() << "the hard stack limit is below 1 PiB: no helper thread can be kept from starting";
+    const Result r = RunCli({"sqrt", "2", "--places", "1000000"}, "prlimit --stack=1125899906842624 --");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.size(), 1000003u);
     EXPECT_EQ(r.out.substr(0, 12), "1.4142135623");

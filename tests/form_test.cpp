@@ -573,7 +573,7 @@ namespace {
 // is (noting whether that is its file-name field) and presses Enter, then says
 // yes to the question whether to replace an existing file.
 void AnswerSaveDialog(const QString& path, bool* typedInNameField) {
-    auto* timer = new QTimer;
+    auto* timer = new QTimer(qApp);  // the application's: gone with it even when the test ends first
     QObject::connect(timer, &QTimer::timeout, [timer, path, typedInNameField] {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* question = qobject_cast<QMessageBox*>(modal)) {

@@ -72,6 +72,10 @@ TEST(ResultSize, RefusesWhatMemoryCannotHoldAndClassicalJobsOverAnHour) {
               "method gives the same line in far less time."},
              {[&] { CheckSqrtFits(2147483647, 2, Method::Classical, 1e12 * gigabyte); }, "about 1,344 years"},
              {[&] { CheckFactorialFits(100000, Method::Classical, gigabyte); }, ""},
+             // the check of a root holds its wrapped square's scratch beside the line
+             {[&] { CheckSqrtCheckFits(10000000, 2, 0.2 * gigabyte); }, ""},
+             {[&] { CheckSqrtCheckFits(100000000, 2, 0.5 * gigabyte); }, "100,000,002 digits long"},
+             {[&] { CheckSqrtCheckFits(2147483647, 16, 1e-6 * gigabyte); }, ""},
              {[&] { CheckFactorialFits(1000000, Method::Classical, gigabyte); }, "about 103 minutes"},
          }) {
         const std::string message = Refusal(c.check);
