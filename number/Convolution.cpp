@@ -42,12 +42,15 @@ void ConvolveModulo(const Limb* a, std::size_t na, const Limb* b, std::size_t nb
     const NttKernels& kernels = context.Kernels();
     Load(x, a, na, n, m, context);
     ForwardNtt(x, n, m, context);
+    const std::uint32_t* other = x;
     if (b) {
         Load(y, b, nb, n, m, context);
         ForwardNtt(y, n, m, context);
-        kernels.pointwise(x, y, n, m);
-    } else {
-        kernels.pointwise(x, x, n, m);
+        other = y;
+    }
+    for (std::size_t at = 0; at < n; at += kCancelCheckInterval) {
+        context.CheckCancelled();
+        kernels.pointwise(x + at, other + at, std::min(kCancelCheckInterval, n - at), m);
     }
     context.CheckCancelled();
     InverseNtt(x, n, m, context);

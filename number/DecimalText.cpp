@@ -1,6 +1,7 @@
 // Each limb is nine digits, but the top one, which has no leading zeros.
 #include "DecimalText.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "ComputeContext.h"
@@ -15,7 +16,14 @@ void AppendDecimal(std::string& text, const Limbs& a, ComputeContext& context) {
     char top[16];
     const auto end = std::to_chars(top, top + sizeof top, a.back()).ptr;
     const std::size_t start = text.size();
-    text.resize(start + static_cast<std::size_t>(end - top) + kLimbDigits * (a.size() - 1));
+    const std::size_t size = start + static_cast<std::size_t>(end - top) + kLimbDigits * (a.size() - 1);
+    // Grown a piece at a time between checks for a cancel: hundreds of megabytes of
+    // fresh text take a tenth of a second and more to fault in and clear.
+    text.reserve(size);
+    while (text.size() < size) {
+        context.CheckCancelled();
+        text.resize(std::min(size, text.size() + kCancelCheckInterval * kLimbDigits));
+    }
     char* out = text.data() + start;
     for (const char* c = top; c != end; ++c) *out++ = *c;
     for (std::size_t i = a.size() - 1; i-- > 0;) {

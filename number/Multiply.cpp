@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "ComputeContext.h"
 #include "Convolution.h"
 #include "Karatsuba.h"
 #include "Schoolbook.h"
@@ -11,10 +12,23 @@
 
 namespace engine {
 
+Limbs ZeroLimbs(std::size_t n, const ComputeContext& context) {
+    Limbs r;
+    r.reserve(n);
+    while (r.size() < n) {
+        context.CheckCancelled();
+        r.resize(std::min(n, r.size() + kCancelCheckInterval));
+    }
+    return r;
+}
+
 void MultiplyInSlices(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t slice,
                       Limb* r, ComputeContext& context) {
-    std::fill(r, r + na + nb, 0);
-    Limbs part(slice + nb);
+    for (std::size_t at = 0; at < na + nb; at += kCancelCheckInterval) {
+        context.CheckCancelled();
+        std::fill(r + at, r + std::min(na + nb, at + kCancelCheckInterval), 0);
+    }
+    Limbs part = ZeroLimbs(slice + nb, context);
     for (std::size_t at = 0; at < na; at += slice) {
         const std::size_t len = std::min(slice, na - at);
         Multiply(a + at, len, b, nb, part.data(), context);
@@ -52,7 +66,7 @@ void Multiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb
 }
 
 Limbs Multiply(const Limbs& a, const Limbs& b, ComputeContext& context) {
-    Limbs r(a.size() + b.size());
+    Limbs r = ZeroLimbs(a.size() + b.size(), context);
     Multiply(a.data(), a.size(), b.data(), b.size(), r.data(), context);
     Trim(r);
     return r;
@@ -65,7 +79,7 @@ Limbs MultiplyHigh(const Limbs& a, const Limbs& b, std::size_t drop, ComputeCont
     Limbs r;
     if (nb >= kKaratsubaThreshold && length >= kNttThreshold && 2 * nb >= kNttThreshold && na < 4 * nb &&
         length - 1 <= kNttMaxLength) {
-        r.resize(length - drop);
+        r = ZeroLimbs(length - drop, context);
         NttMultiplyHigh(a.data(), a.size(), b.data(), b.size(), drop, r.data(), context);
     } else {
         r = Multiply(a, b, context);

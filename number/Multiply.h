@@ -17,6 +17,10 @@ void Multiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb
 void MultiplyInSlices(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t slice,
                       Limb* r, ComputeContext& context);
 
+// n zero limbs, made a piece at a time between checks for a cancel: a fresh
+// vector of hundreds of megabytes takes a tenth of a second to fault in and clear.
+Limbs ZeroLimbs(std::size_t n, const ComputeContext& context);
+
 // Trimmed in, trimmed out.
 Limbs Multiply(const Limbs& a, const Limbs& b, ComputeContext& context);
 Limbs Square(const Limbs& a, ComputeContext& context);
