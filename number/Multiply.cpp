@@ -22,6 +22,18 @@ Limbs ZeroLimbs(std::size_t n, const ComputeContext& context) {
     return r;
 }
 
+Limbs CopyLimbs(const Limb* first, const Limb* last, const ComputeContext& context) {
+    Limbs r;
+    r.reserve(static_cast<std::size_t>(last - first));
+    while (first != last) {
+        context.CheckCancelled();
+        const Limb* end = first + std::min<std::size_t>(kCancelCheckInterval, static_cast<std::size_t>(last - first));
+        r.insert(r.end(), first, end);
+        first = end;
+    }
+    return r;
+}
+
 void MultiplyInSlices(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t slice,
                       Limb* r, ComputeContext& context) {
     for (std::size_t at = 0; at < na + nb; at += kCancelCheckInterval) {
@@ -92,7 +104,17 @@ Limbs MultiplyHigh(const Limbs& a, const Limbs& b, std::size_t drop, ComputeCont
 Limbs Square(const Limbs& a, ComputeContext& context) { return Multiply(a, a, context); }
 
 Limbs MultiplyByWord(const Limbs& a, std::uint32_t w, ComputeContext& context) {
-    return w < kBase ? MulSmall(a, w) : Multiply(a, FromSmall(w), context);
+    if (w >= kBase) return Multiply(a, FromSmall(w), context);
+    Limbs r = ZeroLimbs(a.size() + 1, context);
+    Limb carry = 0;  // below w: a piece times w plus a carry below w leaves one below w
+    for (std::size_t at = 0; at < a.size(); at += kCancelCheckInterval) {
+        context.CheckCancelled();
+        const std::size_t len = std::min(kCancelCheckInterval, a.size() - at);
+        carry = MulSmall(r.data() + at, a.data() + at, len, w) + AddCarry(r.data() + at, len, carry);
+    }
+    r.back() = carry;
+    Trim(r);
+    return r;
 }
 
 }  // namespace engine

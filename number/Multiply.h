@@ -20,6 +20,8 @@ void MultiplyInSlices(const Limb* a, std::size_t na, const Limb* b, std::size_t 
 // n zero limbs, made a piece at a time between checks for a cancel: a fresh
 // vector of hundreds of megabytes takes a tenth of a second to fault in and clear.
 Limbs ZeroLimbs(std::size_t n, const ComputeContext& context);
+// A copy of [first, last), made the same way.
+Limbs CopyLimbs(const Limb* first, const Limb* last, const ComputeContext& context);
 
 // Trimmed in, trimmed out.
 Limbs Multiply(const Limbs& a, const Limbs& b, ComputeContext& context);

@@ -62,14 +62,18 @@ Signed ScaledMinus(std::uint32_t value, std::size_t shift, Limbs s, ComputeConte
         SubBorrow(s.data() + shift, t.size(), borrow);                 // cannot borrow out: s <= t·B^shift
     }
     Trim(s);
-    return {order > 0, Limbs(s.begin(), s.end())};
+    return {order > 0, CopyLimbs(s.data(), s.data() + s.size(), context)};
 }
 
 // base·B^up + sign·correction, piece by piece between checks for a cancel.
 Limbs Shifted(const Limbs& base, std::size_t up, const Limbs& correction, bool negative,
               ComputeContext& context) {
-    Limbs x(std::max(up + base.size(), correction.size()) + 1, 0);
-    std::copy(base.begin(), base.end(), x.begin() + static_cast<std::ptrdiff_t>(up));
+    Limbs x = ZeroLimbs(std::max(up + base.size(), correction.size()) + 1, context);
+    for (std::size_t at = 0; at < base.size(); at += kCancelCheckInterval) {
+        context.CheckCancelled();
+        const std::size_t len = std::min(kCancelCheckInterval, base.size() - at);
+        std::copy(base.data() + at, base.data() + at + len, x.data() + up + at);
+    }
     Limb carry = 0;  // or borrow
     for (std::size_t at = 0; at < correction.size(); at += kCancelCheckInterval) {
         context.CheckCancelled();
@@ -228,7 +232,7 @@ Limbs ScaledSquareRoot(std::uint32_t value, std::size_t places, ComputeContext& 
     // R = ⌊X / 10^guard⌋ is the answer unless X lies within the error bound of a
     // multiple of 10^guard; then R is settled by squaring.
     const std::size_t guard = kLimbDigits * fraction - places;  // 18 to 26 digits
-    Limbs r = ShiftDown(x, guard / kLimbDigits);
+    Limbs r = CopyLimbs(x.data() + std::min(x.size(), guard / kLimbDigits), x.data() + x.size(), context);
     Limb tenPower = 1;
     for (std::size_t i = 0; i < guard % kLimbDigits; ++i) tenPower *= 10;
     Divide(r, tenPower, context);
