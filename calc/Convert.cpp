@@ -118,6 +118,12 @@ int StrToIntDef(const std::string& text, int defaultValue) {
 
 std::string IntToStr(int value) { return std::to_string(value); }
 
+std::string Grouped(unsigned long long value) {
+    std::string digits = std::to_string(value);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
+    return digits;
+}
+
 std::string QuoteForMessage(const std::string& text) {
     const std::vector<std::string> shown = ShownCharacters(text);
     std::string quoted = "'";

@@ -22,6 +22,9 @@ int StrToIntDef(const std::string& text, int defaultValue);
 
 std::string IntToStr(int value);
 
+// 1234567 as "1,234,567".
+std::string Grouped(unsigned long long value);
+
 // The text in single quotes, fit to show inside a one-line message: control
 // characters (C0, DEL, C1), line and paragraph separators, bidirectional
 // controls, backslashes and bytes that are not UTF-8 are written as escapes

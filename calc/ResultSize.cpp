@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "Convert.h"
 #include "Exception.h"
 #include "Factorial.h"
 #include "SquareRoot.h"
@@ -32,12 +33,7 @@ double PeakBytes(double length, double engineBytes, Method method) {
 // as measured on the 2-core development machine (bench/gmp_compare, commands_bench).
 constexpr double kFastSecondsPerWork = 4e-10;
 
-std::string WithSeparators(double value) {
-    std::string digits = std::to_string(static_cast<unsigned long long>(value));
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(static_cast<std::size_t>(at), ",");
-    return digits;
-}
+std::string WithSeparators(double value) { return Grouped(static_cast<unsigned long long>(value)); }
 
 std::string Bytes(double bytes) {
     char text[32];

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Convert.h"
 #include "ResultSize.h"
 
 std::string DurationText(double seconds) {
@@ -40,12 +41,6 @@ std::string LongJobQuestion(double seconds, double bytes) {
 std::string RunningText(double elapsed, double secondsLeft) {
     const std::string sofar = DurationText(elapsed) + " so far, ";
     return secondsLeft < 0 ? sofar + "estimating" : sofar + "about " + DurationText(secondsLeft) + " left";
-}
-
-std::string Grouped(unsigned long long value) {
-    std::string digits = std::to_string(value);
-    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
-    return digits;
 }
 
 namespace {

@@ -38,5 +38,3 @@ private:
     std::size_t point_ = std::string::npos;
 };
 
-// 1234567 as "1,234,567".
-std::string Grouped(unsigned long long value);

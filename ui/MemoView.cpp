@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -31,13 +32,6 @@ namespace {
 constexpr int kMargin = 2;       // pixels between the frame and the text
 constexpr int kCaretWidth = 2;   // pixels
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
-
-// 1234567 as "1,234,567".
-std::string Grouped(std::size_t value) {
-    std::string digits = std::to_string(value);
-    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
-    return digits;
-}
 
 // The place in needle of a byte that is rare in the memo's text (anything but
 // a digit), or kNone. Searching for it with memchr skips over the digits.
@@ -376,7 +370,7 @@ std::optional<std::string> MemoView::goToPlace(long long place) {
     const std::size_t places = text.size() - first;
     if (static_cast<unsigned long long>(place) > places)
         return tr("this line has %1 %2")
-            .arg(QString::fromStdString(Grouped(places)), point ? tr("decimal places") : tr("digits"))
+            .arg(QLocale(QLocale::English).toString(static_cast<qulonglong>(places)), point ? tr("decimal places") : tr("digits"))
             .toStdString();
     moveCaret({caret_.line, first + static_cast<std::size_t>(place) - 1}, false, false, true);
     return std::nullopt;
