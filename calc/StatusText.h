@@ -1,4 +1,4 @@
-// What the window's status says: a line's length, the caret's decimal place, durations, the long-job question.
+// What the window's status (and the terminal's progress line) says: a line's length, the caret's decimal place, durations, the long-job question.
 #pragma once
 
 #include <cstddef>

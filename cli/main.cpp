@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -25,6 +24,7 @@
 #include "Exception.h"
 #include "LongInt.h"
 #include "ResultSize.h"
+#include "StatusText.h"
 #include "Usage.h"
 #include "Verify.h"
 
@@ -231,8 +231,7 @@ private:
         do {
             const double left = context.SecondsLeft();
             std::fprintf(stderr, "\rlongint-cli: %3d%%", static_cast<int>(context.Fraction() * 100));
-            if (left >= 0)
-                std::fprintf(stderr, ", %.0f:%02.0f left\033[K", std::floor(left / 60), std::fmod(left, 60));
+            if (left >= 0) std::fprintf(stderr, ", about %s left\033[K", DurationText(left).c_str());
         } while (!stop_.wait_for(lock, std::chrono::milliseconds(250), [this] { return done_; }));
         std::fputs("\r\033[K", stderr);  // leaves the line as it found it
     }
