@@ -107,16 +107,15 @@ double RlimitHeadroom(int resource, double used) {
     return std::max(0.0, static_cast<double>(limit.rlim_cur) - used);
 }
 
-// ⌊√value⌋ for value >= 0. Exact for every 32-bit value: the nearest double to
-// √value never rounds up past an integer.
-std::int64_t IntegerRoot(int value) {
-    return static_cast<std::int64_t>(std::sqrt(static_cast<double>(std::max(0, value))));
+// ⌊√value⌋ for value >= 0 (0 for a negative one), by the engine's integer square root.
+std::uint64_t IntegerRoot(int value) {
+    return engine::IntegerSqrt(static_cast<std::uint64_t>(std::max(0, value)));
 }
 
 // A perfect square's line is its root alone: no point, no decimals, no work.
 bool IsPerfectSquare(int value) {
-    const std::int64_t root = IntegerRoot(value);
-    return value >= 0 && root * root == value;
+    const std::uint64_t root = IntegerRoot(value);
+    return value >= 0 && root * root == static_cast<std::uint64_t>(value);
 }
 
 }  // namespace
@@ -218,5 +217,6 @@ void CheckSqrtCheckFits(int places, int value, double available) {
 }
 
 void CheckFactorialFits(int n, Method method, double available) {
-    CheckFits(FactorialLineLength(n), FactorialMemory(n, method), method, available, ClassicalFactorialSeconds(n));
+    CheckFits(FactorialLineLength(n), FactorialMemory(n, method), method, available,
+              ClassicalFactorialSeconds(n));
 }
