@@ -71,8 +71,9 @@ std::size_t CaretStatus::PointOf(const std::string& line) {
 std::string CaretStatus::LineText(int index, int count, const std::string& line) {
     const std::size_t digits = line.size() - (PointOf(line) == std::string::npos ? 0 : 1);
     const bool number = IsNumber(line);
-    return "Line " + Grouped(static_cast<unsigned>(index + 1)) + " of " + Grouped(static_cast<unsigned>(count)) +
-           ": " + Grouped(digits) + (number ? (digits == 1 ? " digit" : " digits") : " characters");
+    return "Line " + Grouped(static_cast<unsigned>(index + 1)) + " of " +
+           Grouped(static_cast<unsigned>(count)) + ": " + Grouped(digits) +
+           (number ? (digits == 1 ? " digit" : " digits") : " characters");
 }
 
 std::string CaretStatus::PlaceText(const std::string& line, std::size_t column) {

@@ -27,7 +27,8 @@ Limbs CopyLimbs(const Limb* first, const Limb* last, const ComputeContext& conte
     r.reserve(static_cast<std::size_t>(last - first));
     while (first != last) {
         context.CheckCancelled();
-        const Limb* end = first + std::min<std::size_t>(kCancelCheckInterval, static_cast<std::size_t>(last - first));
+        const Limb* end =
+            first + std::min<std::size_t>(kCancelCheckInterval, static_cast<std::size_t>(last - first));
         r.insert(r.end(), first, end);
         first = end;
     }

@@ -1,4 +1,5 @@
-// MemoView: row layout by arithmetic on line lengths, painting of the rows in view, caret, selection, find, save.
+// MemoView: row layout by arithmetic on line lengths, painting of the rows in view, caret, selection, find,
+// save.
 #include "MemoView.h"
 
 #include <QAction>
@@ -8,8 +9,8 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -29,8 +30,8 @@
 
 namespace {
 
-constexpr int kMargin = 2;       // pixels between the frame and the text
-constexpr int kCaretWidth = 2;   // pixels
+constexpr int kMargin = 2;      // pixels between the frame and the text
+constexpr int kCaretWidth = 2;  // pixels
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
 // The place in needle of a byte that is rare in the memo's text (anything but
@@ -66,7 +67,8 @@ std::size_t FindLast(const char* data, std::size_t size, const std::string& need
     const std::size_t length = needle.size(), rare = RareByte(needle);
     if (size < length) return kNone;
     if (rare != kNone) {
-        for (std::size_t end = size - length + rare + 1; end > rare;) {  // rare bytes of candidates before end
+        for (std::size_t end = size - length + rare + 1;
+             end > rare;) {  // rare bytes of candidates before end
             const void* hit = ::memrchr(data + rare, needle[rare], end - rare);
             if (!hit) return kNone;
             const std::size_t start = static_cast<std::size_t>(static_cast<const char*>(hit) - data) - rare;
@@ -107,8 +109,7 @@ MemoView::MemoView(QWidget* parent)
               place = std::stoll(text, &used);
           } catch (const std::exception&) {
           }
-          if (used == 0 || used != text.size())
-              return tr("type a whole number").toStdString();
+          if (used == 0 || used != text.size()) return tr("type a whole number").toStdString();
           return goToPlace(place).value_or("");
       })) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -117,7 +118,8 @@ MemoView::MemoView(QWidget* parent)
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
-    for (MemoPrompt* prompt : {findBar_, goToBox_}) prompt->OnClose = [this] { setFocus(Qt::OtherFocusReason); };
+    for (MemoPrompt* prompt : {findBar_, goToBox_})
+        prompt->OnClose = [this] { setFocus(Qt::OtherFocusReason); };
     auto shortcut = [this](const QKeySequence& keys, auto action) {
         auto* s = new QShortcut(keys, this);
         s->setContext(Qt::WindowShortcut);
@@ -241,11 +243,12 @@ MemoView::Position MemoView::positionAt(QPoint point, bool* atRowEnd) const {
 void MemoView::scrollToRow(std::int64_t row, bool centre) {
     const std::int64_t first = firstVisibleRow();
     const bool inView = row >= first && row < first + visibleRows();
-    const std::int64_t target = inView   ? first
-                                : centre ? std::max<std::int64_t>(0, row - visibleRows() / 2)
+    const std::int64_t target = inView        ? first
+                                : centre      ? std::max<std::int64_t>(0, row - visibleRows() / 2)
                                 : row < first ? row
                                               : row - visibleRows() + 1;
-    verticalScrollBar()->setValue(static_cast<int>(std::min<std::int64_t>(target, std::numeric_limits<int>::max())));
+    verticalScrollBar()->setValue(
+        static_cast<int>(std::min<std::int64_t>(target, std::numeric_limits<int>::max())));
 }
 
 void MemoView::moveCaret(Position position, bool extend, bool atRowEnd, bool centre) {
@@ -317,9 +320,10 @@ void MemoView::copy() const {
 void MemoView::offerPrimarySelection() {
     QClipboard* clipboard = QApplication::clipboard();
     if (!hasSelection() || !clipboard->supportsSelection()) return;
-    clipboard->setMimeData(
-        new ClipboardText([view = QPointer<MemoView>(this)] { return view ? view->selectedBytes() : QByteArray(); }),
-        QClipboard::Selection);
+    clipboard->setMimeData(new ClipboardText([view = QPointer<MemoView>(this)] {
+                               return view ? view->selectedBytes() : QByteArray();
+                           }),
+                           QClipboard::Selection);
 }
 
 bool MemoView::find(const std::string& text, bool backward) {
@@ -341,7 +345,8 @@ bool MemoView::find(const std::string& text, bool backward) {
         }
         for (std::size_t line = 0; line <= from.line; ++line) {  // from the top: up to the caret
             const std::string& s = lines_[line];
-            const std::size_t limit = line == from.line ? std::min(s.size(), from.column + length - 1) : s.size();
+            const std::size_t limit =
+                line == from.line ? std::min(s.size(), from.column + length - 1) : s.size();
             if (const std::size_t at = FindFirst(s.data(), limit, text); at != kNone) return select(line, at);
         }
         return false;
@@ -366,11 +371,13 @@ std::optional<std::string> MemoView::goToPlace(long long place) {
     if (place < 1) return tr("places start at 1").toStdString();
     const std::string& text = lines_[caret_.line];
     const void* point = std::memchr(text.data(), '.', text.size());
-    const std::size_t first = point ? static_cast<std::size_t>(static_cast<const char*>(point) - text.data()) + 1 : 0;
+    const std::size_t first =
+        point ? static_cast<std::size_t>(static_cast<const char*>(point) - text.data()) + 1 : 0;
     const std::size_t places = text.size() - first;
     if (static_cast<unsigned long long>(place) > places)
         return tr("this line has %1 %2")
-            .arg(QLocale(QLocale::English).toString(static_cast<qulonglong>(places)), point ? tr("decimal places") : tr("digits"))
+            .arg(QLocale(QLocale::English).toString(static_cast<qulonglong>(places)),
+                 point ? tr("decimal places") : tr("digits"))
             .toStdString();
     moveCaret({caret_.line, first + static_cast<std::size_t>(place) - 1}, false, false, true);
     return std::nullopt;
@@ -545,8 +552,12 @@ void MemoView::keyPressEvent(QKeyEvent* event) {
             else if (caret_.line + 1 < lines_.size())
                 to = {caret_.line + 1, 0};
             break;
-        case Qt::Key_Up: to = toRow(row - 1, cell); break;
-        case Qt::Key_Down: to = toRow(row + 1, cell); break;
+        case Qt::Key_Up:
+            to = toRow(row - 1, cell);
+            break;
+        case Qt::Key_Down:
+            to = toRow(row + 1, cell);
+            break;
         case Qt::Key_PageUp:
         case Qt::Key_PageDown: {
             const int page = event->key() == Qt::Key_PageUp ? -visibleRows() : visibleRows();
@@ -554,12 +565,15 @@ void MemoView::keyPressEvent(QKeyEvent* event) {
             to = toRow(row + page, cell);
             break;
         }
-        case Qt::Key_Home: to = wholeMemo ? Position{} : toRow(row, 0); break;
+        case Qt::Key_Home:
+            to = wholeMemo ? Position{} : toRow(row, 0);
+            break;
         case Qt::Key_End:
             to = wholeMemo ? endPosition() : toRow(row, static_cast<std::size_t>(columns_));
             if (wholeMemo) atRowEnd = false;
             break;
-        default: return QAbstractScrollArea::keyPressEvent(event);
+        default:
+            return QAbstractScrollArea::keyPressEvent(event);
     }
     moveCaret(to, extend, atRowEnd);
 }
