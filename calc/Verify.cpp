@@ -232,7 +232,7 @@ Limbs WrappedDeficit(const Limbs& r, int value, std::size_t exponent, std::size_
                      ComputeContext& context) {
     Limbs square;
     if (!r.empty() && n <= kNttMaxLength) {
-        square.resize(n + 3);
+        square.resize(n + 4);
         NttSquareWrapped(r.data(), r.size(), n, square.data(), context);
     } else {
         square =

@@ -11,7 +11,12 @@
 
 namespace engine {
 
-struct NttKernels;
+struct Modulus;
+struct WideModulus;
+template <class Mod>
+struct NttKernelsOf;
+using NttKernels = NttKernelsOf<Modulus>;
+using WideNttKernels = NttKernelsOf<WideModulus>;
 struct TransformScratch;
 
 // Thrown by the engine, at its next check, once the computation was cancelled.
@@ -72,6 +77,10 @@ public:
     void ParallelInvoke(const std::function<void()>& first, const std::function<void()>& second);
 
     const NttKernels& Kernels() const { return *kernels_; }
+    const WideNttKernels& WideKernels() const { return *wideKernels_; }
+    // The loops of the transforms modulo m's kind of prime.
+    const NttKernels& KernelsFor(const Modulus&) const { return *kernels_; }
+    const WideNttKernels& KernelsFor(const WideModulus&) const { return *wideKernels_; }
     TransformScratch& Scratch() { return *scratch_; }
     // Gives the scratch's memory back, for the end of a computation's arithmetic.
     void ReleaseScratch();
@@ -83,6 +92,7 @@ private:
     std::atomic<std::chrono::steady_clock::rep> start_;
     int threads_;
     const NttKernels* kernels_;
+    const WideNttKernels* wideKernels_;
     std::unique_ptr<ForkJoin> forkJoin_;
     std::unique_ptr<TransformScratch> scratch_;
 };

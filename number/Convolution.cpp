@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "ComputeContext.h"
 #include "Crt.h"
@@ -35,14 +36,31 @@ void Load(std::uint32_t* x, const Limb* a, std::size_t na, std::size_t n, const 
     std::fill(x + na, x + n, 0);
 }
 
+// The same for the wide transforms: value i is limbs 2i and 2i + 1, below 10^18.
+void Load(std::uint64_t* x, const Limb* a, std::size_t na, std::size_t n, const WideModulus& m,
+          ComputeContext& context) {
+    const std::size_t values = (na + 1) / 2;
+    for (std::size_t at = 0; at < values; at += kCancelCheckInterval) {
+        context.CheckCancelled();
+        const std::size_t end = std::min(values, at + kCancelCheckInterval);
+        for (std::size_t i = at; i < end; ++i) {
+            const std::uint64_t high = 2 * i + 1 < na ? a[2 * i + 1] : 0;
+            x[i] = m.Reduce(a[2 * i] + high * kBase);
+        }
+        context.AddWork(2 * kLoadWork * static_cast<double>(end - at));
+    }
+    std::fill(x + values, x + n, 0);
+}
+
 // x[0..n) = n·R^-3 times the cyclic convolution of a and b modulo one prime; b == nullptr
 // squares a. y: n words of scratch for b.
-void ConvolveModulo(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t n,
-                    const Modulus& m, std::uint32_t* x, std::uint32_t* y, ComputeContext& context) {
-    const NttKernels& kernels = context.Kernels();
+template <class M, class Word = typename M::Word>
+void ConvolveModulo(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t n, const M& m,
+                    Word* x, std::type_identity_t<Word>* y, ComputeContext& context) {
+    const NttKernelsOf<M>& kernels = context.KernelsFor(m);
     Load(x, a, na, n, m, context);
     ForwardNtt(x, n, m, context);
-    const std::uint32_t* other = x;
+    const Word* other = x;
     if (b) {
         Load(y, b, nb, n, m, context);
         ForwardNtt(y, n, m, context);
@@ -56,12 +74,45 @@ void ConvolveModulo(const Limb* a, std::size_t na, const Limb* b, std::size_t nb
     InverseNtt(x, n, m, context);
 }
 
+// The values of the wide transforms a product of `length` limbs has: ⌈length/2⌉, for
+// ⌈na/2⌉ + ⌈nb/2⌉ - 1 <= ⌈(na + nb - 1)/2⌉.
+std::size_t WideValues(std::size_t length) { return (length + 1) / 2; }
+
+// The shortest 2^k or 3·2^k (a third at least a block long) of at least `values`.
+std::size_t ShortestLength(std::size_t values) {
+    const std::size_t power = std::max<std::size_t>(2, std::bit_ceil(values));
+    const std::size_t three = power / 4 * 3;  // 3·2^k between power/2 and power
+    return three >= values && three / 3 >= kNttBlock ? three : power;
+}
+
+std::size_t WideTransformLength(std::size_t length) { return ShortestLength(WideValues(length)); }
+
+std::size_t WideScratchWords(std::size_t length, bool square) {
+    return 2 * (2 * WideValues(length) + (square ? 1 : 2) * WideTransformLength(length));
+}
+
+// The same by the wide transforms, on values of two limbs.
+void ConvolveWide(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
+                  ComputeContext& context) {
+    const std::size_t length = na + (b ? nb : na) - 1;
+    assert(na >= 1 && length <= kNttMaxLength);
+    const std::size_t values = WideValues(length), n = WideTransformLength(length);
+    const WidePrimeSet& primes = kWidePrimes;
+    auto* arena = reinterpret_cast<std::uint64_t*>(context.Scratch().Arena(WideScratchWords(length, !b)));
+    std::uint64_t *x1 = arena, *x2 = arena + values, *x3 = arena + 2 * values, *y = x3 + n;
+    ConvolveModulo(a, na, b, nb, n, primes.m1, x1, y, context);
+    ConvolveModulo(a, na, b, nb, n, primes.m2, x2, y, context);
+    ConvolveModulo(a, na, b, nb, n, primes.m3, x3, y, context);
+    CrtToLimbs(x1, x2, x3, values, n, primes, r ? r : reinterpret_cast<Limb*>(x1), length + 1, context);
+}
+
 // The arena holds the three primes' coefficients one after the other, each kept
 // to `length` once its inverse transform is done, and b's transform after them.
 void Convolve(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
               ComputeContext& context) {
     const std::size_t length = na + (b ? nb : na) - 1;
-    assert(na >= 1 && length <= kNttMaxLength);
+    if (length > kNarrowMaxLength) return ConvolveWide(a, na, b, nb, r, context);
+    assert(na >= 1);
     const std::size_t n = TransformLength(length);
     const PrimeSet& primes = PrimesFor(n);
     std::uint32_t* arena = context.Scratch().Arena(TransformScratchWords(length, b == nullptr));
@@ -76,14 +127,22 @@ void Convolve(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb
 
 std::size_t TransformLength(std::size_t length) {
     assert(length <= kNttMaxLength);
-    const std::size_t power = std::max<std::size_t>(2, std::bit_ceil(length));
-    const std::size_t three = power / 4 * 3;  // 3·2^k between power/2 and power
-    return three >= length && three / 3 >= kNttBlock ? three : power;
+    return length > kNarrowMaxLength ? WideTransformLength(length) : ShortestLength(length);
 }
 
 std::size_t TransformScratchWords(std::size_t length, bool square) {
-    const std::size_t n = TransformLength(length);
-    return 2 * length + (square ? 1 : 2) * n;
+    if (length > kNarrowMaxLength) return WideScratchWords(length, square);
+    return 2 * length + (square ? 1 : 2) * TransformLength(length);
+}
+
+void WideNttMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
+                     ComputeContext& context) {
+    assert(nb >= 1);
+    ConvolveWide(a, na, b, nb, r, context);
+}
+
+void WideNttSquare(const Limb* a, std::size_t n, Limb* r, ComputeContext& context) {
+    ConvolveWide(a, n, nullptr, 0, r, context);
 }
 
 void NttMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
@@ -106,6 +165,7 @@ void NttMultiplyHigh(const Limb* a, std::size_t na, const Limb* b, std::size_t n
 
 void NttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r, ComputeContext& context) {
     assert(std::has_single_bit(n) && na >= 1 && na <= n && n <= kNttMaxLength);
+    if (n > kNarrowMaxLength) return WideNttSquareWrapped(a, na, n, r, context);
     const PrimeSet& primes = PrimesFor(n);
     // All n coefficients are kept: the arena holds the three primes' n values each.
     std::uint32_t* arena = context.Scratch().Arena(TransformScratchWords(n, true));
@@ -113,15 +173,29 @@ void NttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r, Com
     ConvolveModulo(a, na, nullptr, 0, n, primes.m1, x1, nullptr, context);
     ConvolveModulo(a, na, nullptr, 0, n, primes.m2, x2, nullptr, context);
     ConvolveModulo(a, na, nullptr, 0, n, primes.m3, x3, nullptr, context);
-    CrtToLimbs(x1, x2, x3, n, n, primes, r, n + 3, context);
+    CrtToLimbs(x1, x2, x3, n, n, primes, r, n + 4, context);
+}
+
+void WideNttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r, ComputeContext& context) {
+    assert(std::has_single_bit(n) && n >= 4 && na >= 1 && na <= n && n <= kNttMaxLength);
+    // Values of two limbs, wrapped at n/2 of them: kBase^n - 1 = (kBase^2)^(n/2) - 1.
+    const WidePrimeSet& primes = kWidePrimes;
+    const std::size_t values = n / 2;
+    auto* arena = reinterpret_cast<std::uint64_t*>(context.Scratch().Arena(6 * values));
+    std::uint64_t *x1 = arena, *x2 = arena + values, *x3 = arena + 2 * values;
+    ConvolveModulo(a, na, nullptr, 0, values, primes.m1, x1, nullptr, context);
+    ConvolveModulo(a, na, nullptr, 0, values, primes.m2, x2, nullptr, context);
+    ConvolveModulo(a, na, nullptr, 0, values, primes.m3, x3, nullptr, context);
+    CrtToLimbs(x1, x2, x3, values, values, primes, r, n + 4, context);
 }
 
 double TransformWork(std::size_t length, bool square) {
     if (length < kNttThreshold) return 0;
-    const std::size_t n = TransformLength(std::min(length, kNttMaxLength));
-    const double transforms =
-        3.0 * (square ? 2 : 3) * static_cast<double>(length) / std::min(length, kNttMaxLength);
-    return transforms * static_cast<double>(n) * std::log2(static_cast<double>(n));
+    const std::size_t one = std::min(length, kNttMaxLength);  // longer: Karatsuba steps, about this many
+    const std::size_t n = TransformLength(one);
+    const double valueWork = one > kNarrowMaxLength ? kWideValueWork : 1;
+    const double transforms = 3.0 * (square ? 2 : 3) * static_cast<double>(length) / static_cast<double>(one);
+    return transforms * valueWork * static_cast<double>(n) * std::log2(static_cast<double>(n));
 }
 
 }  // namespace engine

@@ -9,17 +9,24 @@ namespace engine {
 
 class ComputeContext;
 
-// The longest product one transform takes: na + nb - 1 <= kNttMaxLength. Longer
-// products are split by Multiply.
-inline constexpr std::size_t kNttMaxLength = std::size_t{1} << 27;
+// Products of up to this many limbs go by transforms modulo primes below 2^32, on one
+// limb a value (up to 2^27 values: the primes' largest power-of-two order in common).
+inline constexpr std::size_t kNarrowMaxLength = std::size_t{1} << 27;
+// Longer ones by the wide transforms, modulo primes below 2^52, on two limbs a value,
+// up to their longest length 3·2^33 values. The longest product one transform takes:
+// na + nb - 1 <= kNttMaxLength (5·10^11 digits); Multiply splits longer ones.
+inline constexpr std::size_t kNttMaxLength = std::size_t{3} << 34;
 
 // The transform length for a product of `length` limbs: the shortest 2^k or 3·2^k
-// (a third at least a block long) that holds it. length <= kNttMaxLength.
+// (a third at least a block long) that holds it, in values: limbs, or for a
+// product longer than kNarrowMaxLength, pairs of limbs. length <= kNttMaxLength.
 std::size_t TransformLength(std::size_t length);
 
 // Words of 32 bits of transform scratch a product of `length` limbs takes, L = length and
-// N = TransformLength(length): 2L + 2N, or 2L + N for a square. The arena of
-// context.Scratch() grows to it and stays; the twiddle tables add a few hundred kilobytes.
+// N = TransformLength(length): 2L + 2N, or 2L + N for a square; longer than
+// kNarrowMaxLength, 64-bit words of the wide transforms, 2V + 2N or 2V + N of them for
+// V = ⌈L/2⌉ values. The arena of context.Scratch() grows to it and stays; the twiddle
+// tables add a few hundred kilobytes.
 std::size_t TransformScratchWords(std::size_t length, bool square);
 
 // r[0..na+nb) = a·b. 1 <= na, nb; na + nb - 1 <= kNttMaxLength; r overlaps neither
@@ -38,14 +45,23 @@ void NttSquare(const Limb* a, std::size_t n, Limb* r, ComputeContext& context);
 
 // Progress units, besides one stage of a transform over one value: loading one
 // limb modulo one prime, turning one coefficient's residues into limbs, and
-// carrying one limb of the product.
-inline constexpr double kLoadWork = 1, kCrtWork = 12, kCarryWork = 2;
+// carrying one limb of the product; and a stage over one value of the wide transforms.
+inline constexpr double kLoadWork = 1, kCrtWork = 12, kCarryWork = 2, kWideValueWork = 1.6;
 
-// r[0..n+3) = Σ c_k·kBase^k over k < n, c being the cyclic convolution of length n of
-// a with itself: a² modulo kBase^n - 1, before the top three limbs are folded back.
+// r[0..n+4) = Σ c_k·kBase^k over k < n, c being the cyclic convolution of length n of
+// a with itself: a² modulo kBase^n - 1, before the top limbs are folded back.
 // For a check of a square at half the transform length of NttSquare's. n a power of
-// two, 1 <= na <= n <= kNttMaxLength; r does not overlap a. Scratch: TransformScratchWords(n, true).
+// two, 1 <= na <= n <= kNttMaxLength; r does not overlap a. Scratch: 3n words
+// (past kNarrowMaxLength, values of two limbs wrapped at n/2 of them).
 void NttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r, ComputeContext& context);
+
+// The wide transforms at any length, for the tests of products shorter than
+// kNarrowMaxLength: as NttMultiply, NttSquare and NttSquareWrapped (n >= 4), with
+// the wide transforms' scratch.
+void WideNttMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
+                     ComputeContext& context);
+void WideNttSquare(const Limb* a, std::size_t n, Limb* r, ComputeContext& context);
+void WideNttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r, ComputeContext& context);
 
 // The work a product of `length` limbs costs in transforms, in the units the
 // transforms report to the context's progress (one stage over one value), its

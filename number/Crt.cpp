@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 #include "ComputeContext.h"
 #include "Convolution.h"
@@ -15,10 +16,24 @@ namespace engine {
 namespace {
 
 // R^4/n mod p: turns n·c·R^-3 into c with one Montgomery multiplication.
-std::uint32_t Unscale(const Modulus& m, std::size_t n) {
-    std::uint32_t k = m.Inverse(static_cast<std::uint32_t>(n % m.p));
+template <class M, class Word = typename M::Word>
+Word Unscale(const M& m, std::size_t n) {
+    Word k = m.Inverse(static_cast<Word>(n % m.p));
     for (int i = 0; i < 4; ++i) k = m.ToMontgomery(k);
     return k;
+}
+
+// The factors of Garner's reconstruction for transforms of length n.
+template <class M, class Word = typename M::Word>
+GarnerFactorsOf<M> Factors(const PrimeSetOf<M>& primes, std::size_t n) {
+    const M &m1 = primes.m1, &m2 = primes.m2, &m3 = primes.m3;
+    return {&primes,
+            Unscale(m1, n),
+            Unscale(m2, n),
+            Unscale(m3, n),
+            m2.ToMontgomery(m2.Inverse(m1.p % m2.p)),
+            m3.ToMontgomery(m1.p % m3.p),
+            m3.ToMontgomery(m3.Inverse(m3.Mul(m1.p % m3.p, m3.ToMontgomery(m2.p % m3.p))))};
 }
 
 // p1 and p1·p2 in base 10^9, for the digits of c = y1 + p1·y2 + p1·p2·y3.
@@ -63,20 +78,106 @@ void ToDigits(std::uint32_t* x1, std::uint32_t* x2, std::uint32_t* x3, std::size
     }
 }
 
+// The digits of a wide coefficient c = y1 + p1·y2 + p1·p2·y3 in base 10^9, with p1 (two digits)
+// and p1·p2 (four) split ahead; y1, y2, y3 < 2^52 < 10^18 take two digits each.
+struct WideRadices {
+    __extension__ typedef unsigned __int128 Wide;
+    explicit WideRadices(const WidePrimeSet& s) {
+        const Wide p1 = s.m1.p, p12 = p1 * s.m2.p;  // below 2^104 < 10^36
+        for (int i = 0; i < 2; ++i) p1Digits[i] = static_cast<std::uint64_t>(p1 / Power(i) % kBase);
+        for (int i = 0; i < 4; ++i) p12Digits[i] = static_cast<std::uint64_t>(p12 / Power(i) % kBase);
+    }
+    static Wide Power(int i) {
+        Wide b = 1;
+        while (i-- > 0) b *= kBase;
+        return b;
+    }
+    std::uint64_t p1Digits[2], p12Digits[4];
+};
+
+// c's six base-10^9 digits d0..d5 in place of its mixed-radix digits: x1 = d0 + d1·2^32,
+// x2 = d2 + d3·2^32, x3 = d4 + d5·2^32, so that x1's storage read as limbs has d0, d1 where they go.
+inline void SplitWideDigits(std::uint64_t& a, std::uint64_t& b, std::uint64_t& c, const WideRadices& r) {
+    const std::uint64_t y[2] = {a % kBase, a / kBase}, u[2] = {b % kBase, b / kBase}, v[2] = {c % kBase, c / kBase};
+    const std::uint64_t* p = r.p1Digits;
+    const std::uint64_t* q = r.p12Digits;
+    // Column k of y + p1·u + p1p2·v: at most five products below 10^18 and a carry, below 2^63.
+    std::uint64_t d[6], carry = 0;
+    for (int k = 0; k < 6; ++k) {
+        std::uint64_t column = carry + (k < 2 ? y[k] : 0);
+        for (int i = 0; i < 2; ++i)
+            if (k - i >= 0 && k - i < 2) column += p[i] * u[k - i];
+        for (int i = 0; i < 4; ++i)
+            if (k - i >= 0 && k - i < 2) column += q[i] * v[k - i];
+        d[k] = column % kBase;
+        carry = column / kBase;
+    }
+    assert(carry == 0);
+    a = d[0] | d[1] << 32;
+    b = d[2] | d[3] << 32;
+    c = d[4] | d[5] << 32;
+}
+
+void ToWideDigits(std::uint64_t* x1, std::uint64_t* x2, std::uint64_t* x3, std::size_t begin, std::size_t end,
+                  const WideGarnerFactors& factors, ComputeContext& context) {
+    constexpr std::size_t kPiece = kCancelCheckInterval / 8;  // a coefficient of two limbs: twice the work
+    const WideNttKernels& kernels = context.WideKernels();
+    const WideRadices radices(*factors.primes);
+    for (std::size_t at = begin; at < end; at += kPiece) {
+        context.CheckCancelled();
+        const std::size_t stop = std::min(end, at + kPiece);
+        kernels.garner(x1 + at, x2 + at, x3 + at, stop - at, factors);
+        for (std::size_t i = at; i < stop; ++i) SplitWideDigits(x1[i], x2[i], x3[i], radices);
+        context.AddWork(2 * kCrtWork * static_cast<double>(stop - at));
+    }
+}
+
+// Limb i of digits stored as in SplitWideDigits: the 32-bit half i of x (memcpy: the storage is 64-bit words).
+inline std::uint64_t Half(const std::uint64_t* x, std::size_t i) {
+    std::uint32_t h;
+    std::memcpy(&h, reinterpret_cast<const unsigned char*>(x) + 4 * i, 4);
+    return h;
+}
+
 }  // namespace
+
+void CrtToLimbs(std::uint64_t* x1, std::uint64_t* x2, std::uint64_t* x3, std::size_t count, std::size_t n,
+                const WidePrimeSet& primes, Limb* r, std::size_t len, ComputeContext& context) {
+    assert(2 * count <= len);
+    const WideGarnerFactors factors = Factors(primes, n);
+    if (count >= kParallelNtt / 2)
+        context.ParallelInvoke([&] { ToWideDigits(x1, x2, x3, 0, count / 2, factors, context); },
+                               [&] { ToWideDigits(x1, x2, x3, count / 2, count, factors, context); });
+    else
+        ToWideDigits(x1, x2, x3, 0, count, factors, context);
+
+    // Limb i gathers d0 or d1 of coefficient i/2 (x1's half i), d2 or d3 of the one before
+    // (x2's half i - 2) and d4 or d5 of the one before that (x3's half i - 4): below 3·B with the
+    // carry. Each limb is written after the halves it is made of were read, and a limb written
+    // past x1's end lands on halves of x2 already read.
+    auto* out = reinterpret_cast<unsigned char*>(r);
+    const std::size_t halves = 2 * count;
+    std::uint64_t carry = 0;
+    for (std::size_t i = 0; i < len; ++i) {
+        if (i % kCancelCheckInterval == 0) {
+            context.CheckCancelled();
+            context.AddWork(kCarryWork * static_cast<double>(std::min(kCancelCheckInterval, len - i)));
+        }
+        std::uint64_t t = carry;
+        if (i < halves) t += Half(x1, i);
+        if (i >= 2 && i - 2 < halves) t += Half(x2, i - 2);
+        if (i >= 4 && i - 4 < halves) t += Half(x3, i - 4);
+        carry = t / kBase;
+        const auto limb = static_cast<Limb>(t - carry * kBase);
+        std::memcpy(out + 4 * i, &limb, 4);
+    }
+    assert(carry == 0);
+}
 
 void CrtToLimbs(std::uint32_t* x1, std::uint32_t* x2, std::uint32_t* x3, std::size_t count, std::size_t n,
                 const PrimeSet& primes, Limb* r, std::size_t len, ComputeContext& context) {
     assert(count <= len);
-    const Modulus &m1 = primes.m1, &m2 = primes.m2, &m3 = primes.m3;
-    const GarnerFactors factors{&primes,
-                                Unscale(m1, n),
-                                Unscale(m2, n),
-                                Unscale(m3, n),
-                                m2.ToMontgomery(m2.Inverse(m1.p % m2.p)),
-                                m3.ToMontgomery(m1.p % m3.p),
-                                m3.ToMontgomery(m3.Inverse(static_cast<std::uint32_t>(
-                                    std::uint64_t{m1.p % m3.p} * (m2.p % m3.p) % m3.p)))};
+    const GarnerFactors factors = Factors(primes, n);
     if (count >= kParallelNtt)
         context.ParallelInvoke([&] { ToDigits(x1, x2, x3, 0, count / 2, factors, context); },
                                [&] { ToDigits(x1, x2, x3, count / 2, count, factors, context); });

@@ -22,4 +22,12 @@ class ComputeContext;
 void CrtToLimbs(std::uint32_t* x1, std::uint32_t* x2, std::uint32_t* x3, std::size_t count, std::size_t n,
                 const PrimeSet& primes, Limb* r, std::size_t len, ComputeContext& context);
 
+// The same for the wide transforms: each coefficient is a value of two limbs,
+// Σ c_i·10^(18i), below L·10^36 for a product of L values (so below 10^54 and
+// the primes' product), and the residues are n·R^-3·c_i with R = 2^52. r is x1's
+// storage taken as limbs, or overlaps none of them; x2 follows x1 at x1 + count
+// or later and x3 follows x2 likewise.
+void CrtToLimbs(std::uint64_t* x1, std::uint64_t* x2, std::uint64_t* x3, std::size_t count, std::size_t n,
+                const WidePrimeSet& primes, Limb* r, std::size_t len, ComputeContext& context);
+
 }  // namespace engine

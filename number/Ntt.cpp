@@ -1,4 +1,5 @@
-// The transforms: wide stages two to a pass with their twiddles made piece by piece, the rest block by block.
+// The transforms, for both kinds of prime: wide stages two to a pass with their twiddles made piece by piece,
+// the rest block by block.
 #include "Ntt.h"
 
 #include <algorithm>
@@ -18,34 +19,38 @@ constexpr std::size_t kChunk = kTwiddleChunk;
 static_assert(kNttBlock >= 2 * kChunk && kNttBlock % kChunk == 0);
 
 // ω^(±1) for an n-th root of unity, in Montgomery form.
-std::uint32_t RootR(const Modulus& m, std::size_t n, bool inverse) {
-    const std::uint32_t w = m.RootOfUnity(n);
+template <class M, class Word = typename M::Word>
+Word RootR(const M& m, std::size_t n, bool inverse) {
+    const Word w = m.RootOfUnity(n);
     return m.ToMontgomery(inverse ? m.Inverse(w) : w);
 }
 
 // out[j] = w^j·R for j < count, w·R given.
-void Powers(const Modulus& m, std::uint32_t wR, std::size_t count, std::uint32_t* out) {
+template <class M, class Word = typename M::Word>
+void Powers(const M& m, Word wR, std::size_t count, Word* out) {
     out[0] = m.ToMontgomery(1);
     for (std::size_t j = 1; j < count; ++j) out[j] = m.Mul(out[j - 1], wR);
 }
 
 // w^e·R for w·R given.
-std::uint32_t PowerR(const Modulus& m, std::uint32_t wR, std::size_t e) {
-    std::uint32_t result = m.ToMontgomery(1);
+template <class M, class Word = typename M::Word>
+Word PowerR(const M& m, Word wR, std::size_t e) {
+    Word result = m.ToMontgomery(1);
     for (; e > 0; e >>= 1, wR = m.Mul(wR, wR))
         if (e & 1) result = m.Mul(result, wR);
     return result;
 }
 
-void Grow(TwiddleTables& t, const Modulus& m, std::size_t widestSpan, bool inverse) {
+template <class M, class Word = typename M::Word>
+void Grow(TwiddleTablesOf<Word>& t, const M& m, std::size_t widestSpan, bool inverse) {
     if (t.fine.empty()) {
         t.fine.assign(kNttBlock, 0);
         for (std::size_t h = 1; h < kNttBlock; h *= 2)
             Powers(m, RootR(m, 2 * h, inverse), h, t.fine.data() + h);
     }
     for (std::size_t h = kNttBlock << t.level.size(); h <= widestSpan; h *= 2) {
-        std::vector<std::uint32_t> level(kChunk);
-        const std::uint32_t w = RootR(m, 2 * h, inverse);
+        std::vector<Word> level(kChunk);
+        const Word w = RootR(m, 2 * h, inverse);
         Powers(m, w, kChunk, level.data());
         t.step.push_back(m.Mul(level.back(), w));
         t.level.push_back(std::move(level));
@@ -88,37 +93,39 @@ private:
 };
 
 // Twiddle pieces ω_2h^(j)·R for j = c·kChunk + i, chunk by chunk from chunk c0 on.
+template <class M, class Word = typename M::Word>
 class Pieces {
 public:
-    Pieces(const Modulus& m, const TwiddleTables& t, std::size_t h, std::size_t c0, const NttKernels& k)
+    Pieces(const M& m, const TwiddleTablesOf<Word>& t, std::size_t h, std::size_t c0, const NttKernelsOf<M>& k)
         : m_(m),
           k_(k),
           level_(t.level[LevelOf(h)].data()),
           step_(t.step[LevelOf(h)]),
           start_(PowerR(m, t.level[LevelOf(h)][1], c0 * kChunk)) {}
     // The next chunk's factors into w.
-    void Next(std::uint32_t* w) {
+    void Next(Word* w) {
         k_.scale(w, level_, kChunk, start_, m_);
         start_ = m_.Mul(start_, step_);
     }
 
 private:
-    const Modulus& m_;
-    const NttKernels& k_;
-    const std::uint32_t* level_;
-    std::uint32_t step_, start_;
+    const M& m_;
+    const NttKernelsOf<M>& k_;
+    const Word* level_;
+    Word step_, start_;
 };
 
 // Two stages, spans h and h/2 (forward) or h/2 and h (inverse), over the whole array of n.
-void Pass4(std::uint32_t* a, std::size_t n, std::size_t h, const Modulus& m, const TwiddleTables& t,
+template <class M, class Word = typename M::Word>
+void Pass4(Word* a, std::size_t n, std::size_t h, const M& m, const TwiddleTablesOf<Word>& t,
            bool inverse, ComputeContext& context) {
-    const NttKernels& k = context.Kernels();
+    const NttKernelsOf<M>& k = context.KernelsFor(m);
     assert(h >= 2 * kChunk && n % (2 * h) == 0 && (h & (h - 1)) == 0);
     const std::size_t q = h / 2, groups = n / (2 * h), chunks = q / kChunk;
-    const std::uint32_t w4 = RootR(m, 4, inverse);  // ω_2h^q
+    const Word w4 = RootR(m, 4, inverse);  // ω_2h^q
     auto run = [&](std::size_t g0, std::size_t g1, std::size_t c0, std::size_t c1) {
-        alignas(32) std::uint32_t wh[kChunk], whq[kChunk], wq[kChunk];
-        Pieces pieces(m, t, h, c0, k);
+        alignas(64) Word wh[kChunk], whq[kChunk], wq[kChunk];
+        Pieces<M> pieces(m, t, h, c0, k);
         Meter meter(context, 2);
         for (std::size_t c = c0; c < c1; ++c) {
             pieces.Next(wh);
@@ -126,7 +133,7 @@ void Pass4(std::uint32_t* a, std::size_t n, std::size_t h, const Modulus& m, con
             std::copy(wh, wh + kChunk, wq);
             k.pointwise(wq, wh, kChunk, m);  // ω_h^j = (ω_2h^j)^2
             for (std::size_t g = g0; g < g1; ++g) {
-                std::uint32_t* x = a + g * 2 * h + c * kChunk;
+                Word* x = a + g * 2 * h + c * kChunk;
                 inverse ? k.inverseRadix4(x, h, kChunk, wh, whq, wq, m)
                         : k.forwardRadix4(x, h, kChunk, wh, whq, wq, m);
                 meter.Done(4 * kChunk);
@@ -140,19 +147,20 @@ void Pass4(std::uint32_t* a, std::size_t n, std::size_t h, const Modulus& m, con
 }
 
 // One stage of span h over the whole array.
-void Pass2(std::uint32_t* a, std::size_t n, std::size_t h, const Modulus& m, const TwiddleTables& t,
+template <class M, class Word = typename M::Word>
+void Pass2(Word* a, std::size_t n, std::size_t h, const M& m, const TwiddleTablesOf<Word>& t,
            bool inverse, ComputeContext& context) {
-    const NttKernels& k = context.Kernels();
+    const NttKernelsOf<M>& k = context.KernelsFor(m);
     assert(h >= kChunk && n % (2 * h) == 0 && (h & (h - 1)) == 0);
     const std::size_t groups = n / (2 * h), chunks = h / kChunk;
     auto run = [&](std::size_t g0, std::size_t g1, std::size_t c0, std::size_t c1) {
-        alignas(32) std::uint32_t w[kChunk];
-        Pieces pieces(m, t, h, c0, k);
+        alignas(64) Word w[kChunk];
+        Pieces<M> pieces(m, t, h, c0, k);
         Meter meter(context, 1);
         for (std::size_t c = c0; c < c1; ++c) {
             pieces.Next(w);
             for (std::size_t g = g0; g < g1; ++g) {
-                std::uint32_t* x = a + g * 2 * h + c * kChunk;
+                Word* x = a + g * 2 * h + c * kChunk;
                 inverse ? k.inverseRadix2(x, x + h, w, kChunk, m) : k.forwardRadix2(x, x + h, w, kChunk, m);
                 meter.Done(2 * kChunk);
             }
@@ -165,24 +173,25 @@ void Pass2(std::uint32_t* a, std::size_t n, std::size_t h, const Modulus& m, con
 }
 
 // The radix-3 step of a transform of length n = 3M, M >= kNttBlock.
-void Pass3(std::uint32_t* a, std::size_t n, const Modulus& m, bool inverse, ComputeContext& context) {
-    const NttKernels& k = context.Kernels();
+template <class M, class Word = typename M::Word>
+void Pass3(Word* a, std::size_t n, const M& m, bool inverse, ComputeContext& context) {
+    const NttKernelsOf<M>& k = context.KernelsFor(m);
     assert(n % 3 == 0 && n / 3 % kChunk == 0);
     const std::size_t third = n / 3, chunks = third / kChunk;
-    const std::uint32_t w = RootR(m, n, inverse), omega3 = RootR(m, 3, inverse);
-    std::vector<std::uint32_t> base(kChunk);
+    const Word w = RootR(m, n, inverse), omega3 = RootR(m, 3, inverse);
+    std::vector<Word> base(kChunk);
     Powers(m, w, kChunk, base.data());
-    const std::uint32_t step = m.Mul(base.back(), w);
+    const Word step = m.Mul(base.back(), w);
     Split(context, n, chunks, [&](std::size_t c0, std::size_t c1) {
-        alignas(32) std::uint32_t w1[kChunk], w2[kChunk];
-        std::uint32_t start = PowerR(m, w, c0 * kChunk);
+        alignas(64) Word w1[kChunk], w2[kChunk];
+        Word start = PowerR(m, w, c0 * kChunk);
         Meter meter(context, 1.6);  // log2(3) stages
         for (std::size_t c = c0; c < c1; ++c) {
             k.scale(w1, base.data(), kChunk, start, m);
             std::copy(w1, w1 + kChunk, w2);
             k.pointwise(w2, w1, kChunk, m);
             start = m.Mul(start, step);
-            std::uint32_t* x = a + c * kChunk;
+            Word* x = a + c * kChunk;
             inverse ? k.inverseRadix3(x, x + third, x + 2 * third, kChunk, w1, w2, omega3, m)
                     : k.forwardRadix3(x, x + third, x + 2 * third, kChunk, w1, w2, omega3, m);
             meter.Done(3 * kChunk);
@@ -191,10 +200,11 @@ void Pass3(std::uint32_t* a, std::size_t n, const Modulus& m, bool inverse, Comp
 }
 
 // Every block of the array through its stages inside the block.
-void Blocks(std::uint32_t* a, std::size_t n, std::size_t block, const Modulus& m, const TwiddleTables& t,
+template <class M, class Word = typename M::Word>
+void Blocks(Word* a, std::size_t n, std::size_t block, const M& m, const TwiddleTablesOf<Word>& t,
             bool inverse, ComputeContext& context) {
     assert(n % block == 0 && block <= kNttBlock);
-    const NttKernels& k = context.Kernels();
+    const NttKernelsOf<M>& k = context.KernelsFor(m);
     Split(context, n, n / block, [&](std::size_t b0, std::size_t b1) {
         Meter meter(context, std::bit_width(block - 1));
         for (std::size_t b = b0; b < b1; ++b) {
@@ -205,7 +215,8 @@ void Blocks(std::uint32_t* a, std::size_t n, std::size_t block, const Modulus& m
     });
 }
 
-void ForwardPowerOfTwo(std::uint32_t* a, std::size_t n, const Modulus& m, const TwiddleTables& t,
+template <class M, class Word = typename M::Word>
+void ForwardPowerOfTwo(Word* a, std::size_t n, const M& m, const TwiddleTablesOf<Word>& t,
                        ComputeContext& context) {
     const std::size_t block = std::min(n, kNttBlock);
     std::size_t h = n / 2;
@@ -214,7 +225,8 @@ void ForwardPowerOfTwo(std::uint32_t* a, std::size_t n, const Modulus& m, const 
     Blocks(a, n, block, m, t, false, context);
 }
 
-void InversePowerOfTwo(std::uint32_t* a, std::size_t n, const Modulus& m, const TwiddleTables& t,
+template <class M, class Word = typename M::Word>
+void InversePowerOfTwo(Word* a, std::size_t n, const M& m, const TwiddleTablesOf<Word>& t,
                        ComputeContext& context) {
     const std::size_t block = std::min(n, kNttBlock);
     Blocks(a, n, block, m, t, true, context);
@@ -231,8 +243,9 @@ bool IsPowerOfTwo(std::size_t n) { return n != 0 && (n & (n - 1)) == 0; }
 
 }  // namespace
 
-const PrimeTwiddles& Twiddles(std::vector<PrimeTwiddles>& cache, const Modulus& m, std::size_t n) {
-    auto it = std::find_if(cache.begin(), cache.end(), [&](const PrimeTwiddles& t) { return t.p == m.p; });
+template <class M, class Word = typename M::Word>
+const PrimeTwiddlesOf<Word>& TwiddlesOf(std::vector<PrimeTwiddlesOf<Word>>& cache, const M& m, std::size_t n) {
+    auto it = std::find_if(cache.begin(), cache.end(), [&](const PrimeTwiddlesOf<Word>& t) { return t.p == m.p; });
     if (it == cache.end()) {
         cache.push_back({m.p, {}, {}});
         it = cache.end() - 1;
@@ -243,28 +256,58 @@ const PrimeTwiddles& Twiddles(std::vector<PrimeTwiddles>& cache, const Modulus& 
     return *it;
 }
 
-bool IsTransformLength(std::size_t n, const Modulus& m) {
+const PrimeTwiddles& Twiddles(std::vector<PrimeTwiddles>& cache, const Modulus& m, std::size_t n) {
+    return TwiddlesOf(cache, m, n);
+}
+const WidePrimeTwiddles& Twiddles(std::vector<WidePrimeTwiddles>& cache, const WideModulus& m, std::size_t n) {
+    return TwiddlesOf(cache, m, n);
+}
+
+namespace {
+
+template <class M>
+bool IsLength(std::size_t n, const M& m) {
     if (IsPowerOfTwo(n)) return n >= 2 && std::countr_zero(n) <= m.maxLog;
     return n % 3 == 0 && IsPowerOfTwo(n / 3) && n / 3 >= kNttBlock && m.three &&
            std::countr_zero(n / 3) <= m.maxLog;
 }
 
-void ForwardNtt(std::uint32_t* a, std::size_t n, const Modulus& m, ComputeContext& context) {
-    assert(IsTransformLength(n, m));
-    const TwiddleTables& t = Twiddles(context.Scratch().twiddles, m, n).forward;
+template <class M, class Word = typename M::Word>
+void Forward(Word* a, std::size_t n, const M& m, ComputeContext& context) {
+    assert(IsLength(n, m));
+    const TwiddleTablesOf<Word>& t = Twiddles(context.Scratch().TwiddleCache(m), m, n).forward;
     if (IsPowerOfTwo(n)) return ForwardPowerOfTwo(a, n, m, t, context);
     const std::size_t third = n / 3;
     Pass3(a, n, m, false, context);
     for (int i = 0; i < 3; ++i) ForwardPowerOfTwo(a + i * third, third, m, t, context);
 }
 
-void InverseNtt(std::uint32_t* a, std::size_t n, const Modulus& m, ComputeContext& context) {
-    assert(IsTransformLength(n, m));
-    const TwiddleTables& t = Twiddles(context.Scratch().twiddles, m, n).inverse;
+template <class M, class Word = typename M::Word>
+void Inverse(Word* a, std::size_t n, const M& m, ComputeContext& context) {
+    assert(IsLength(n, m));
+    const TwiddleTablesOf<Word>& t = Twiddles(context.Scratch().TwiddleCache(m), m, n).inverse;
     if (IsPowerOfTwo(n)) return InversePowerOfTwo(a, n, m, t, context);
     const std::size_t third = n / 3;
     for (int i = 0; i < 3; ++i) InversePowerOfTwo(a + i * third, third, m, t, context);
     Pass3(a, n, m, true, context);
+}
+
+}  // namespace
+
+bool IsTransformLength(std::size_t n, const Modulus& m) { return IsLength(n, m); }
+bool IsTransformLength(std::size_t n, const WideModulus& m) { return IsLength(n, m); }
+
+void ForwardNtt(std::uint32_t* a, std::size_t n, const Modulus& m, ComputeContext& context) {
+    Forward(a, n, m, context);
+}
+void ForwardNtt(std::uint64_t* a, std::size_t n, const WideModulus& m, ComputeContext& context) {
+    Forward(a, n, m, context);
+}
+void InverseNtt(std::uint32_t* a, std::size_t n, const Modulus& m, ComputeContext& context) {
+    Inverse(a, n, m, context);
+}
+void InverseNtt(std::uint64_t* a, std::size_t n, const WideModulus& m, ComputeContext& context) {
+    Inverse(a, n, m, context);
 }
 
 }  // namespace engine

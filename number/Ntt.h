@@ -1,5 +1,5 @@
 // The number-theoretic transform modulo one prime, of length 2^k or 3·2^k: forward to a scrambled order and
-// back.
+// back; modulo a prime below 2^32 or, for the wide transforms, below 2^52.
 #pragma once
 
 #include <cstddef>
@@ -18,35 +18,43 @@ inline constexpr std::size_t kTwiddleChunk = std::size_t{1} << 12;
 
 // The twiddle factors of one prime in one direction (ω or ω^-1), for every
 // transform length: memory does not grow with the transform.
-struct TwiddleTables {
+template <class Word>
+struct TwiddleTablesOf {
     // [h + j] = ω_2h^j·R for the spans h < kNttBlock inside a block, j < h (kNttBlock words).
-    std::vector<std::uint32_t> fine;
+    std::vector<Word> fine;
     // For spans h = kNttBlock·2^i: level[i][j] = ω_2h^j·R for j < kTwiddleChunk, and
     // step[i] = ω_2h^kTwiddleChunk·R, the factor from one piece to the next.
-    std::vector<std::vector<std::uint32_t>> level;
-    std::vector<std::uint32_t> step;
+    std::vector<std::vector<Word>> level;
+    std::vector<Word> step;
 };
 
 // Both directions' tables of one prime, grown to the widest span asked for and kept.
-struct PrimeTwiddles {
-    std::uint32_t p = 0;
-    TwiddleTables forward, inverse;
+template <class Word>
+struct PrimeTwiddlesOf {
+    Word p = 0;
+    TwiddleTablesOf<Word> forward, inverse;
 };
+using PrimeTwiddles = PrimeTwiddlesOf<std::uint32_t>;
+using WidePrimeTwiddles = PrimeTwiddlesOf<std::uint64_t>;
 
 // The tables for transforms up to length n modulo m, from `cache` (made or grown there).
 const PrimeTwiddles& Twiddles(std::vector<PrimeTwiddles>& cache, const Modulus& m, std::size_t n);
+const WidePrimeTwiddles& Twiddles(std::vector<WidePrimeTwiddles>& cache, const WideModulus& m, std::size_t n);
 
 // Whether the transforms modulo m take length n: 2^k with k <= m.maxLog, or
 // 3·2^k with 3 dividing p - 1 and 2^k >= kNttBlock.
 bool IsTransformLength(std::size_t n, const Modulus& m);
+bool IsTransformLength(std::size_t n, const WideModulus& m);
 
 // In place, values in [0, p): natural order in, the transform in a scrambled (bit-reversed
 // within each third) order out. n must be a transform length for m.
-// Scratch: the twiddle tables in context.Scratch() and 12·kTwiddleChunk bytes of stack per thread.
+// Scratch: the twiddle tables in context.Scratch() and 3·kTwiddleChunk words of stack per thread.
 void ForwardNtt(std::uint32_t* a, std::size_t n, const Modulus& m, ComputeContext& context);
+void ForwardNtt(std::uint64_t* a, std::size_t n, const WideModulus& m, ComputeContext& context);
 
 // In place: the forward transform's order in, natural order out; the result is n
 // times the inverse transform (the caller scales).
 void InverseNtt(std::uint32_t* a, std::size_t n, const Modulus& m, ComputeContext& context);
+void InverseNtt(std::uint64_t* a, std::size_t n, const WideModulus& m, ComputeContext& context);
 
 }  // namespace engine

@@ -1,4 +1,4 @@
-// The transforms' inner loops in portable C++: the reference for the vector build.
+// The transforms' inner loops in portable C++, for both kinds of prime: the reference for the vector builds.
 #include <cassert>
 
 #include "NttKernels.h"
@@ -7,32 +7,35 @@ namespace engine {
 
 namespace {
 
-void ForwardRadix2(std::uint32_t* x, std::uint32_t* y, const std::uint32_t* w, std::size_t count,
-                   const Modulus& m) {
+template <class M, class Word = typename M::Word>
+void ForwardRadix2(Word* x, Word* y, const Word* w, std::size_t count,
+                   const M& m) {
     for (std::size_t j = 0; j < count; ++j) {
-        const std::uint32_t u = x[j], v = y[j];
+        const Word u = x[j], v = y[j];
         x[j] = m.Add(u, v);
         y[j] = m.Mul(m.Sub(u, v), w[j]);
     }
 }
 
-void InverseRadix2(std::uint32_t* x, std::uint32_t* y, const std::uint32_t* w, std::size_t count,
-                   const Modulus& m) {
+template <class M, class Word = typename M::Word>
+void InverseRadix2(Word* x, Word* y, const Word* w, std::size_t count,
+                   const M& m) {
     for (std::size_t j = 0; j < count; ++j) {
-        const std::uint32_t u = x[j], t = m.Mul(y[j], w[j]);
+        const Word u = x[j], t = m.Mul(y[j], w[j]);
         x[j] = m.Add(u, t);
         y[j] = m.Sub(u, t);
     }
 }
 
-void ForwardRadix4(std::uint32_t* x, std::size_t h, std::size_t count, const std::uint32_t* wh,
-                   const std::uint32_t* whq, const std::uint32_t* wq, const Modulus& m) {
+template <class M, class Word = typename M::Word>
+void ForwardRadix4(Word* x, std::size_t h, std::size_t count, const Word* wh,
+                   const Word* whq, const Word* wq, const M& m) {
     const std::size_t q = h / 2;
     assert(count <= q);
     for (std::size_t j = 0; j < count; ++j) {
-        const std::uint32_t x0 = x[j], x1 = x[j + q], x2 = x[j + h], x3 = x[j + h + q];
-        const std::uint32_t y0 = m.Add(x0, x2), y2 = m.Mul(m.Sub(x0, x2), wh[j]);
-        const std::uint32_t y1 = m.Add(x1, x3), y3 = m.Mul(m.Sub(x1, x3), whq[j]);
+        const Word x0 = x[j], x1 = x[j + q], x2 = x[j + h], x3 = x[j + h + q];
+        const Word y0 = m.Add(x0, x2), y2 = m.Mul(m.Sub(x0, x2), wh[j]);
+        const Word y1 = m.Add(x1, x3), y3 = m.Mul(m.Sub(x1, x3), whq[j]);
         x[j] = m.Add(y0, y1);
         x[j + q] = m.Mul(m.Sub(y0, y1), wq[j]);
         x[j + h] = m.Add(y2, y3);
@@ -40,15 +43,16 @@ void ForwardRadix4(std::uint32_t* x, std::size_t h, std::size_t count, const std
     }
 }
 
-void InverseRadix4(std::uint32_t* x, std::size_t h, std::size_t count, const std::uint32_t* wh,
-                   const std::uint32_t* whq, const std::uint32_t* wq, const Modulus& m) {
+template <class M, class Word = typename M::Word>
+void InverseRadix4(Word* x, std::size_t h, std::size_t count, const Word* wh,
+                   const Word* whq, const Word* wq, const M& m) {
     const std::size_t q = h / 2;
     assert(count <= q);
     for (std::size_t j = 0; j < count; ++j) {
-        const std::uint32_t t1 = m.Mul(x[j + q], wq[j]), t3 = m.Mul(x[j + h + q], wq[j]);
-        const std::uint32_t y0 = m.Add(x[j], t1), y1 = m.Sub(x[j], t1);
-        const std::uint32_t y2 = m.Add(x[j + h], t3), y3 = m.Sub(x[j + h], t3);
-        const std::uint32_t t2 = m.Mul(y2, wh[j]), u3 = m.Mul(y3, whq[j]);
+        const Word t1 = m.Mul(x[j + q], wq[j]), t3 = m.Mul(x[j + h + q], wq[j]);
+        const Word y0 = m.Add(x[j], t1), y1 = m.Sub(x[j], t1);
+        const Word y2 = m.Add(x[j + h], t3), y3 = m.Sub(x[j + h], t3);
+        const Word t2 = m.Mul(y2, wh[j]), u3 = m.Mul(y3, whq[j]);
         x[j] = m.Add(y0, t2);
         x[j + h] = m.Sub(y0, t2);
         x[j + q] = m.Add(y1, u3);
@@ -58,67 +62,80 @@ void InverseRadix4(std::uint32_t* x, std::size_t h, std::size_t count, const std
 
 // With ω3² = -1 - ω3: x0 + ω3·x1 + ω3²·x2 = (x0 - x2) + d and x0 + ω3²·x1 + ω3·x2 = (x0 - x1) - d,
 // d = ω3·(x1 - x2): one multiplication for the pair.
-void ForwardRadix3(std::uint32_t* x0, std::uint32_t* x1, std::uint32_t* x2, std::size_t count,
-                   const std::uint32_t* w1, const std::uint32_t* w2, std::uint32_t omega3, const Modulus& m) {
+template <class M, class Word = typename M::Word>
+void ForwardRadix3(Word* x0, Word* x1, Word* x2, std::size_t count,
+                   const Word* w1, const Word* w2, Word omega3, const M& m) {
     for (std::size_t j = 0; j < count; ++j) {
-        const std::uint32_t a = x0[j], b = x1[j], c = x2[j];
-        const std::uint32_t d = m.Mul(m.Sub(b, c), omega3);
+        const Word a = x0[j], b = x1[j], c = x2[j];
+        const Word d = m.Mul(m.Sub(b, c), omega3);
         x0[j] = m.Add(m.Add(a, b), c);
         x1[j] = m.Mul(m.Add(m.Sub(a, c), d), w1[j]);
         x2[j] = m.Mul(m.Sub(m.Sub(a, b), d), w2[j]);
     }
 }
 
-void InverseRadix3(std::uint32_t* x0, std::uint32_t* x1, std::uint32_t* x2, std::size_t count,
-                   const std::uint32_t* w1, const std::uint32_t* w2, std::uint32_t omega3, const Modulus& m) {
+template <class M, class Word = typename M::Word>
+void InverseRadix3(Word* x0, Word* x1, Word* x2, std::size_t count,
+                   const Word* w1, const Word* w2, Word omega3, const M& m) {
     for (std::size_t j = 0; j < count; ++j) {
-        const std::uint32_t a = x0[j], b = m.Mul(x1[j], w1[j]), c = m.Mul(x2[j], w2[j]);
-        const std::uint32_t d = m.Mul(m.Sub(b, c), omega3);
+        const Word a = x0[j], b = m.Mul(x1[j], w1[j]), c = m.Mul(x2[j], w2[j]);
+        const Word d = m.Mul(m.Sub(b, c), omega3);
         x0[j] = m.Add(m.Add(a, b), c);
         x1[j] = m.Add(m.Sub(a, c), d);
         x2[j] = m.Sub(m.Sub(a, b), d);
     }
 }
 
-void ForwardBlocks(std::uint32_t* a, std::size_t begin, std::size_t end, std::size_t block, const Modulus& m,
-                   const std::uint32_t* tw) {
+template <class M, class Word = typename M::Word>
+void ForwardBlocks(Word* a, std::size_t begin, std::size_t end, std::size_t block, const M& m,
+                   const Word* tw) {
     assert(block >= 2 && (block & (block - 1)) == 0 && (end - begin) % block == 0);
     for (std::size_t s = begin; s < end; s += block)
         for (std::size_t h = block / 2; h >= 1; h /= 2)
             for (std::size_t g = s; g < s + block; g += 2 * h) ForwardRadix2(a + g, a + g + h, tw + h, h, m);
 }
 
-void InverseBlocks(std::uint32_t* a, std::size_t begin, std::size_t end, std::size_t block, const Modulus& m,
-                   const std::uint32_t* itw) {
+template <class M, class Word = typename M::Word>
+void InverseBlocks(Word* a, std::size_t begin, std::size_t end, std::size_t block, const M& m,
+                   const Word* itw) {
     assert(block >= 2 && (block & (block - 1)) == 0 && (end - begin) % block == 0);
     for (std::size_t s = begin; s < end; s += block)
         for (std::size_t h = 1; 2 * h <= block; h *= 2)
             for (std::size_t g = s; g < s + block; g += 2 * h) InverseRadix2(a + g, a + g + h, itw + h, h, m);
 }
 
-void Pointwise(std::uint32_t* x, const std::uint32_t* y, std::size_t n, const Modulus& m) {
+template <class M, class Word = typename M::Word>
+void Pointwise(Word* x, const Word* y, std::size_t n, const M& m) {
     for (std::size_t i = 0; i < n; ++i) x[i] = m.Mul(x[i], y[i]);
 }
 
-void Scale(std::uint32_t* x, const std::uint32_t* y, std::size_t n, std::uint32_t c, const Modulus& m) {
+template <class M, class Word = typename M::Word>
+void Scale(Word* x, const Word* y, std::size_t n, Word c, const M& m) {
     for (std::size_t i = 0; i < n; ++i) x[i] = m.Mul(y[i], c);
 }
 
-void Garner(std::uint32_t* x1, std::uint32_t* x2, std::uint32_t* x3, std::size_t n, const GarnerFactors& f) {
-    const Modulus &m1 = f.primes->m1, &m2 = f.primes->m2, &m3 = f.primes->m3;
+template <class M, class Word = typename M::Word>
+void Garner(Word* x1, Word* x2, Word* x3, std::size_t n, const GarnerFactorsOf<M>& f) {
+    const M &m1 = f.primes->m1, &m2 = f.primes->m2, &m3 = f.primes->m3;
     for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t y1 = m1.Mul(x1[i], f.unscale1);
-        const std::uint32_t y2 = m2.Mul(m2.Sub(m2.Mul(x2[i], f.unscale2), y1 % m2.p), f.invP1ModP2);
-        const std::uint32_t t3 = m3.Sub(m3.Mul(x3[i], f.unscale3), y1 % m3.p);
+        const Word y1 = m1.Mul(x1[i], f.unscale1);
+        const Word y2 = m2.Mul(m2.Sub(m2.Mul(x2[i], f.unscale2), y1 % m2.p), f.invP1ModP2);
+        const Word t3 = m3.Sub(m3.Mul(x3[i], f.unscale3), y1 % m3.p);
         x1[i] = y1;
         x2[i] = y2;
         x3[i] = m3.Mul(m3.Sub(t3, m3.Mul(y2 % m3.p, f.p1ModP3)), f.invP1P2ModP3);
     }
 }
 
-const NttKernels kPlain{ForwardRadix2, InverseRadix2, ForwardRadix4, InverseRadix4,
-                        ForwardRadix3, InverseRadix3, ForwardBlocks, InverseBlocks,
-                        Pointwise,     Scale,         Garner};
+template <class M>
+constexpr NttKernelsOf<M> PlainKernels() {
+    return {ForwardRadix2<M>, InverseRadix2<M>, ForwardRadix4<M>, InverseRadix4<M>,
+            ForwardRadix3<M>, InverseRadix3<M>, ForwardBlocks<M>, InverseBlocks<M>,
+            Pointwise<M>,     Scale<M>,         Garner<M>};
+}
+
+const NttKernels kPlain = PlainKernels<Modulus>();
+const WideNttKernels kPlainWide = PlainKernels<WideModulus>();
 
 }  // namespace
 
@@ -129,5 +146,13 @@ const NttKernels* Avx2NttKernels() { return nullptr; }
 #endif
 
 const NttKernels* VectorNttKernels() { return Avx2NttKernels(); }
+
+const WideNttKernels& PlainWideNttKernels() { return kPlainWide; }
+
+#ifndef LONGINT_AVX512_KERNELS  // no vector build of the wide loops on this platform
+const WideNttKernels* Avx512WideNttKernels() { return nullptr; }
+#endif
+
+const WideNttKernels* VectorWideNttKernels() { return Avx512WideNttKernels(); }
 
 }  // namespace engine

@@ -12,7 +12,13 @@ namespace engine {
 
 struct TransformScratch {
     std::vector<PrimeTwiddles> twiddles;  // a few hundred kilobytes per prime, kept
-    // The residues of a product (see Convolution.h), grown to the largest product met.
+    std::vector<WidePrimeTwiddles> wideTwiddles;
+
+    std::vector<PrimeTwiddles>& TwiddleCache(const Modulus&) { return twiddles; }
+    std::vector<WidePrimeTwiddles>& TwiddleCache(const WideModulus&) { return wideTwiddles; }
+
+    // The residues of a product (see Convolution.h), grown to the largest product met; the
+    // wide transforms take it as 64-bit words (new[] aligns it for them).
     std::unique_ptr<std::uint32_t[]> arena;
     std::size_t arenaWords = 0;
 

@@ -105,6 +105,40 @@ TEST_F(MultiplyTest, TransformMatchesSchoolbook) {
     }
 }
 
+// The wide transforms (values of two limbs modulo primes below 2^52), which take products past
+// kNarrowMaxLength, at lengths a test affords: odd and even lengths (a half-filled top value),
+// both transform forms, squares, and on one thread and with the plain loops.
+TEST_F(MultiplyTest, WideTransformsMatchSchoolbook) {
+    for (std::size_t na = 1; na <= 40; ++na)
+        for (std::size_t nb = 1; nb <= 40; ++nb) {
+            ExpectSame(WideNttMultiply, Nines(na), Nines(nb));
+            ExpectSame(WideNttMultiply, Random(na), Random(nb));
+        }
+    for (const std::size_t n : {255, 256, 257, 1001, 4096, 5000}) {
+        ExpectSame(WideNttMultiply, Nines(n), Nines(n));
+        ExpectSame(WideNttMultiply, Random(n), Random(n / 3 + 1));
+        for (const Limbs& a : {Nines(n), Random(n)}) {
+            Limbs r(2 * n, 12345);
+            WideNttSquare(a.data(), n, r.data(), context_);
+            EXPECT_EQ(r, Product(Schoolbook, a, a)) << n << " limbs squared, seed " << seed_;
+        }
+    }
+}
+
+TEST_F(MultiplyTest, WideTransformsAgreeWithTheNarrowOnesEveryway) {
+    ComputeContext one({.threads = 1}), plain({.vectorKernels = false});
+    // Values 2^16, 3·2^15 (a third of a block and more) and 2^17 + a few: every pass kind.
+    for (const std::size_t n : {std::size_t{1} << 16, std::size_t{3} << 15, (std::size_t{1} << 17) + 3}) {
+        const Limbs a = Random(n), b = Random(n - 1);
+        const Limbs narrow = Product(NttMultiply, a, b);
+        EXPECT_EQ(Product(WideNttMultiply, a, b), narrow) << n << " limbs, seed " << seed_;
+        EXPECT_EQ(Product(WideNttMultiply, a, b, one), narrow) << n << " limbs, seed " << seed_;
+        EXPECT_EQ(Product(WideNttMultiply, a, b, plain), narrow) << n << " limbs, seed " << seed_;
+    }
+    const Limbs nines = Nines(1 << 17);
+    EXPECT_EQ(Product(WideNttMultiply, nines, nines), Product(NttMultiply, nines, nines));
+}
+
 TEST_F(MultiplyTest, SquareMatchesMultiply) {
     for (const std::size_t n : {1, 2, 39, 40, 41, 300, 749, 750, 751, 5000}) {
         for (const Limbs& a : {Nines(n), Random(n)}) {
@@ -118,6 +152,20 @@ TEST_F(MultiplyTest, SquareMatchesMultiply) {
     }
 }
 
+// x modulo kBase^n - 1, the limbs above n added back in, and kBase^n - 1 itself taken as zero.
+Limbs Folded(Limbs x, std::size_t n) {
+    while (x.size() > n) {
+        Limbs high(x.begin() + static_cast<std::ptrdiff_t>(n), x.end());
+        x.resize(n);
+        Trim(x);
+        Trim(high);
+        x = Add(x, high);
+    }
+    x.resize(n, 0);
+    if (std::all_of(x.begin(), x.end(), [](Limb limb) { return limb == kBase - 1; })) x.assign(n, 0);
+    return x;
+}
+
 // The wrapped square against its definition: the cyclic convolution's coefficients, summed with carries.
 TEST_F(MultiplyTest, WrappedSquareIsTheCyclicConvolution) {
     __extension__ typedef unsigned __int128 u128;
@@ -127,16 +175,21 @@ TEST_F(MultiplyTest, WrappedSquareIsTheCyclicConvolution) {
                 std::vector<u128> c(n, 0);
                 for (std::size_t i = 0; i < na; ++i)
                     for (std::size_t j = 0; j < na; ++j) c[(i + j) % n] += static_cast<u128>(a[i]) * a[j];
-                Limbs expected(n + 3);
+                Limbs expected(n + 4);
                 u128 carry = 0;
-                for (std::size_t k = 0; k < n + 3; ++k) {
+                for (std::size_t k = 0; k < n + 4; ++k) {
                     const u128 sum = (k < n ? c[k] : 0) + carry;
                     expected[k] = static_cast<Limb>(sum % kBase);
                     carry = sum / kBase;
                 }
-                Limbs r(n + 3, 12345);
+                Limbs r(n + 4, 12345);
                 NttSquareWrapped(a.data(), na, n, r.data(), context_);
                 EXPECT_EQ(r, expected) << na << " limbs wrapped at " << n << ", seed " << seed_;
+                // The wide transforms wrap values of two limbs: the same number modulo kBase^n - 1.
+                std::fill(r.begin(), r.end(), 12345);
+                WideNttSquareWrapped(a.data(), na, n, r.data(), context_);
+                EXPECT_EQ(Folded(r, n), Folded(expected, n))
+                    << na << " limbs wrapped wide at " << n << ", seed " << seed_;
             }
         }
     }
