@@ -288,33 +288,95 @@ TEST_F(MultiplyTest, HighHalfIsTheProductShiftedDown) {
 }
 
 // The vector loops (where the processor has them) against the plain ones, every length of both
-// forms, both directions, for every prime; and the inverse brings the values back times n.
-TEST_F(MultiplyTest, VectorTransformsMatchPlainTransforms) {
+// forms, both directions, for every prime of both kinds; and the inverse brings the values back times n.
+template <class M>
+void ExpectVectorTransformsMatchPlain(const M& m, ComputeContext& vector, std::mt19937& rng, unsigned seed) {
+    using Word = typename M::Word;
+    __extension__ typedef unsigned __int128 Wide;
     ComputeContext plainLoops({.vectorKernels = false});
-    for (const PrimeSet& primes : {kPowerOfTwoPrimes, kThreePowerPrimes}) {
-        for (const Modulus& m : {primes.m1, primes.m2, primes.m3}) {
-            std::vector<std::size_t> lengths;
-            for (std::size_t n = 2; n <= (std::size_t{1} << 17); n *= 2) lengths.push_back(n);
-            for (std::size_t n = 3 * kNttBlock; n <= 3 * (std::size_t{1} << 16); n *= 2) lengths.push_back(n);
-            for (const std::size_t n : lengths) {
-                if (!IsTransformLength(n, m)) continue;
-                std::vector<std::uint32_t> x(n);
-                for (std::uint32_t& v : x)
-                    v = rng_() % 4 == 0 ? m.p - 1 - rng_() % 2 : static_cast<std::uint32_t>(rng_() % m.p);
-                std::vector<std::uint32_t> plain = x, vector = x;
-                ForwardNtt(plain.data(), n, m, plainLoops);
-                ForwardNtt(vector.data(), n, m, context_);
-                ASSERT_EQ(plain, vector) << "forward, n " << n << ", p " << m.p << ", seed " << seed_;
-                InverseNtt(plain.data(), n, m, plainLoops);
-                InverseNtt(vector.data(), n, m, context_);
-                ASSERT_EQ(plain, vector) << "inverse, n " << n << ", p " << m.p << ", seed " << seed_;
-                for (std::size_t i = 0; i < n; ++i)
-                    ASSERT_EQ(plain[i], static_cast<std::uint32_t>(std::uint64_t{x[i]} * n % m.p))
-                        << "n " << n << ", p " << m.p;
-            }
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 2; n <= (std::size_t{1} << 17); n *= 2) lengths.push_back(n);
+    for (std::size_t n = 3 * kNttBlock; n <= 3 * (std::size_t{1} << 16); n *= 2) lengths.push_back(n);
+    for (const std::size_t n : lengths) {
+        if (!IsTransformLength(n, m)) continue;
+        std::vector<Word> x(n);
+        for (Word& v : x)
+            v = rng() % 4 == 0 ? m.p - 1 - rng() % 2
+                               : static_cast<Word>((std::uint64_t{rng()} << 32 | rng()) % m.p);
+        std::vector<Word> plain = x, vectorLoops = x;
+        ForwardNtt(plain.data(), n, m, plainLoops);
+        ForwardNtt(vectorLoops.data(), n, m, vector);
+        ASSERT_EQ(plain, vectorLoops) << "forward, n " << n << ", p " << m.p << ", seed " << seed;
+        InverseNtt(plain.data(), n, m, plainLoops);
+        InverseNtt(vectorLoops.data(), n, m, vector);
+        ASSERT_EQ(plain, vectorLoops) << "inverse, n " << n << ", p " << m.p << ", seed " << seed;
+        for (std::size_t i = 0; i < n; ++i)
+            ASSERT_EQ(plain[i], static_cast<Word>(Wide{x[i]} * n % m.p)) << "n " << n << ", p " << m.p;
+    }
+}
+
+TEST_F(MultiplyTest, VectorTransformsMatchPlainTransforms) {
+    for (const PrimeSet& primes : {kPowerOfTwoPrimes, kThreePowerPrimes})
+        for (const Modulus& m : {primes.m1, primes.m2, primes.m3})
+            ExpectVectorTransformsMatchPlain(m, context_, rng_, seed_);
+    for (const WideModulus& m : {kWidePrimes.m1, kWidePrimes.m2, kWidePrimes.m3})
+        ExpectVectorTransformsMatchPlain(m, context_, rng_, seed_);
+}
+
+// The wide loops that the transforms above leave aside (Garner's reconstruction) or take only in whole
+// pieces (pointwise products and scaling), at counts with and without a ragged end, on values 0, p - 1,
+// p - 2 and random: the vector loops give the plain ones' words. Garner's with factors of one (in
+// Montgomery form) too, where those values make its intermediates of one prime reach past the next prime.
+TEST_F(MultiplyTest, VectorWideLoopsMatchPlainLoops) {
+    const WideNttKernels& plain = PlainWideNttKernels();
+    const WideNttKernels& vector = context_.WideKernels();
+    const WidePrimeSet& primes = kWidePrimes;
+    const auto random = [&](const WideModulus& m) -> std::uint64_t {
+        const std::uint64_t edges[] = {0, m.p - 1, m.p - 2};
+        return rng_() % 4 == 0 ? edges[rng_() % 3] : (std::uint64_t{rng_()} << 32 | rng_()) % m.p;
+    };
+    const auto values = [&](const WideModulus& m, std::size_t n) {
+        std::vector<std::uint64_t> x(n);
+        for (std::uint64_t& v : x) v = random(m);
+        return x;
+    };
+    const std::uint64_t one1 = primes.m1.ToMontgomery(1), one2 = primes.m2.ToMontgomery(1),
+                        one3 = primes.m3.ToMontgomery(1);
+    for (const std::size_t n : {0, 1, 7, 8, 9, 16, 23, 1000}) {
+        for (const WideModulus& m : {primes.m1, primes.m2, primes.m3}) {
+            const std::vector<std::uint64_t> x = values(m, n), y = values(m, n);
+            std::vector<std::uint64_t> a = x, b = x;
+            plain.pointwise(a.data(), y.data(), n, m);
+            vector.pointwise(b.data(), y.data(), n, m);
+            EXPECT_EQ(a, b) << "pointwise, n " << n << ", p " << m.p << ", seed " << seed_;
+            const std::uint64_t c = random(m);
+            plain.scale(a.data(), x.data(), n, c, m);
+            vector.scale(b.data(), x.data(), n, c, m);
+            EXPECT_EQ(a, b) << "scale, n " << n << ", p " << m.p << ", seed " << seed_;
+        }
+        for (const WideGarnerFactors& f :
+             {WideGarnerFactors{&primes, random(primes.m1), random(primes.m2), random(primes.m3),
+                                random(primes.m2), random(primes.m3), random(primes.m3)},
+              WideGarnerFactors{&primes, one1, one2, one3, one2, one3, one3}}) {
+            std::vector<std::uint64_t> a1 = values(primes.m1, n), a2 = values(primes.m2, n),
+                                       a3 = values(primes.m3, n);
+            std::vector<std::uint64_t> b1 = a1, b2 = a2, b3 = a3;
+            plain.garner(a1.data(), a2.data(), a3.data(), n, f);
+            vector.garner(b1.data(), b2.data(), b3.data(), n, f);
+            EXPECT_EQ(std::tie(a1, a2, a3), std::tie(b1, b2, b3)) << "garner, n " << n << ", seed " << seed_;
         }
     }
 }
+
+#if defined(__x86_64__)
+// Where the processor has the instructions the vector loops are there (a build that lost them would
+// test the plain loops against themselves above).
+TEST(NttKernels, VectorLoopsWhereTheProcessorHasThem) {
+    EXPECT_EQ(Avx2NttKernels() != nullptr, __builtin_cpu_supports("avx2") != 0);
+    EXPECT_EQ(Avx512WideNttKernels() != nullptr,
+              __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512ifma") != 0);
+}
+#endif
 
 // Modular arithmetic near the top of the primes above 2^31, where a sum overflows 32 bits.
 TEST(ModArith, SumsAndProductsNearThePrime) {
