@@ -59,6 +59,45 @@ void BM_Square(benchmark::State& state) {
 }
 BENCHMARK(BM_Square)->Arg(1 << 17)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
+// The wide transforms (values of two limbs modulo primes below 2^52) against the narrow ones (one limb
+// modulo primes below 2^32) at the same balanced lengths, both on the vector loops where the processor has
+// them (AVX-512 IFMA and AVX2); the wide ones on their plain loops too, for reference. Wall time: two
+// threads.
+using ProductMethod = void (*)(const Limb*, std::size_t, const Limb*, std::size_t, Limb*, ComputeContext&);
+using SquareMethod = void (*)(const Limb*, std::size_t, Limb*, ComputeContext&);
+
+template <ProductMethod Method, bool vectorKernels>
+void BM_Transforms(benchmark::State& state) {
+    const std::size_t n = static_cast<std::size_t>(state.range(0));
+    const Limbs a = Random(n), b = Random(n);
+    Limbs r(2 * n);
+    ComputeContext context({.vectorKernels = vectorKernels});
+    for (auto _ : state) {
+        Method(a.data(), n, b.data(), n, r.data(), context);
+        benchmark::DoNotOptimize(r.data());
+    }
+}
+template <SquareMethod Method>
+void BM_TransformSquare(benchmark::State& state) {
+    const std::size_t n = static_cast<std::size_t>(state.range(0));
+    const Limbs a = Random(n);
+    Limbs r(2 * n);
+    ComputeContext context;
+    for (auto _ : state) {
+        Method(a.data(), n, r.data(), context);
+        benchmark::DoNotOptimize(r.data());
+    }
+}
+void BalancedLengths(benchmark::internal::Benchmark* b) {
+    for (const int n : {1 << 16, 1 << 20, 1 << 23}) b->Arg(n);
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+BENCHMARK(BM_Transforms<NttMultiply, true>)->Apply(BalancedLengths);
+BENCHMARK(BM_Transforms<WideNttMultiply, true>)->Apply(BalancedLengths);
+BENCHMARK(BM_Transforms<WideNttMultiply, false>)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TransformSquare<NttSquare>)->Apply(BalancedLengths);
+BENCHMARK(BM_TransformSquare<WideNttSquare>)->Apply(BalancedLengths);
+
 }  // namespace
 
 BENCHMARK_MAIN();
