@@ -73,7 +73,7 @@ void Multiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb
         else
             NttMultiply(a, na, b, nb, r, context);
     } else {
-        // Longer than one transform: three products of half the length.
+        // Longer than the wide transforms take (5·10^11 digits): three products of half the length.
         KaratsubaMultiply(a, na, b, nb, r, context);
     }
 }
