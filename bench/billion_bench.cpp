@@ -1,11 +1,13 @@
 // √2 at a billion places: the growth of the time from 10^8 places, the peak memory per digit, and the
 // digits checked against √200 to 10^9 - 1 places (the same digits once the point is dropped).
+// `billion_bench P` does the same at P places instead of 10^9 (2000000000 takes the wide transforms).
 //
 // Each run is a process of its own, so that its peak memory is its own. Takes minutes and about
-// 3 GB: run it alone.
+// 3 GB (at 10^9): run it alone.
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "ChildRun.h"
@@ -33,16 +35,23 @@ void Print(const char* name, const Run& run) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const int places = argc > 1 ? std::atoi(argv[1]) : 1'000'000'000;
+    if (places < 2) {
+        std::fprintf(stderr, "usage: billion_bench [places, at least 2]\n");
+        return 2;
+    }
     std::printf("| job | time | peak memory | bytes per digit |\n|---|---|---|---|\n");
     const Run small = Measure(2, 100'000'000);
     Print("sqrt(2), 10^8 places", small);
-    const Run large = Measure(2, 1'000'000'000);
-    Print("sqrt(2), 10^9 places", large);
-    const Run check = Measure(200, 999'999'999);
-    Print("sqrt(200), 10^9 - 1 places", check);
+    const Run large = Measure(2, places);
+    const std::string name = "sqrt(2), " + std::to_string(places) + " places";
+    Print(name.c_str(), large);
+    const Run check = Measure(200, places - 1);
+    const std::string checkName = "sqrt(200), " + std::to_string(places - 1) + " places";
+    Print(checkName.c_str(), check);
     const bool same = large.digest == check.digest && large.digits == check.digits;
-    std::printf("\nGrowth from 10^8 to 10^9 places: %.1f×. sqrt(2) and sqrt(200) give the same digits: %s\n",
-                large.seconds / small.seconds, same ? "yes" : "NO");
+    std::printf("\nGrowth from 10^8 to %d places: %.1f×. sqrt(2) and sqrt(200) give the same digits: %s\n",
+                places, large.seconds / small.seconds, same ? "yes" : "NO");
     return same ? 0 : 1;
 }

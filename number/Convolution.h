@@ -45,8 +45,8 @@ void NttSquare(const Limb* a, std::size_t n, Limb* r, ComputeContext& context);
 
 // Progress units, besides one stage of a transform over one value: loading one
 // limb modulo one prime, turning one coefficient's residues into limbs, and
-// carrying one limb of the product; and a stage over one value of the wide transforms.
-inline constexpr double kLoadWork = 1, kCrtWork = 12, kCarryWork = 2, kWideValueWork = 1.6;
+// carrying one limb of the product (a stage of the wide transforms: kWideValueWork in Ntt.h).
+inline constexpr double kLoadWork = 1, kCrtWork = 12, kCarryWork = 2;
 
 // r[0..n+4) = Σ c_k·kBase^k over k < n, c being the cyclic convolution of length n of
 // a with itself: a² modulo kBase^n - 1, before the top limbs are folded back.

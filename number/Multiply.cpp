@@ -7,10 +7,27 @@
 #include "ComputeContext.h"
 #include "Convolution.h"
 #include "Karatsuba.h"
+#include "NttKernels.h"
 #include "Schoolbook.h"
 #include "Thresholds.h"
 
 namespace engine {
+
+namespace {
+
+// Whether a product of `length` limbs (at least kNttThreshold) is one transform. Past
+// kNarrowMaxLength the wide transforms take it, unless the processor has vector loops for
+// the narrow transforms and none for the wide ones: then the wide ones are about four times
+// slower (bench/multiply_bench), and Karatsuba steps onto the narrow transforms, 1.5 times the
+// work a level, are faster for three levels.
+bool OneTransform(std::size_t length, const ComputeContext& context) {
+    if (length <= kNarrowMaxLength) return true;
+    const bool slowWide = &context.WideKernels() == &PlainWideNttKernels() &&
+                          &context.Kernels() != &PlainNttKernels();
+    return length <= kNttMaxLength && !(slowWide && length <= 8 * kNarrowMaxLength);
+}
+
+}  // namespace
 
 Limbs ZeroLimbs(std::size_t n, const ComputeContext& context) {
     Limbs r;
@@ -67,13 +84,13 @@ void Multiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb
     } else if (na >= 4 * nb) {
         // Much longer than b: slices of a twice as long as b, each one smaller transform.
         MultiplyInSlices(a, na, b, nb, 2 * nb, r, context);
-    } else if (na + nb - 1 <= kNttMaxLength) {
+    } else if (OneTransform(na + nb - 1, context)) {
         if (a == b && na == nb)
             NttSquare(a, na, r, context);
         else
             NttMultiply(a, na, b, nb, r, context);
     } else {
-        // Longer than one transform: three products of half the length.
+        // Longer than one transform takes: three products of half the length.
         KaratsubaMultiply(a, na, b, nb, r, context);
     }
 }
@@ -91,7 +108,7 @@ Limbs MultiplyHigh(const Limbs& a, const Limbs& b, std::size_t drop, ComputeCont
     if (drop >= length) return {};
     Limbs r;
     if (nb >= kKaratsubaThreshold && length >= kNttThreshold && 2 * nb >= kNttThreshold && na < 4 * nb &&
-        length - 1 <= kNttMaxLength) {
+        OneTransform(length - 1, context)) {
         r = ZeroLimbs(length - drop, context);
         NttMultiplyHigh(a.data(), a.size(), b.data(), b.size(), drop, r.data(), context);
     } else {

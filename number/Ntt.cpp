@@ -71,6 +71,10 @@ void Split(ComputeContext& context, std::size_t n, std::size_t count, Body body)
     context.ParallelInvoke([&] { body(std::size_t{0}, middle); }, [&] { body(middle, count); });
 }
 
+// The progress units of one stage over one value.
+constexpr double ValueWork(const Modulus&) { return 1; }
+constexpr double ValueWork(const WideModulus&) { return kWideValueWork; }
+
 // Reports work in pieces and checks for a cancel between them.
 class Meter {
 public:
@@ -126,7 +130,7 @@ void Pass4(Word* a, std::size_t n, std::size_t h, const M& m, const TwiddleTable
     auto run = [&](std::size_t g0, std::size_t g1, std::size_t c0, std::size_t c1) {
         alignas(64) Word wh[kChunk], whq[kChunk], wq[kChunk];
         Pieces<M> pieces(m, t, h, c0, k);
-        Meter meter(context, 2);
+        Meter meter(context, 2 * ValueWork(m));
         for (std::size_t c = c0; c < c1; ++c) {
             pieces.Next(wh);
             k.scale(whq, wh, kChunk, w4, m);
@@ -156,7 +160,7 @@ void Pass2(Word* a, std::size_t n, std::size_t h, const M& m, const TwiddleTable
     auto run = [&](std::size_t g0, std::size_t g1, std::size_t c0, std::size_t c1) {
         alignas(64) Word w[kChunk];
         Pieces<M> pieces(m, t, h, c0, k);
-        Meter meter(context, 1);
+        Meter meter(context, ValueWork(m));
         for (std::size_t c = c0; c < c1; ++c) {
             pieces.Next(w);
             for (std::size_t g = g0; g < g1; ++g) {
@@ -185,7 +189,7 @@ void Pass3(Word* a, std::size_t n, const M& m, bool inverse, ComputeContext& con
     Split(context, n, chunks, [&](std::size_t c0, std::size_t c1) {
         alignas(64) Word w1[kChunk], w2[kChunk];
         Word start = PowerR(m, w, c0 * kChunk);
-        Meter meter(context, 1.6);  // log2(3) stages
+        Meter meter(context, 1.6 * ValueWork(m));  // log2(3) stages
         for (std::size_t c = c0; c < c1; ++c) {
             k.scale(w1, base.data(), kChunk, start, m);
             std::copy(w1, w1 + kChunk, w2);
@@ -206,7 +210,7 @@ void Blocks(Word* a, std::size_t n, std::size_t block, const M& m, const Twiddle
     assert(n % block == 0 && block <= kNttBlock);
     const NttKernelsOf<M>& k = context.KernelsFor(m);
     Split(context, n, n / block, [&](std::size_t b0, std::size_t b1) {
-        Meter meter(context, std::bit_width(block - 1));
+        Meter meter(context, static_cast<double>(std::bit_width(block - 1)) * ValueWork(m));
         for (std::size_t b = b0; b < b1; ++b) {
             inverse ? k.inverseBlocks(a, b * block, (b + 1) * block, block, m, t.fine.data())
                     : k.forwardBlocks(a, b * block, (b + 1) * block, block, m, t.fine.data());

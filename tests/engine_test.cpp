@@ -11,6 +11,7 @@
 
 #include "Classical.h"
 #include "ComputeContext.h"
+#include "Convolution.h"
 #include "DecimalText.h"
 #include "Engine.h"
 #include "Factorial.h"
@@ -190,12 +191,24 @@ TEST(ComputeContext, FractionNeverGoesBackAndACancelHoldsUntilRestart) {
     EXPECT_NO_THROW(context.CheckCancelled());
 }
 
-// The same context goes on to the next computation: its scratch, left wherever the cancel struck, is reused.
+// A product by the wide transforms (which take products past 2^27 limbs), as text.
+std::string WideProductText(const Limbs& a, const Limbs& b, ComputeContext& context) {
+    Limbs r(a.size() + b.size());
+    WideNttMultiply(a.data(), a.size(), b.data(), b.size(), r.data(), context);
+    return ToDecimal(r, context);
+}
+
+// The same context goes on to the next computation: its scratch, left wherever the cancel struck, is reused,
+// by the narrow transforms and the wide ones in turn.
 TEST(EngineCancel, CancellingAtRandomPointsNeverCorruptsALaterResult) {
     ComputeContext context;
     const unsigned seed = std::random_device{}();
     std::mt19937 rng(seed);
+    Limbs a(300'000), b(200'001);
+    for (Limb& limb : a) limb = static_cast<Limb>(rng() % kBase);
+    for (Limb& limb : b) limb = static_cast<Limb>(rng() % kBase);
     const std::vector<std::pair<Command, std::string>> commands = {
+        {[&](ComputeContext& c) { return WideProductText(a, b, c); }, WideProductText(a, b, context)},
         {[](ComputeContext& c) { return EngineSqrtLine(400'000, 3, c); },
          EngineSqrtLine(400'000, 3, context)},
         {[](ComputeContext& c) { return EngineFactorialLine(150'000, c); },

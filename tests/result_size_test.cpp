@@ -63,7 +63,7 @@ TEST(ResultSize, RefusesWhatMemoryCannotHoldAndClassicalJobsOverAnHour) {
              {[&] { CheckSqrtFits(2147483647, 16, Method::Fast, gigabyte); }, ""},
              {[&] { CheckSqrtFits(2147483647, 0, Method::Classical, gigabyte); }, ""},
              {[&] { CheckSqrtFits(2147483647, 2, Method::Fast, gigabyte); },
-              "The result would be 2,147,483,649 digits long and need about 7.9 GB of memory; this "
+              "The result would be 2,147,483,649 digits long and need about 9.8 GB of memory; this "
               "machine has 1.0 GB free."},
              {[&] { CheckFactorialFits(2147483647, Method::Fast, gigabyte); }, "19,107,526,"},
              {[&] { CheckSqrtFits(100000, 2, Method::Classical, gigabyte); }, ""},
