@@ -72,6 +72,7 @@ void BM_Transforms(benchmark::State& state) {
     const Limbs a = Random(n), b = Random(n);
     Limbs r(2 * n);
     ComputeContext context({.vectorKernels = vectorKernels});
+    Method(a.data(), n, b.data(), n, r.data(), context);  // the scratch grown and faulted in, untimed
     for (auto _ : state) {
         Method(a.data(), n, b.data(), n, r.data(), context);
         benchmark::DoNotOptimize(r.data());
@@ -83,6 +84,7 @@ void BM_TransformSquare(benchmark::State& state) {
     const Limbs a = Random(n);
     Limbs r(2 * n);
     ComputeContext context;
+    Method(a.data(), n, r.data(), context);
     for (auto _ : state) {
         Method(a.data(), n, r.data(), context);
         benchmark::DoNotOptimize(r.data());

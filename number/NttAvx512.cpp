@@ -1,5 +1,6 @@
 // The wide transforms' inner loops on eight lanes of 64 bits with AVX-512 and its 52-bit multiply-add (IFMA);
 // built with -mavx512f -mavx512ifma, used only where the processor has both.
+
 // GCC 12 takes the undefined source register its header gives the unmasked forms for an uninitialised
 // value (its bug 105593) and would warn at every use.
 #if defined(__GNUC__) && !defined(__clang__)
