@@ -94,10 +94,10 @@ void BalancedLengths(benchmark::internal::Benchmark* b) {
     for (const int n : {1 << 12, 1 << 16, 1 << 20, 1 << 23}) b->Arg(n);
     b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
-BENCHMARK(BM_Transforms<NttMultiply, true>)->Apply(BalancedLengths);
+BENCHMARK(BM_Transforms<NarrowNttMultiply, true>)->Apply(BalancedLengths);
 BENCHMARK(BM_Transforms<WideNttMultiply, true>)->Apply(BalancedLengths);
 BENCHMARK(BM_Transforms<WideNttMultiply, false>)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TransformSquare<NttSquare>)->Apply(BalancedLengths);
+BENCHMARK(BM_TransformSquare<NarrowNttSquare>)->Apply(BalancedLengths);
 BENCHMARK(BM_TransformSquare<WideNttSquare>)->Apply(BalancedLengths);
 
 }  // namespace

@@ -106,16 +106,19 @@ void ConvolveWide(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, 
     CrtToLimbs(x1, x2, x3, values, n, primes, r ? r : reinterpret_cast<Limb*>(x1), length + 1, context);
 }
 
+std::size_t NarrowScratchWords(std::size_t length, bool square) {
+    return 2 * length + (square ? 1 : 2) * ShortestLength(length);
+}
+
 // The arena holds the three primes' coefficients one after the other, each kept
 // to `length` once its inverse transform is done, and b's transform after them.
-void Convolve(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
-              ComputeContext& context) {
+void ConvolveNarrow(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
+                    ComputeContext& context) {
     const std::size_t length = na + (b ? nb : na) - 1;
-    if (length > kNarrowMaxLength) return ConvolveWide(a, na, b, nb, r, context);
-    assert(na >= 1);
-    const std::size_t n = TransformLength(length);
+    assert(na >= 1 && length <= kNarrowMaxLength);
+    const std::size_t n = ShortestLength(length);
     const PrimeSet& primes = PrimesFor(n);
-    std::uint32_t* arena = context.Scratch().Arena(TransformScratchWords(length, b == nullptr));
+    std::uint32_t* arena = context.Scratch().Arena(NarrowScratchWords(length, b == nullptr));
     std::uint32_t *x1 = arena, *x2 = arena + length, *x3 = arena + 2 * length, *y = x3 + n;
     ConvolveModulo(a, na, b, nb, n, primes.m1, x1, y, context);
     ConvolveModulo(a, na, b, nb, n, primes.m2, x2, y, context);
@@ -123,16 +126,33 @@ void Convolve(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb
     CrtToLimbs(x1, x2, x3, length, n, primes, r ? r : x1, length + 1, context);
 }
 
+void Convolve(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
+              ComputeContext& context) {
+    const std::size_t length = na + (b ? nb : na) - 1;
+    WideTransforms(length, context) ? ConvolveWide(a, na, b, nb, r, context)
+                                    : ConvolveNarrow(a, na, b, nb, r, context);
+}
+
 }  // namespace
 
-std::size_t TransformLength(std::size_t length) {
-    assert(length <= kNttMaxLength);
-    return length > kNarrowMaxLength ? WideTransformLength(length) : ShortestLength(length);
+bool WideTransforms(std::size_t length, const ComputeContext& context) {
+    return length > kNarrowMaxLength || &context.WideKernels() != &PlainWideNttKernels();
 }
 
 std::size_t TransformScratchWords(std::size_t length, bool square) {
+    assert(length <= kNttMaxLength);
     if (length > kNarrowMaxLength) return WideScratchWords(length, square);
-    return 2 * length + (square ? 1 : 2) * TransformLength(length);
+    return std::max(NarrowScratchWords(length, square), WideScratchWords(length, square));
+}
+
+void NarrowNttMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
+                       ComputeContext& context) {
+    assert(nb >= 1);
+    ConvolveNarrow(a, na, b, nb, r, context);
+}
+
+void NarrowNttSquare(const Limb* a, std::size_t n, Limb* r, ComputeContext& context) {
+    ConvolveNarrow(a, n, nullptr, 0, r, context);
 }
 
 void WideNttMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
@@ -165,10 +185,15 @@ void NttMultiplyHigh(const Limb* a, std::size_t na, const Limb* b, std::size_t n
 
 void NttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r, ComputeContext& context) {
     assert(std::has_single_bit(n) && na >= 1 && na <= n && n <= kNttMaxLength);
-    if (n > kNarrowMaxLength) return WideNttSquareWrapped(a, na, n, r, context);
+    if (n >= 4 && WideTransforms(n, context)) return WideNttSquareWrapped(a, na, n, r, context);
+    NarrowNttSquareWrapped(a, na, n, r, context);
+}
+
+void NarrowNttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r, ComputeContext& context) {
+    assert(std::has_single_bit(n) && na >= 1 && na <= n && n <= kNarrowMaxLength);
     const PrimeSet& primes = PrimesFor(n);
     // All n coefficients are kept: the arena holds the three primes' n values each.
-    std::uint32_t* arena = context.Scratch().Arena(TransformScratchWords(n, true));
+    std::uint32_t* arena = context.Scratch().Arena(3 * n);
     std::uint32_t *x1 = arena, *x2 = arena + n, *x3 = arena + 2 * n;
     ConvolveModulo(a, na, nullptr, 0, n, primes.m1, x1, nullptr, context);
     ConvolveModulo(a, na, nullptr, 0, n, primes.m2, x2, nullptr, context);
@@ -191,11 +216,11 @@ void WideNttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r,
 
 double TransformWork(std::size_t length, bool square) {
     if (length < kNttThreshold) return 0;
+    // The narrow transforms' count, which the wide ones match (a value of two limbs counts twice).
     const std::size_t one = std::min(length, kNttMaxLength);  // longer: Karatsuba steps, about this many
-    const std::size_t n = TransformLength(one);
-    const double valueWork = one > kNarrowMaxLength ? kWideValueWork : 1;
+    const std::size_t n = ShortestLength(one);
     const double transforms = 3.0 * (square ? 2 : 3) * static_cast<double>(length) / static_cast<double>(one);
-    return transforms * valueWork * static_cast<double>(n) * std::log2(static_cast<double>(n));
+    return transforms * static_cast<double>(n) * std::log2(static_cast<double>(n));
 }
 
 }  // namespace engine

@@ -9,28 +9,31 @@ namespace engine {
 
 class ComputeContext;
 
-// Products of up to this many limbs go by transforms modulo primes below 2^32, on one
-// limb a value (up to 2^27 values: the primes' largest power-of-two order in common).
+// Products of up to this many limbs may go by the narrow transforms: modulo primes
+// below 2^32, one limb a value (up to 2^27 values: the primes' largest power-of-two
+// order in common).
 inline constexpr std::size_t kNarrowMaxLength = std::size_t{1} << 27;
-// Longer ones by the wide transforms, modulo primes below 2^52, on two limbs a value,
-// up to their longest length 3·2^33 values. The longest product one transform takes:
-// na + nb - 1 <= kNttMaxLength (5·10^11 digits); Multiply splits longer ones.
+// The wide transforms: modulo primes below 2^52, two limbs a value, up to their longest
+// length 3·2^33 values. The longest product one transform takes: na + nb - 1 <=
+// kNttMaxLength (5·10^11 digits); Multiply splits longer ones.
 inline constexpr std::size_t kNttMaxLength = std::size_t{3} << 34;
 
-// The transform length for a product of `length` limbs: the shortest 2^k or 3·2^k
-// (a third at least a block long) that holds it, in values: limbs, or for a
-// product longer than kNarrowMaxLength, pairs of limbs. length <= kNttMaxLength.
-std::size_t TransformLength(std::size_t length);
+// Whether a product of `length` limbs goes by the wide transforms: past kNarrowMaxLength,
+// and at every length where the context's loops for them are vector ones (AVX-512 with
+// the 52-bit multiply-add: 0.5 to 0.7 of the narrow transforms' time, bench/multiply_bench).
+bool WideTransforms(std::size_t length, const ComputeContext& context);
 
-// Words of 32 bits of transform scratch a product of `length` limbs takes, L = length and
-// N = TransformLength(length): 2L + 2N, or 2L + N for a square; longer than
-// kNarrowMaxLength, 64-bit words of the wide transforms, 2V + 2N or 2V + N of them for
-// V = ⌈L/2⌉ values. The arena of context.Scratch() grows to it and stays; the twiddle
-// tables add a few hundred kilobytes.
+// Words of 32 bits of transform scratch a product of `length` limbs takes, at most, by
+// either kind of transform. The narrow ones: 2L + 2N, or 2L + N for a square (L = length,
+// N the shortest transform length 2^k or 3·2^k, a third at least a block long, of at
+// least L). The wide ones: 64-bit words, 2V + 2N or 2V + N of them for V = ⌈L/2⌉ values
+// and N likewise of at least V. The arena of context.Scratch() grows to it and stays;
+// the twiddle tables add a few hundred kilobytes.
 std::size_t TransformScratchWords(std::size_t length, bool square);
 
-// r[0..na+nb) = a·b. 1 <= na, nb; na + nb - 1 <= kNttMaxLength; r overlaps neither
-// operand nor the context's scratch. Scratch: TransformScratchWords(na + nb - 1, false).
+// r[0..na+nb) = a·b, by the kind of transform WideTransforms picks. 1 <= na, nb;
+// na + nb - 1 <= kNttMaxLength; r overlaps neither operand nor the context's scratch.
+// Scratch: TransformScratchWords(na + nb - 1, false).
 void NttMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
                  ComputeContext& context);
 
@@ -43,9 +46,9 @@ void NttMultiplyHigh(const Limb* a, std::size_t na, const Limb* b, std::size_t n
 // scratch TransformScratchWords(2n - 1, true).
 void NttSquare(const Limb* a, std::size_t n, Limb* r, ComputeContext& context);
 
-// Progress units, besides one stage of a transform over one value: loading one
+// Progress units, besides one stage of a narrow transform over one value: loading one
 // limb modulo one prime, turning one coefficient's residues into limbs, and
-// carrying one limb of the product (a stage of the wide transforms: kWideValueWork in Ntt.h).
+// carrying one limb of the product. The wide transforms count a value of two limbs twice.
 inline constexpr double kLoadWork = 1, kCrtWork = 12, kCarryWork = 2;
 
 // r[0..n+4) = Σ c_k·kBase^k over k < n, c being the cyclic convolution of length n of
@@ -55,16 +58,20 @@ inline constexpr double kLoadWork = 1, kCrtWork = 12, kCarryWork = 2;
 // (past kNarrowMaxLength, values of two limbs wrapped at n/2 of them).
 void NttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r, ComputeContext& context);
 
-// The wide transforms at any length, for the tests of products shorter than
-// kNarrowMaxLength: as NttMultiply, NttSquare and NttSquareWrapped (n >= 4), with
-// the wide transforms' scratch.
+// One kind of transform whatever the length, for the tests and the benchmarks: as
+// NttMultiply, NttSquare and NttSquareWrapped; the narrow ones up to kNarrowMaxLength,
+// the wide ones from n >= 4 for the wrapped square.
+void NarrowNttMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
+                       ComputeContext& context);
+void NarrowNttSquare(const Limb* a, std::size_t n, Limb* r, ComputeContext& context);
+void NarrowNttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r, ComputeContext& context);
 void WideNttMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
                      ComputeContext& context);
 void WideNttSquare(const Limb* a, std::size_t n, Limb* r, ComputeContext& context);
 void WideNttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r, ComputeContext& context);
 
 // The work a product of `length` limbs costs in transforms, in the units the
-// transforms report to the context's progress (one stage over one value), its
+// transforms report to the context's progress (one stage over one limb's value), its
 // loads and its reconstruction included; none for a product too short for the transforms.
 double TransformWork(std::size_t length, bool square);
 

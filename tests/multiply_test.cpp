@@ -96,12 +96,12 @@ TEST_F(MultiplyTest, KaratsubaMatchesSchoolbook) {
 TEST_F(MultiplyTest, TransformMatchesSchoolbook) {
     for (std::size_t na = 1; na <= 48; ++na)
         for (std::size_t nb = 1; nb <= 48; ++nb) {
-            ExpectSame(NttMultiply, Nines(na), Nines(nb));
-            ExpectSame(NttMultiply, Random(na), Random(nb));
+            ExpectSame(NarrowNttMultiply, Nines(na), Nines(nb));
+            ExpectSame(NarrowNttMultiply, Random(na), Random(nb));
         }
     for (const std::size_t n : {255, 256, 257, 1000, 2048, 3001}) {
-        ExpectSame(NttMultiply, Nines(n), Nines(n));
-        ExpectSame(NttMultiply, Random(n), Random(n / 3 + 1));
+        ExpectSame(NarrowNttMultiply, Nines(n), Nines(n));
+        ExpectSame(NarrowNttMultiply, Random(n), Random(n / 3 + 1));
     }
 }
 
@@ -130,7 +130,7 @@ TEST_F(MultiplyTest, WideTransformsAgreeWithTheNarrowOnesEveryway) {
     // Values 2^16, 3·2^15 (a third of a block and more) and 2^17 + a few: every pass kind.
     for (const std::size_t n : {std::size_t{1} << 16, std::size_t{3} << 15, (std::size_t{1} << 17) + 3}) {
         const Limbs a = Random(n), b = Random(n - 1);
-        const Limbs narrow = Product(NttMultiply, a, b);
+        const Limbs narrow = Product(NarrowNttMultiply, a, b);
         EXPECT_EQ(Product(WideNttMultiply, a, b), narrow) << n << " limbs, seed " << seed_;
         EXPECT_EQ(Product(WideNttMultiply, a, b, one), narrow) << n << " limbs, seed " << seed_;
         EXPECT_EQ(Product(WideNttMultiply, a, b, plain), narrow) << n << " limbs, seed " << seed_;
@@ -139,11 +139,24 @@ TEST_F(MultiplyTest, WideTransformsAgreeWithTheNarrowOnesEveryway) {
     EXPECT_EQ(Product(WideNttMultiply, nines, nines), Product(NttMultiply, nines, nines));
 }
 
+// The wide transforms take every product past the narrow ones' longest, and shorter ones only
+// with vector loops of their own.
+TEST(WideTransforms, TakeTheProductsTheyAreFasterFor) {
+    ComputeContext plain({.vectorKernels = false}), vector;
+    const bool vectorWide = VectorWideNttKernels() != nullptr;
+    for (const std::size_t length : {kNttThreshold, kNarrowMaxLength}) {
+        EXPECT_FALSE(WideTransforms(length, plain)) << length;
+        EXPECT_EQ(WideTransforms(length, vector), vectorWide) << length;
+    }
+    EXPECT_TRUE(WideTransforms(kNarrowMaxLength + 1, plain));
+    EXPECT_TRUE(WideTransforms(kNttMaxLength, vector));
+}
+
 TEST_F(MultiplyTest, SquareMatchesMultiply) {
     for (const std::size_t n : {1, 2, 39, 40, 41, 300, 749, 750, 751, 5000}) {
         for (const Limbs& a : {Nines(n), Random(n)}) {
             Limbs r(2 * n);
-            NttSquare(a.data(), n, r.data(), context_);
+            NarrowNttSquare(a.data(), n, r.data(), context_);
             EXPECT_EQ(r, Product(Schoolbook, a, a)) << n << " limbs, seed " << seed_;
             Limbs t = a;
             Trim(t);
@@ -183,7 +196,7 @@ TEST_F(MultiplyTest, WrappedSquareIsTheCyclicConvolution) {
                     carry = sum / kBase;
                 }
                 Limbs r(n + 4, 12345);
-                NttSquareWrapped(a.data(), na, n, r.data(), context_);
+                NarrowNttSquareWrapped(a.data(), na, n, r.data(), context_);
                 EXPECT_EQ(r, expected) << na << " limbs wrapped at " << n << ", seed " << seed_;
                 // The wide transforms wrap values of two limbs: the same number modulo kBase^n - 1.
                 std::fill(r.begin(), r.end(), 12345);
@@ -198,13 +211,15 @@ TEST_F(MultiplyTest, WrappedSquareIsTheCyclicConvolution) {
 // Long products, checked against Karatsuba (too slow for schoolbook), on one and on two threads.
 TEST_F(MultiplyTest, LongProductsAreTheSameOnOneAndTwoThreads) {
     ComputeContext two({.threads = 2}), one({.threads = 1});
-    for (const std::size_t n : {20'000, 70'000}) {
-        const Limbs a = Random(n), b = Random(n - 777);
-        const Limbs twoThreads = Product(NttMultiply, a, b, two);
-        const Limbs oneThread = Product(NttMultiply, a, b, one);
-        EXPECT_EQ(twoThreads, oneThread);
-        if (n == 20'000) {
-            EXPECT_EQ(oneThread, Product(KaratsubaMultiply, a, b)) << "seed " << seed_;
+    for (const Method method : {NarrowNttMultiply, WideNttMultiply}) {
+        for (const std::size_t n : {20'000, 70'000}) {
+            const Limbs a = Random(n), b = Random(n - 777);
+            const Limbs twoThreads = Product(method, a, b, two);
+            const Limbs oneThread = Product(method, a, b, one);
+            EXPECT_EQ(twoThreads, oneThread);
+            if (n == 20'000) {
+                EXPECT_EQ(oneThread, Product(KaratsubaMultiply, a, b)) << "seed " << seed_;
+            }
         }
     }
     ExpectSame(NttMultiply, Nines(70'000), Nines(3));
@@ -238,6 +253,7 @@ TEST_F(MultiplyTest, DispatchMatchesGmpAroundEveryThreshold) {
         {2 * kNttBlock, 2 * kNttBlock + 1},
         {third, third},
         {third + 1, third},
+        {third + 1, third + 1},  // the wide transforms' first values past 3·2^k
         {kParallelNtt / 2, kParallelNtt / 2},
         {kParallelNtt / 2 + 5, kParallelNtt / 2 + 3},
     };
