@@ -74,6 +74,16 @@ void ConvolveModulo(const Limb* a, std::size_t na, const Limb* b, std::size_t nb
     InverseNtt(x, n, m, context);
 }
 
+// ConvolveModulo modulo each prime of the set, into x1, x2 and x3 (y: b's scratch, or nullptr for a square).
+template <class M, class Word = typename M::Word>
+void ConvolveThree(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t n,
+                   const PrimeSetOf<M>& primes, Word* x1, Word* x2, Word* x3, std::type_identity_t<Word>* y,
+                   ComputeContext& context) {
+    ConvolveModulo(a, na, b, nb, n, primes.m1, x1, y, context);
+    ConvolveModulo(a, na, b, nb, n, primes.m2, x2, y, context);
+    ConvolveModulo(a, na, b, nb, n, primes.m3, x3, y, context);
+}
+
 // The values of the wide transforms a product of `length` limbs has: ⌈length/2⌉, for
 // ⌈na/2⌉ + ⌈nb/2⌉ - 1 <= ⌈(na + nb - 1)/2⌉.
 std::size_t WideValues(std::size_t length) { return (length + 1) / 2; }
@@ -100,9 +110,7 @@ void ConvolveWide(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, 
     const WidePrimeSet& primes = kWidePrimes;
     auto* arena = reinterpret_cast<std::uint64_t*>(context.Scratch().Arena(WideScratchWords(length, !b)));
     std::uint64_t *x1 = arena, *x2 = arena + values, *x3 = arena + 2 * values, *y = x3 + n;
-    ConvolveModulo(a, na, b, nb, n, primes.m1, x1, y, context);
-    ConvolveModulo(a, na, b, nb, n, primes.m2, x2, y, context);
-    ConvolveModulo(a, na, b, nb, n, primes.m3, x3, y, context);
+    ConvolveThree(a, na, b, nb, n, primes, x1, x2, x3, y, context);
     CrtToLimbs(x1, x2, x3, values, n, primes, r ? r : reinterpret_cast<Limb*>(x1), length + 1, context);
 }
 
@@ -120,9 +128,7 @@ void ConvolveNarrow(const Limb* a, std::size_t na, const Limb* b, std::size_t nb
     const PrimeSet& primes = PrimesFor(n);
     std::uint32_t* arena = context.Scratch().Arena(NarrowScratchWords(length, b == nullptr));
     std::uint32_t *x1 = arena, *x2 = arena + length, *x3 = arena + 2 * length, *y = x3 + n;
-    ConvolveModulo(a, na, b, nb, n, primes.m1, x1, y, context);
-    ConvolveModulo(a, na, b, nb, n, primes.m2, x2, y, context);
-    ConvolveModulo(a, na, b, nb, n, primes.m3, x3, y, context);
+    ConvolveThree(a, na, b, nb, n, primes, x1, x2, x3, y, context);
     CrtToLimbs(x1, x2, x3, length, n, primes, r ? r : x1, length + 1, context);
 }
 
@@ -195,9 +201,7 @@ void NarrowNttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* 
     // All n coefficients are kept: the arena holds the three primes' n values each.
     std::uint32_t* arena = context.Scratch().Arena(3 * n);
     std::uint32_t *x1 = arena, *x2 = arena + n, *x3 = arena + 2 * n;
-    ConvolveModulo(a, na, nullptr, 0, n, primes.m1, x1, nullptr, context);
-    ConvolveModulo(a, na, nullptr, 0, n, primes.m2, x2, nullptr, context);
-    ConvolveModulo(a, na, nullptr, 0, n, primes.m3, x3, nullptr, context);
+    ConvolveThree(a, na, nullptr, 0, n, primes, x1, x2, x3, nullptr, context);
     CrtToLimbs(x1, x2, x3, n, n, primes, r, n + 4, context);
 }
 
@@ -208,9 +212,7 @@ void WideNttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r,
     const std::size_t values = n / 2;
     auto* arena = reinterpret_cast<std::uint64_t*>(context.Scratch().Arena(6 * values));
     std::uint64_t *x1 = arena, *x2 = arena + values, *x3 = arena + 2 * values;
-    ConvolveModulo(a, na, nullptr, 0, values, primes.m1, x1, nullptr, context);
-    ConvolveModulo(a, na, nullptr, 0, values, primes.m2, x2, nullptr, context);
-    ConvolveModulo(a, na, nullptr, 0, values, primes.m3, x3, nullptr, context);
+    ConvolveThree(a, na, nullptr, 0, values, primes, x1, x2, x3, nullptr, context);
     CrtToLimbs(x1, x2, x3, values, values, primes, r, n + 4, context);
 }
 
