@@ -24,32 +24,44 @@ const PrimeSet& PrimesFor(std::size_t n) {
     return std::has_single_bit(n) ? kPowerOfTwoPrimes : kThreePowerPrimes;
 }
 
+// body(begin, end) over [0, count), a piece of at most kCancelCheckInterval at a time with a check
+// for a cancel before each; in two halves on two threads when count is long.
+template <class Body>
+void InPieces(std::size_t count, ComputeContext& context, Body body) {
+    auto run = [&](std::size_t from, std::size_t to) {
+        for (std::size_t at = from; at < to; at += kCancelCheckInterval) {
+            context.CheckCancelled();
+            body(at, std::min(to, at + kCancelCheckInterval));
+        }
+    };
+    if (count < kParallelNtt) return run(0, count);
+    context.ParallelInvoke([&] { run(0, count / 2); }, [&] { run(count / 2, count); });
+}
+
 // x[0..n) = the operand times R^-1 modulo p (a Montgomery reduction, no division), zero-padded.
 void Load(std::uint32_t* x, const Limb* a, std::size_t na, std::size_t n, const Modulus& m,
           ComputeContext& context) {
-    for (std::size_t at = 0; at < na; at += kCancelCheckInterval) {
-        context.CheckCancelled();
-        const std::size_t end = std::min(na, at + kCancelCheckInterval);
-        for (std::size_t i = at; i < end; ++i) x[i] = m.Reduce(a[i]);
-        context.AddWork(kLoadWork * static_cast<double>(end - at));
-    }
-    std::fill(x + na, x + n, 0);
+    InPieces(n, context, [&](std::size_t begin, std::size_t end) {
+        const std::size_t stop = std::clamp(na, begin, end);
+        for (std::size_t i = begin; i < stop; ++i) x[i] = m.Reduce(a[i]);
+        std::fill(x + stop, x + end, 0);
+        context.AddWork(kLoadWork * static_cast<double>(stop - begin));
+    });
 }
 
 // The same for the wide transforms: value i is limbs 2i and 2i + 1, below 10^18.
 void Load(std::uint64_t* x, const Limb* a, std::size_t na, std::size_t n, const WideModulus& m,
           ComputeContext& context) {
     const std::size_t values = (na + 1) / 2;
-    for (std::size_t at = 0; at < values; at += kCancelCheckInterval) {
-        context.CheckCancelled();
-        const std::size_t end = std::min(values, at + kCancelCheckInterval);
-        for (std::size_t i = at; i < end; ++i) {
+    InPieces(n, context, [&](std::size_t begin, std::size_t end) {
+        const std::size_t stop = std::clamp(values, begin, end);
+        for (std::size_t i = begin; i < stop; ++i) {
             const std::uint64_t high = 2 * i + 1 < na ? a[2 * i + 1] : 0;
             x[i] = m.Reduce(a[2 * i] + high * kBase);
         }
-        context.AddWork(2 * kLoadWork * static_cast<double>(end - at));
-    }
-    std::fill(x + values, x + n, 0);
+        std::fill(x + stop, x + end, 0);
+        context.AddWork(2 * kLoadWork * static_cast<double>(stop - begin));
+    });
 }
 
 // x[0..n) = n·R^-3 times the cyclic convolution of a and b modulo one prime; b == nullptr
@@ -66,10 +78,9 @@ void ConvolveModulo(const Limb* a, std::size_t na, const Limb* b, std::size_t nb
         ForwardNtt(y, n, m, context);
         other = y;
     }
-    for (std::size_t at = 0; at < n; at += kCancelCheckInterval) {
-        context.CheckCancelled();
-        kernels.pointwise(x + at, other + at, std::min(kCancelCheckInterval, n - at), m);
-    }
+    InPieces(n, context, [&](std::size_t begin, std::size_t end) {
+        kernels.pointwise(x + begin, other + begin, end - begin, m);
+    });
     context.CheckCancelled();
     InverseNtt(x, n, m, context);
 }
