@@ -116,7 +116,7 @@ public:
 
 void TForm1::RunCommand(const std::string& name, Compute compute, Check check,
                         std::optional<std::vector<std::string>> previous) {
-    auto context = std::make_shared<ComputeContext>();
+    auto context = std::make_shared<ComputeContext>(CommandOptions());
     auto restore = [this, previous = std::make_shared<decltype(previous)>(std::move(previous))] {
         if (*previous) Memo1->Lines->Assign(std::move(**previous));
     };

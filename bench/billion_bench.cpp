@@ -21,7 +21,7 @@ using Run = ChildRun;
 Run Measure(int value, int places) {
     return RunInChild(
         [&] {
-            ComputeContext context;
+            ComputeContext context(CommandOptions());
             const std::string line = SqrtLine(places, value, Method::Fast, context);
             return DigitDigest(line.data(), line.size());
         },

@@ -10,7 +10,7 @@ namespace {
 template <Method method>
 void BM_SqrtLine(benchmark::State& state) {
     const int places = static_cast<int>(state.range(0));
-    ComputeContext context;
+    ComputeContext context(CommandOptions());
     for (auto _ : state) benchmark::DoNotOptimize(SqrtLine(places, 2, method, context));
     state.SetLabel("sqrt 2, places " + std::to_string(places));
 }
@@ -25,7 +25,7 @@ BENCHMARK(BM_SqrtLine<Method::Fast>)
 template <Method method>
 void BM_FactorialLine(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    ComputeContext context;
+    ComputeContext context(CommandOptions());
     for (auto _ : state) benchmark::DoNotOptimize(FactorialLine(n, method, context));
     state.SetLabel("n " + std::to_string(n));
 }

@@ -46,7 +46,7 @@ Run RunGmp(const Job& job) {
 }
 
 Run RunLongInt(const Job& job) {
-    ComputeContext context;
+    ComputeContext context(CommandOptions());
     const std::string line = job.sqrt ? SqrtLine(static_cast<int>(job.size), 2, Method::Fast, context)
                                       : FactorialLine(static_cast<int>(job.size), Method::Fast, context);
     return DigitDigest(line.data(), line.size());

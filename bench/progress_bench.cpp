@@ -35,7 +35,7 @@ struct Job {
 
 // Runs the job to its end and reports what a watcher saw.
 double Watch(const Job& job) {
-    ComputeContext context;
+    ComputeContext context(CommandOptions());
     std::atomic<bool> done{false};
     struct Sample {
         double at, fraction, left;
@@ -89,7 +89,7 @@ double Watch(const Job& job) {
 
 // Cancels the job `after` into its run; returns the seconds from the cancel to its end.
 double CancelAfter(const Job& job, double after) {
-    ComputeContext context;
+    ComputeContext context(CommandOptions());
     Clock::time_point cancelled{};
     std::thread canceller([&] {
         std::this_thread::sleep_for(std::chrono::duration<double>(after));

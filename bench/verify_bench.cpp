@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
 
     // One context for a job's line and its check, as longint-cli has: the check reuses the transforms'
     // scratch.
-    ComputeContext context;
+    ComputeContext context(CommandOptions());
     std::printf("| job | computation | check | check / computation |\n|---|---|---|---|\n");
     for (const std::string& job : jobs) {
         const bool sqrt = job.rfind("sqrt:", 0) == 0;

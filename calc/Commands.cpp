@@ -5,6 +5,7 @@
 #include "Convert.h"
 #include "Engine.h"
 #include "Exception.h"
+#include "LargePages.h"
 
 void CheckRadicand(int value) {
     if (value < 0)
@@ -20,4 +21,10 @@ std::string SqrtLine(int places, int value, Method method, ComputeContext& conte
 
 std::string FactorialLine(int n, Method method, ComputeContext& context) {
     return method == Method::Fast ? EngineFactorialLine(n, context) : ClassicalFactorialLine(n, context);
+}
+
+engine::ComputeOptions CommandOptions() {
+    engine::ComputeOptions options;
+    options.arenaMemory = &LargePageArena();
+    return options;
 }

@@ -18,6 +18,10 @@ enum class Method { Fast, Classical };
 // change anything, as SqrtLine checks again itself.
 void CheckRadicand(int value);
 
+// The options the window and the command line run commands under: the engine's defaults,
+// with the transforms' arena on huge pages (LargePages.h).
+engine::ComputeOptions CommandOptions();
+
 // The one way to run a command: on the calling thread, under `context`, which
 // another thread may cancel (the command then throws Cancelled) and watch for
 // its progress. The window and the command line both come here.

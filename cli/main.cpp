@@ -182,7 +182,7 @@ Request Parse(const std::vector<std::string>& args) {
 }
 
 // The computation's context: Ctrl+C cancels it, and stops the writing of the result.
-ComputeContext context;
+ComputeContext context(CommandOptions());
 
 // The first Ctrl+C asks the computation, or the writing, to stop; the handler then
 // resets itself, so a second one ends the process at once. Installed without

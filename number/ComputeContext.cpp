@@ -21,7 +21,7 @@ ComputeContext::ComputeContext(ComputeOptions options)
       wideKernels_(options.vectorKernels && VectorWideNttKernels() ? VectorWideNttKernels()
                                                                    : &PlainWideNttKernels()),
       forkJoin_(threads_ == 2 ? std::make_unique<ForkJoin>() : nullptr),
-      scratch_(std::make_unique<TransformScratch>()) {}
+      scratch_(std::make_unique<TransformScratch>(options.arenaMemory)) {}
 
 ComputeContext::~ComputeContext() = default;
 
@@ -62,6 +62,6 @@ void ComputeContext::ParallelInvoke(const std::function<void()>& first, const st
     forkJoin_->Invoke(first, second);
 }
 
-void ComputeContext::ReleaseScratch() { *scratch_ = {}; }
+void ComputeContext::ReleaseScratch() { scratch_->Release(); }
 
 }  // namespace engine

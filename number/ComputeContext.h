@@ -29,12 +29,22 @@ public:
 // transform pass, limbs of a linear loop, or numbers of a sieve. About 1 ms of work.
 inline constexpr std::size_t kCancelCheckInterval = std::size_t{1} << 18;
 
+// Where the transforms' arena (gigabytes at a billion digits) comes from; the engine's default is
+// operator new. `allocate` returns at least `bytes` bytes aligned for any word, or nullptr when
+// it cannot; `release` gives back what `allocate` returned, with the same `bytes`.
+struct ArenaMemory {
+    void* (*allocate)(std::size_t bytes);
+    void (*release)(void* p, std::size_t bytes);
+};
+
 struct ComputeOptions {
     // 1 runs everything on the calling thread; 2 (the default where the machine
     // has two cores or more) shares the long loops with one helper thread.
     int threads = DefaultThreadCount();
     // The vector transform loops where the processor has them; false keeps to the plain ones.
     bool vectorKernels = true;
+    // The arena's memory; nullptr takes operator new. Outlives the context.
+    const ArenaMemory* arenaMemory = nullptr;
 };
 
 // One computation at a time runs under a context; the thread that computes

@@ -196,7 +196,7 @@ void NttMultiplyHigh(const Limb* a, std::size_t na, const Limb* b, std::size_t n
                      ComputeContext& context) {
     assert(nb >= 1 && drop <= na + nb);
     Convolve(a, na, b, nb, nullptr, context);
-    const Limb* product = context.Scratch().arena.get();
+    const Limb* product = context.Scratch().ArenaStart();
     std::copy(product + drop, product + na + nb, r);
 }
 

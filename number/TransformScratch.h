@@ -3,14 +3,20 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <new>
 #include <vector>
 
+#include "ComputeContext.h"
 #include "Ntt.h"
 
 namespace engine {
 
 struct TransformScratch {
+    explicit TransformScratch(const ArenaMemory* memory = nullptr) : memory_(memory) {}
+    ~TransformScratch() { FreeArena(); }
+    TransformScratch(const TransformScratch&) = delete;
+    TransformScratch& operator=(const TransformScratch&) = delete;
+
     std::vector<PrimeTwiddles> twiddles;  // a few hundred kilobytes per prime, kept
     std::vector<WidePrimeTwiddles> wideTwiddles;
 
@@ -18,19 +24,40 @@ struct TransformScratch {
     std::vector<WidePrimeTwiddles>& TwiddleCache(const WideModulus&) { return wideTwiddles; }
 
     // The residues of a product (see Convolution.h), grown to the largest product met; the
-    // wide transforms take it as 64-bit words (new[] aligns it for them).
-    std::unique_ptr<std::uint32_t[]> arena;
-    std::size_t arenaWords = 0;
-
-    // At least `words` words of arena; what it held is lost when it grows.
+    // wide transforms take it as 64-bit words. At least `words` words; what it held is lost
+    // when it grows. Throws std::bad_alloc when the memory cannot be had.
     std::uint32_t* Arena(std::size_t words) {
-        if (words > arenaWords) {
-            arena.reset();  // the old arena goes before the new one comes
-            arena.reset(new std::uint32_t[words]);
-            arenaWords = words;
+        if (words > arenaWords_) {
+            FreeArena();  // the old arena goes before the new one comes
+            const std::size_t bytes = words * sizeof(std::uint32_t);
+            void* p = memory_ ? memory_->allocate(bytes) : ::operator new(bytes, std::nothrow);
+            if (!p) throw std::bad_alloc();
+            arena_ = static_cast<std::uint32_t*>(p);
+            arenaWords_ = words;
         }
-        return arena.get();
+        return arena_;
     }
+    // The arena as it is, nullptr before the first product.
+    std::uint32_t* ArenaStart() const { return arena_; }
+
+    // Gives the arena and the tables back.
+    void Release() {
+        FreeArena();
+        twiddles = {};
+        wideTwiddles = {};
+    }
+
+private:
+    void FreeArena() {
+        if (!arena_) return;
+        memory_ ? memory_->release(arena_, arenaWords_ * sizeof(std::uint32_t)) : ::operator delete(arena_);
+        arena_ = nullptr;
+        arenaWords_ = 0;
+    }
+
+    const ArenaMemory* memory_;
+    std::uint32_t* arena_ = nullptr;
+    std::size_t arenaWords_ = 0;
 };
 
 }  // namespace engine
