@@ -1,8 +1,10 @@
 // The two commands' lines: the known cases, the refusal of a negative radicand, and GMP as an oracle.
 #include "Commands.h"
+#include "LargePages.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,22 @@ TEST(FactorialLine, MatchesGmp) {
     for (int n = 0; n <= 400; ++n)
         ASSERT_EQ(FactorialLine(n, Method::Fast, context), OracleFactorialLine(n)) << "n " << n;
     ASSERT_EQ(FactorialLine(2000, Method::Fast, context), OracleFactorialLine(2000));
+}
+
+// The arena's memory, small and past a huge page: aligned, whole to its last byte, and given back;
+// and the commands run on it.
+TEST(LargePageArena, GivesAlignedMemoryTheCommandsRunOn) {
+    const engine::ArenaMemory& memory = LargePageArena();
+    for (const std::size_t bytes : {std::size_t{100}, (std::size_t{2} << 20) + 4}) {
+        auto* p = static_cast<unsigned char*>(memory.allocate(bytes));
+        ASSERT_NE(p, nullptr) << bytes;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 64, 0u) << bytes;
+        p[0] = 1;
+        p[bytes - 1] = 2;
+        memory.release(p, bytes);
+    }
+    ComputeContext context(CommandOptions());
+    EXPECT_EQ(SqrtLine(50'000, 2, Method::Fast, context), OracleSqrtLine(50'000, 2));
 }
 
 }  // namespace

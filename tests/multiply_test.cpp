@@ -394,6 +394,37 @@ TEST(NttKernels, VectorLoopsWhereTheProcessorHasThem) {
 }
 #endif
 
+// The arena comes from the context's ArenaMemory, grows there and goes back to it, every byte.
+namespace counted {
+std::size_t live = 0, calls = 0;
+void* Allocate(std::size_t bytes) {
+    live += bytes;
+    ++calls;
+    return ::operator new(bytes);
+}
+void Release(void* p, std::size_t bytes) {
+    live -= bytes;
+    ::operator delete(p);
+}
+const ArenaMemory kMemory{Allocate, Release};
+}  // namespace counted
+
+TEST_F(MultiplyTest, TheArenaComesFromTheContextsMemory) {
+    {
+        ComputeContext context({.arenaMemory = &counted::kMemory});
+        for (const std::size_t n : {1000, 30'000, 2000}) {
+            const Limbs a = Random(n), b = Random(n);
+            EXPECT_EQ(Product(NttMultiply, a, b, context), Product(KaratsubaMultiply, a, b));
+        }
+        EXPECT_EQ(counted::calls, 2u);  // grown once, then reused for the shorter product
+        EXPECT_GT(counted::live, 0u);
+        context.ReleaseScratch();
+        EXPECT_EQ(counted::live, 0u);
+        Product(NttMultiply, Random(1000), Random(1000), context);
+    }
+    EXPECT_EQ(counted::live, 0u);  // the context gave it back when it went
+}
+
 // Modular arithmetic near the top of the primes above 2^31, where a sum overflows 32 bits.
 TEST(ModArith, SumsAndProductsNearThePrime) {
     for (const Modulus& m : {kPowerOfTwoPrimes.m1, kPowerOfTwoPrimes.m2, kThreePowerPrimes.m3}) {
