@@ -5,10 +5,12 @@
 // Each run is a process of its own, so that its peak memory is its own. Takes minutes and about
 // 3 GB (at 10^9): run it alone.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "ChildRun.h"
 #include "Commands.h"
@@ -42,8 +44,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::printf("| job | time | peak memory | bytes per digit |\n|---|---|---|---|\n");
-    const Run small = Measure(2, 100'000'000);
-    Print("sqrt(2), 10^8 places", small);
+    // 10^8 places takes seconds, where a neighbour's burst weighs much: the median of three.
+    std::vector<Run> smalls;
+    for (int i = 0; i < 3; ++i) smalls.push_back(Measure(2, 100'000'000));
+    std::sort(smalls.begin(), smalls.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
+    const Run small = smalls[1];
+    Print("sqrt(2), 10^8 places (median of 3)", small);
     const Run large = Measure(2, places);
     const std::string name = "sqrt(2), " + std::to_string(places) + " places";
     Print(name.c_str(), large);
