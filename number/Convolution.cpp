@@ -113,7 +113,7 @@ std::size_t WideScratchWords(std::size_t length, bool square) {
 }
 
 // The same by the wide transforms, on values of two limbs.
-void ConvolveWide(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
+void ConvolveWide(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r, std::size_t drop,
                   ComputeContext& context) {
     const std::size_t length = na + (b ? nb : na) - 1;
     assert(na >= 1 && length <= kNttMaxLength);
@@ -122,7 +122,7 @@ void ConvolveWide(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, 
     auto* arena = reinterpret_cast<std::uint64_t*>(context.Scratch().Arena(WideScratchWords(length, !b)));
     std::uint64_t *x1 = arena, *x2 = arena + values, *x3 = arena + 2 * values, *y = x3 + n;
     ConvolveThree(a, na, b, nb, n, primes, x1, x2, x3, y, context);
-    CrtToLimbs(x1, x2, x3, values, n, primes, r ? r : reinterpret_cast<Limb*>(x1), length + 1, context);
+    CrtToLimbs(x1, x2, x3, values, n, primes, r, drop, length + 1, context);
 }
 
 std::size_t NarrowScratchWords(std::size_t length, bool square) {
@@ -131,7 +131,7 @@ std::size_t NarrowScratchWords(std::size_t length, bool square) {
 
 // The arena holds the three primes' coefficients one after the other, each kept
 // to `length` once its inverse transform is done, and b's transform after them.
-void ConvolveNarrow(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
+void ConvolveNarrow(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r, std::size_t drop,
                     ComputeContext& context) {
     const std::size_t length = na + (b ? nb : na) - 1;
     assert(na >= 1 && length <= kNarrowMaxLength);
@@ -140,14 +140,15 @@ void ConvolveNarrow(const Limb* a, std::size_t na, const Limb* b, std::size_t nb
     std::uint32_t* arena = context.Scratch().Arena(NarrowScratchWords(length, b == nullptr));
     std::uint32_t *x1 = arena, *x2 = arena + length, *x3 = arena + 2 * length, *y = x3 + n;
     ConvolveThree(a, na, b, nb, n, primes, x1, x2, x3, y, context);
-    CrtToLimbs(x1, x2, x3, length, n, primes, r ? r : x1, length + 1, context);
+    CrtToLimbs(x1, x2, x3, length, n, primes, r, drop, length + 1, context);
 }
 
-void Convolve(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
+// r[0..na+nb-drop) = ⌊a·b / B^drop⌋ (b == nullptr: a²) by the kind of transform WideTransforms picks.
+void Convolve(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r, std::size_t drop,
               ComputeContext& context) {
     const std::size_t length = na + (b ? nb : na) - 1;
-    WideTransforms(length, context) ? ConvolveWide(a, na, b, nb, r, context)
-                                    : ConvolveNarrow(a, na, b, nb, r, context);
+    WideTransforms(length, context) ? ConvolveWide(a, na, b, nb, r, drop, context)
+                                    : ConvolveNarrow(a, na, b, nb, r, drop, context);
 }
 
 }  // namespace
@@ -165,39 +166,37 @@ std::size_t TransformScratchWords(std::size_t length, bool square) {
 void NarrowNttMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
                        ComputeContext& context) {
     assert(nb >= 1);
-    ConvolveNarrow(a, na, b, nb, r, context);
+    ConvolveNarrow(a, na, b, nb, r, 0, context);
 }
 
 void NarrowNttSquare(const Limb* a, std::size_t n, Limb* r, ComputeContext& context) {
-    ConvolveNarrow(a, n, nullptr, 0, r, context);
+    ConvolveNarrow(a, n, nullptr, 0, r, 0, context);
 }
 
 void WideNttMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
                      ComputeContext& context) {
     assert(nb >= 1);
-    ConvolveWide(a, na, b, nb, r, context);
+    ConvolveWide(a, na, b, nb, r, 0, context);
 }
 
 void WideNttSquare(const Limb* a, std::size_t n, Limb* r, ComputeContext& context) {
-    ConvolveWide(a, n, nullptr, 0, r, context);
+    ConvolveWide(a, n, nullptr, 0, r, 0, context);
 }
 
 void NttMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
                  ComputeContext& context) {
     assert(nb >= 1);
-    Convolve(a, na, b, nb, r, context);
+    Convolve(a, na, b, nb, r, 0, context);
 }
 
 void NttSquare(const Limb* a, std::size_t n, Limb* r, ComputeContext& context) {
-    Convolve(a, n, nullptr, 0, r, context);
+    Convolve(a, n, nullptr, 0, r, 0, context);
 }
 
 void NttMultiplyHigh(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t drop, Limb* r,
                      ComputeContext& context) {
     assert(nb >= 1 && drop <= na + nb);
-    Convolve(a, na, b, nb, nullptr, context);
-    const Limb* product = context.Scratch().ArenaStart();
-    std::copy(product + drop, product + na + nb, r);
+    Convolve(a, na, b, nb, r, drop, context);
 }
 
 void NttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r, ComputeContext& context) {
@@ -213,7 +212,7 @@ void NarrowNttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* 
     std::uint32_t* arena = context.Scratch().Arena(3 * n);
     std::uint32_t *x1 = arena, *x2 = arena + n, *x3 = arena + 2 * n;
     ConvolveThree(a, na, nullptr, 0, n, primes, x1, x2, x3, nullptr, context);
-    CrtToLimbs(x1, x2, x3, n, n, primes, r, n + 4, context);
+    CrtToLimbs(x1, x2, x3, n, n, primes, r, 0, n + 4, context);
 }
 
 void WideNttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r, ComputeContext& context) {
@@ -224,7 +223,7 @@ void WideNttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r,
     auto* arena = reinterpret_cast<std::uint64_t*>(context.Scratch().Arena(6 * values));
     std::uint64_t *x1 = arena, *x2 = arena + values, *x3 = arena + 2 * values;
     ConvolveThree(a, na, nullptr, 0, values, primes, x1, x2, x3, nullptr, context);
-    CrtToLimbs(x1, x2, x3, values, values, primes, r, n + 4, context);
+    CrtToLimbs(x1, x2, x3, values, values, primes, r, 0, n + 4, context);
 }
 
 double TransformWork(std::size_t length, bool square) {

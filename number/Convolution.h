@@ -37,8 +37,8 @@ std::size_t TransformScratchWords(std::size_t length, bool square);
 void NttMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
                  ComputeContext& context);
 
-// r[0..na+nb-drop) = ⌊a·b / B^drop⌋, the full product made in the arena rather than
-// beside it; otherwise as NttMultiply. r overlaps neither operand nor the scratch.
+// r[0..na+nb-drop) = ⌊a·b / B^drop⌋, the limbs below drop made for their carries
+// only; otherwise as NttMultiply. r overlaps neither operand nor the scratch.
 void NttMultiplyHigh(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t drop, Limb* r,
                      ComputeContext& context);
 

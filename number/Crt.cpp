@@ -142,8 +142,9 @@ inline std::uint64_t Half(const std::uint64_t* x, std::size_t i) {
 }  // namespace
 
 void CrtToLimbs(std::uint64_t* x1, std::uint64_t* x2, std::uint64_t* x3, std::size_t count, std::size_t n,
-                const WidePrimeSet& primes, Limb* r, std::size_t len, ComputeContext& context) {
-    assert(2 * count <= len);
+                const WidePrimeSet& primes, Limb* r, std::size_t drop, std::size_t len,
+                ComputeContext& context) {
+    assert(2 * count <= len && drop <= len);
     const WideGarnerFactors factors = Factors(primes, n);
     if (count >= kParallelNtt / 2)
         context.ParallelInvoke([&] { ToWideDigits(x1, x2, x3, 0, count / 2, factors, context); },
@@ -169,14 +170,14 @@ void CrtToLimbs(std::uint64_t* x1, std::uint64_t* x2, std::uint64_t* x3, std::si
         if (i >= 4 && i - 4 < halves) t += Half(x3, i - 4);
         carry = t / kBase;
         const auto limb = static_cast<Limb>(t - carry * kBase);
-        std::memcpy(out + 4 * i, &limb, 4);
+        if (i >= drop) std::memcpy(out + 4 * (i - drop), &limb, 4);
     }
     assert(carry == 0);
 }
 
 void CrtToLimbs(std::uint32_t* x1, std::uint32_t* x2, std::uint32_t* x3, std::size_t count, std::size_t n,
-                const PrimeSet& primes, Limb* r, std::size_t len, ComputeContext& context) {
-    assert(count <= len);
+                const PrimeSet& primes, Limb* r, std::size_t drop, std::size_t len, ComputeContext& context) {
+    assert(count <= len && drop <= len);
     const GarnerFactors factors = Factors(primes, n);
     if (count >= kParallelNtt)
         context.ParallelInvoke([&] { ToDigits(x1, x2, x3, 0, count / 2, factors, context); },
@@ -196,7 +197,7 @@ void CrtToLimbs(std::uint32_t* x1, std::uint32_t* x2, std::uint32_t* x3, std::si
         if (i >= 1 && i - 1 < count) t += x2[i - 1];
         if (i >= 2 && i - 2 < count) t += x3[i - 2];
         carry = t / kBase;
-        r[i] = t - carry * kBase;
+        if (i >= drop) r[i - drop] = t - carry * kBase;
     }
     assert(carry == 0);
 }

@@ -37,9 +37,6 @@ struct TransformScratch {
         }
         return arena_;
     }
-    // The arena as it is, nullptr before the first product.
-    std::uint32_t* ArenaStart() const { return arena_; }
-
     // Gives the arena and the tables back.
     void Release() {
         FreeArena();

@@ -300,6 +300,8 @@ TEST_F(MultiplyTest, HighHalfIsTheProductShiftedDown) {
         Limbs full = Multiply(a, b, context_);
         full.erase(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(std::min(drop, full.size())));
         EXPECT_EQ(MultiplyHigh(a, b, drop, context_), full) << na << " x " << nb << " >> " << drop;
+        ComputeContext narrow({.vectorKernels = false});  // the narrow transforms' reconstruction
+        EXPECT_EQ(MultiplyHigh(a, b, drop, narrow), full) << na << " x " << nb << " >> " << drop;
     }
 }
 
