@@ -44,8 +44,8 @@ void Load(std::uint32_t* x, const Limb* a, std::size_t na, std::size_t n, const 
     InPieces(n, context, [&](std::size_t begin, std::size_t end) {
         const std::size_t stop = std::clamp(na, begin, end);
         for (std::size_t i = begin; i < stop; ++i) x[i] = m.Reduce(a[i]);
-        std::fill(x + stop, x + end, 0);
-        context.AddWork(kLoadWork * static_cast<double>(stop - begin));
+        std::fill(x + stop, x + end, 0);  // first touches of the arena: progress too
+        context.AddWork(kLoadWork * static_cast<double>(end - begin));
     });
 }
 
@@ -60,7 +60,7 @@ void Load(std::uint64_t* x, const Limb* a, std::size_t na, std::size_t n, const 
             x[i] = m.Reduce(a[2 * i] + high * kBase);
         }
         std::fill(x + stop, x + end, 0);
-        context.AddWork(2 * kLoadWork * static_cast<double>(stop - begin));
+        context.AddWork(2 * kLoadWork * static_cast<double>(end - begin));
     });
 }
 
