@@ -1,4 +1,5 @@
-// libFuzzer target: the multiplication dispatch against schoolbook on operands the fuzzer chooses.
+// libFuzzer target: the multiplication dispatch and both kinds of transform against schoolbook on operands the
+// fuzzer chooses.
 //
 // Input: two bytes of operand lengths (scaled to favour the method thresholds),
 // then limbs of four bytes each; a limb whose top byte is 0xFF is all nines.
@@ -8,6 +9,7 @@
 #include <cstring>
 
 #include "ComputeContext.h"
+#include "Convolution.h"
 #include "Multiply.h"
 #include "Schoolbook.h"
 
@@ -42,5 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Multiply(a.data(), na, b.data(), nb, fast.data(), context);
     SchoolbookMultiply(a.data(), na, b.data(), nb, slow.data());
     if (fast != slow) std::abort();
+    // The dispatch takes one kind of transform on a given processor: both, whatever it takes.
+    for (const auto method : {NarrowNttMultiply, WideNttMultiply}) {
+        method(a.data(), na, b.data(), nb, fast.data(), context);
+        if (fast != slow) std::abort();
+    }
     return 0;
 }
