@@ -75,6 +75,16 @@ void Split(ComputeContext& context, std::size_t n, std::size_t count, Body body)
 constexpr double ValueWork(const Modulus&) { return 1; }
 constexpr double ValueWork(const WideModulus&) { return kWideValueWork; }
 
+// run(g0, g1, c0, c1) over groups [0, groups) and twiddle chunks [0, chunks) of a pass, shared
+// between two threads by groups where there are two or more, else by chunks.
+template <class Run>
+void OverGroupsAndChunks(ComputeContext& context, std::size_t n, std::size_t groups, std::size_t chunks, Run run) {
+    if (groups >= 2)
+        Split(context, n, groups, [&](std::size_t g0, std::size_t g1) { run(g0, g1, 0, chunks); });
+    else
+        Split(context, n, chunks, [&](std::size_t c0, std::size_t c1) { run(0, 1, c0, c1); });
+}
+
 // Reports work in pieces and checks for a cancel between them.
 class Meter {
 public:
@@ -144,10 +154,7 @@ void Pass4(Word* a, std::size_t n, std::size_t h, const M& m, const TwiddleTable
             }
         }
     };
-    if (groups >= 2)
-        Split(context, n, groups, [&](std::size_t g0, std::size_t g1) { run(g0, g1, 0, chunks); });
-    else
-        Split(context, n, chunks, [&](std::size_t c0, std::size_t c1) { run(0, 1, c0, c1); });
+    OverGroupsAndChunks(context, n, groups, chunks, run);
 }
 
 // One stage of span h over the whole array.
@@ -170,10 +177,7 @@ void Pass2(Word* a, std::size_t n, std::size_t h, const M& m, const TwiddleTable
             }
         }
     };
-    if (groups >= 2)
-        Split(context, n, groups, [&](std::size_t g0, std::size_t g1) { run(g0, g1, 0, chunks); });
-    else
-        Split(context, n, chunks, [&](std::size_t c0, std::size_t c1) { run(0, 1, c0, c1); });
+    OverGroupsAndChunks(context, n, groups, chunks, run);
 }
 
 // The radix-3 step of a transform of length n = 3M, M >= kNttBlock.
