@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstring>
 
 #include "ComputeContext.h"
 #include "Convolution.h"
@@ -62,22 +61,6 @@ inline void SplitDigits(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, co
     c = static_cast<std::uint32_t>(acc);
 }
 
-// Coefficients [begin, end): the residues become the mixed-radix digits y1, y2,
-// y3, then the three base-10^9 digits of c = d0 + d1·B + d2·B^2, in place.
-void ToDigits(std::uint32_t* x1, std::uint32_t* x2, std::uint32_t* x3, std::size_t begin, std::size_t end,
-              const GarnerFactors& factors, ComputeContext& context) {
-    constexpr std::size_t kPiece = kCancelCheckInterval / 4;  // a quarter: these loops are slower than a pass
-    const NttKernels& kernels = context.Kernels();
-    const Radices radices(*factors.primes);
-    for (std::size_t at = begin; at < end; at += kPiece) {
-        context.CheckCancelled();
-        const std::size_t stop = std::min(end, at + kPiece);
-        kernels.garner(x1 + at, x2 + at, x3 + at, stop - at, factors);
-        for (std::size_t i = at; i < stop; ++i) SplitDigits(x1[i], x2[i], x3[i], radices);
-        context.AddWork(kCrtWork * static_cast<double>(stop - at));
-    }
-}
-
 // The digits of a wide coefficient c = y1 + p1·y2 + p1·p2·y3 in base 10^9, with p1 (two digits)
 // and p1·p2 (four) split ahead; y1, y2, y3 < 2^52 < 10^18 take two digits each.
 struct WideRadices {
@@ -96,8 +79,8 @@ struct WideRadices {
 };
 
 // c's six base-10^9 digits d0..d5 in place of its mixed-radix digits: x1 = d0 + d1·2^32,
-// x2 = d2 + d3·2^32, x3 = d4 + d5·2^32, so that x1's storage read as limbs has d0, d1 where they go.
-inline void SplitWideDigits(std::uint64_t& a, std::uint64_t& b, std::uint64_t& c, const WideRadices& r) {
+// x2 = d2 + d3·2^32, x3 = d4 + d5·2^32.
+inline void SplitDigits(std::uint64_t& a, std::uint64_t& b, std::uint64_t& c, const WideRadices& r) {
     const std::uint64_t y[2] = {a % kBase, a / kBase}, u[2] = {b % kBase, b / kBase}, v[2] = {c % kBase, c / kBase};
     const std::uint64_t* p = r.p1Digits;
     const std::uint64_t* q = r.p12Digits;
@@ -118,25 +101,47 @@ inline void SplitWideDigits(std::uint64_t& a, std::uint64_t& b, std::uint64_t& c
     c = d[4] | d[5] << 32;
 }
 
-void ToWideDigits(std::uint64_t* x1, std::uint64_t* x2, std::uint64_t* x3, std::size_t begin, std::size_t end,
-                  const WideGarnerFactors& factors, ComputeContext& context) {
-    constexpr std::size_t kPiece = kCancelCheckInterval / 8;  // a coefficient of two limbs: twice the work
-    const WideNttKernels& kernels = context.WideKernels();
-    const WideRadices radices(*factors.primes);
-    for (std::size_t at = begin; at < end; at += kPiece) {
+Radices RadicesOf(const PrimeSet& s) { return Radices(s); }
+WideRadices RadicesOf(const WidePrimeSet& s) { return WideRadices(s); }
+
+// Limbs a value of the transforms holds.
+constexpr std::size_t LimbsPerValue(const Modulus&) { return 1; }
+constexpr std::size_t LimbsPerValue(const WideModulus&) { return 2; }
+
+// Coefficients [begin, end): the residues become the mixed-radix digits y1, y2, y3,
+// then c's base-10^9 digits (SplitDigits), in place.
+template <class M, class Word = typename M::Word>
+void ToDigitsIn(Word* x1, Word* x2, Word* x3, std::size_t begin, std::size_t end, const GarnerFactorsOf<M>& factors,
+                ComputeContext& context) {
+    const std::size_t limbs = LimbsPerValue(factors.primes->m1);
+    // A quarter of a check's interval, these loops being slower than a pass (per limb).
+    const std::size_t piece = kCancelCheckInterval / 4 / limbs;
+    const NttKernelsOf<M>& kernels = context.KernelsFor(factors.primes->m1);
+    const auto radices = RadicesOf(*factors.primes);
+    for (std::size_t at = begin; at < end; at += piece) {
         context.CheckCancelled();
-        const std::size_t stop = std::min(end, at + kPiece);
+        const std::size_t stop = std::min(end, at + piece);
         kernels.garner(x1 + at, x2 + at, x3 + at, stop - at, factors);
-        for (std::size_t i = at; i < stop; ++i) SplitWideDigits(x1[i], x2[i], x3[i], radices);
-        context.AddWork(2 * kCrtWork * static_cast<double>(stop - at));
+        for (std::size_t i = at; i < stop; ++i) SplitDigits(x1[i], x2[i], x3[i], radices);
+        context.AddWork(kCrtWork * static_cast<double>(limbs * (stop - at)));
     }
 }
 
-// Limb i of digits stored as in SplitWideDigits: the 32-bit half i of x (memcpy: the storage is 64-bit words).
+// The same over coefficients [0, count), in two halves on two threads when they are many.
+template <class M, class Word = typename M::Word>
+void ToDigits(Word* x1, Word* x2, Word* x3, std::size_t count, const PrimeSetOf<M>& primes, std::size_t n,
+              ComputeContext& context) {
+    const GarnerFactorsOf<M> factors = Factors(primes, n);
+    if (count * LimbsPerValue(primes.m1) >= kParallelNtt)
+        context.ParallelInvoke([&] { ToDigitsIn(x1, x2, x3, 0, count / 2, factors, context); },
+                               [&] { ToDigitsIn(x1, x2, x3, count / 2, count, factors, context); });
+    else
+        ToDigitsIn(x1, x2, x3, 0, count, factors, context);
+}
+
+// Digit i of digits stored two to a word as in SplitDigits: the low half of x[i/2] or its high half.
 inline std::uint64_t Half(const std::uint64_t* x, std::size_t i) {
-    std::uint32_t h;
-    std::memcpy(&h, reinterpret_cast<const unsigned char*>(x) + 4 * i, 4);
-    return h;
+    return static_cast<std::uint32_t>(x[i / 2] >> (32 * (i % 2)));
 }
 
 }  // namespace
@@ -145,18 +150,10 @@ void CrtToLimbs(std::uint64_t* x1, std::uint64_t* x2, std::uint64_t* x3, std::si
                 const WidePrimeSet& primes, Limb* r, std::size_t drop, std::size_t len,
                 ComputeContext& context) {
     assert(2 * count <= len && drop <= len);
-    const WideGarnerFactors factors = Factors(primes, n);
-    if (count >= kParallelNtt / 2)
-        context.ParallelInvoke([&] { ToWideDigits(x1, x2, x3, 0, count / 2, factors, context); },
-                               [&] { ToWideDigits(x1, x2, x3, count / 2, count, factors, context); });
-    else
-        ToWideDigits(x1, x2, x3, 0, count, factors, context);
+    ToDigits(x1, x2, x3, count, primes, n, context);
 
     // Limb i gathers d0 or d1 of coefficient i/2 (x1's half i), d2 or d3 of the one before
-    // (x2's half i - 2) and d4 or d5 of the one before that (x3's half i - 4): below 3·B with the
-    // carry. Each limb is written after the halves it is made of were read, and a limb written
-    // past x1's end lands on halves of x2 already read.
-    auto* out = reinterpret_cast<unsigned char*>(r);
+    // (x2's half i - 2) and d4 or d5 of the one before that (x3's half i - 4): below 3·B with the carry.
     const std::size_t halves = 2 * count;
     std::uint64_t carry = 0;
     for (std::size_t i = 0; i < len; ++i) {
@@ -169,8 +166,7 @@ void CrtToLimbs(std::uint64_t* x1, std::uint64_t* x2, std::uint64_t* x3, std::si
         if (i >= 2 && i - 2 < halves) t += Half(x2, i - 2);
         if (i >= 4 && i - 4 < halves) t += Half(x3, i - 4);
         carry = t / kBase;
-        const auto limb = static_cast<Limb>(t - carry * kBase);
-        if (i >= drop) std::memcpy(out + 4 * (i - drop), &limb, 4);
+        if (i >= drop) r[i - drop] = static_cast<Limb>(t - carry * kBase);
     }
     assert(carry == 0);
 }
@@ -178,12 +174,7 @@ void CrtToLimbs(std::uint64_t* x1, std::uint64_t* x2, std::uint64_t* x3, std::si
 void CrtToLimbs(std::uint32_t* x1, std::uint32_t* x2, std::uint32_t* x3, std::size_t count, std::size_t n,
                 const PrimeSet& primes, Limb* r, std::size_t drop, std::size_t len, ComputeContext& context) {
     assert(count <= len && drop <= len);
-    const GarnerFactors factors = Factors(primes, n);
-    if (count >= kParallelNtt)
-        context.ParallelInvoke([&] { ToDigits(x1, x2, x3, 0, count / 2, factors, context); },
-                               [&] { ToDigits(x1, x2, x3, count / 2, count, factors, context); });
-    else
-        ToDigits(x1, x2, x3, 0, count, factors, context);
+    ToDigits(x1, x2, x3, count, primes, n, context);
 
     // Limb i gathers d0 of coefficient i, d1 of i - 1, d2 of i - 2 and the carry: below 4·B.
     std::uint32_t carry = 0;

@@ -16,17 +16,14 @@ class ComputeContext;
 // of length n leaves the pointwise Montgomery product of operands loaded times
 // R^-1); each coefficient is below 10^27 and below the primes' product. Writes
 // limbs drop..len-1 of Σ c_i·10^(9i) to r[0..len-drop) (the limbs below drop are
-// made for their carries only); the sum must fit in len limbs and count <= len. The residues are used up: they serve as the scratch space. r is
-// x1 (each limb is written after what it is made of was read; x2 follows x1 at
-// x1 + count or later, and drop is 0) or overlaps none of them.
+// made for their carries only); the sum must fit in len limbs and count <= len.
+// The residues are used up: they serve as the scratch space. r overlaps none of them.
 void CrtToLimbs(std::uint32_t* x1, std::uint32_t* x2, std::uint32_t* x3, std::size_t count, std::size_t n,
                 const PrimeSet& primes, Limb* r, std::size_t drop, std::size_t len, ComputeContext& context);
 
 // The same for the wide transforms: each coefficient is a value of two limbs,
 // Σ c_i·10^(18i), below L·10^36 for a product of L values (so below 10^54 and
-// the primes' product), and the residues are n·R^-3·c_i with R = 2^52. r is x1's
-// storage taken as limbs (drop 0), or overlaps none of them; x2 follows x1 at x1 + count
-// or later and x3 follows x2 likewise.
+// the primes' product), and the residues are n·R^-3·c_i with R = 2^52; 2·count <= len.
 void CrtToLimbs(std::uint64_t* x1, std::uint64_t* x2, std::uint64_t* x3, std::size_t count, std::size_t n,
                 const WidePrimeSet& primes, Limb* r, std::size_t drop, std::size_t len,
                 ComputeContext& context);
