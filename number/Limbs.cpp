@@ -61,13 +61,7 @@ Limb MulSmall(Limb* r, const Limb* a, std::size_t n, Limb m) {
 
 Limb DivSmall(Limb* q, const Limb* a, std::size_t n, Limb d, Limb initial) {
     assert(d > 0 && d < kBase && initial < d);
-    std::uint64_t remainder = initial;
-    for (std::size_t i = n; i-- > 0;) {
-        const std::uint64_t t = remainder * kBase + a[i];
-        q[i] = static_cast<Limb>(t / d);
-        remainder = t % d;
-    }
-    return static_cast<Limb>(remainder);
+    return DivideLimbs(q, a, n, d, initial);
 }
 
 int CompareN(const Limb* a, const Limb* b, std::size_t n) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <type_traits>
 
 #include "ComputeContext.h"
 #include "Convolution.h"
@@ -93,13 +94,7 @@ Limbs Shifted(const Limbs& base, std::size_t up, const Limbs& correction, bool n
 // a[0..n) = (remainder·B^n + a) / D, for a divisor the compiler knows; returns the remainder.
 template <Limb D>
 Limb DivideBy(Limb* a, std::size_t n, Limb remainder) {
-    std::uint64_t r = remainder;
-    for (std::size_t i = n; i-- > 0;) {
-        const std::uint64_t t = r * kBase + a[i];
-        a[i] = static_cast<Limb>(t / D);
-        r = t % D;
-    }
-    return static_cast<Limb>(r);
+    return DivideLimbs(a, a, n, std::integral_constant<Limb, D>{}, remainder);
 }
 
 // a = a / d (d = 2 or a power of ten, or any d < kBase), top piece first, between
