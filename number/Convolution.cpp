@@ -60,7 +60,7 @@ void Load(std::uint64_t* x, const Limb* a, std::size_t na, std::size_t n, const 
             x[i] = m.Reduce(a[2 * i] + high * kBase);
         }
         std::fill(x + stop, x + end, 0);
-        context.AddWork(2 * kLoadWork * static_cast<double>(end - begin));
+        context.AddWork(WideModulus::kLimbsPerValue * kLoadWork * static_cast<double>(end - begin));
     });
 }
 

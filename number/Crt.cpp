@@ -104,16 +104,12 @@ inline void SplitDigits(std::uint64_t& a, std::uint64_t& b, std::uint64_t& c, co
 Radices RadicesOf(const PrimeSet& s) { return Radices(s); }
 WideRadices RadicesOf(const WidePrimeSet& s) { return WideRadices(s); }
 
-// Limbs a value of the transforms holds.
-constexpr std::size_t LimbsPerValue(const Modulus&) { return 1; }
-constexpr std::size_t LimbsPerValue(const WideModulus&) { return 2; }
-
 // Coefficients [begin, end): the residues become the mixed-radix digits y1, y2, y3,
 // then c's base-10^9 digits (SplitDigits), in place.
 template <class M, class Word = typename M::Word>
 void ToDigitsIn(Word* x1, Word* x2, Word* x3, std::size_t begin, std::size_t end, const GarnerFactorsOf<M>& factors,
                 ComputeContext& context) {
-    const std::size_t limbs = LimbsPerValue(factors.primes->m1);
+    constexpr std::size_t limbs = M::kLimbsPerValue;
     // A quarter of a check's interval, these loops being slower than a pass (per limb).
     const std::size_t piece = kCancelCheckInterval / 4 / limbs;
     const NttKernelsOf<M>& kernels = context.KernelsFor(factors.primes->m1);
@@ -132,7 +128,7 @@ template <class M, class Word = typename M::Word>
 void ToDigits(Word* x1, Word* x2, Word* x3, std::size_t count, const PrimeSetOf<M>& primes, std::size_t n,
               ComputeContext& context) {
     const GarnerFactorsOf<M> factors = Factors(primes, n);
-    if (count * LimbsPerValue(primes.m1) >= kParallelNtt)
+    if (count * M::kLimbsPerValue >= kParallelNtt)
         context.ParallelInvoke([&] { ToDigitsIn(x1, x2, x3, 0, count / 2, factors, context); },
                                [&] { ToDigitsIn(x1, x2, x3, count / 2, count, factors, context); });
     else

@@ -9,6 +9,7 @@ namespace engine {
 
 struct Modulus {
     using Word = std::uint32_t;
+    static constexpr std::size_t kLimbsPerValue = 1;  // a transform value holds one limb
     std::uint32_t p;     // the prime
     std::uint32_t root;  // a primitive root modulo p
     int maxLog;          // 2^maxLog divides p - 1
@@ -58,6 +59,7 @@ struct Modulus {
 // instructions give them (low and high 52 bits), and this one does the same in 128-bit arithmetic.
 struct WideModulus {
     using Word = std::uint64_t;
+    static constexpr std::size_t kLimbsPerValue = 2;  // a transform value holds two limbs, below 10^18
     __extension__ typedef unsigned __int128 Wide;
     static constexpr int kBits = 52;
     static constexpr std::uint64_t kMask = (std::uint64_t{1} << kBits) - 1;

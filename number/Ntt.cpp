@@ -72,8 +72,10 @@ void Split(ComputeContext& context, std::size_t n, std::size_t count, Body body)
 }
 
 // The progress units of one stage over one value.
-constexpr double ValueWork(const Modulus&) { return 1; }
-constexpr double ValueWork(const WideModulus&) { return kWideValueWork; }
+template <class M>
+constexpr double ValueWork(const M&) {
+    return M::kLimbsPerValue;  // a product counts about the same by either kind of transform
+}
 
 // run(g0, g1, c0, c1) over groups [0, groups) and twiddle chunks [0, chunks) of a pass, shared
 // between two threads by groups where there are two or more, else by chunks.

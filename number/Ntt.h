@@ -12,11 +12,6 @@ namespace engine {
 
 class ComputeContext;
 
-// The progress a stage over one value of the wide transforms reports, in the units of a
-// stage over one value of the transforms modulo primes below 2^32: a wide value holds two
-// limbs, so a product counts about the same by either kind.
-inline constexpr double kWideValueWork = 2;
-
 // Twiddle factors ω·R mod p come in pieces of this many; the stages wider than a block
 // make each piece when they need it from the two small tables below.
 inline constexpr std::size_t kTwiddleChunk = std::size_t{1} << 12;
