@@ -25,6 +25,10 @@ ComputeContext::ComputeContext(ComputeOptions options)
 
 ComputeContext::~ComputeContext() = default;
 
+bool ComputeContext::VectorKernels() const { return kernels_ != &PlainNttKernels(); }
+
+bool ComputeContext::VectorWideKernels() const { return wideKernels_ != &PlainWideNttKernels(); }
+
 double ComputeContext::Fraction() const {
     const double done = done_.load(std::memory_order_relaxed), total = total_.load(std::memory_order_relaxed);
     if (total <= 0) return 0;

@@ -91,6 +91,9 @@ public:
     // The loops of the transforms modulo m's kind of prime.
     const NttKernels& KernelsFor(const Modulus&) const { return *kernels_; }
     const WideNttKernels& KernelsFor(const WideModulus&) const { return *wideKernels_; }
+    // Whether those loops are vector ones: the processor has them and the options allow them.
+    bool VectorKernels() const;
+    bool VectorWideKernels() const;
     TransformScratch& Scratch() { return *scratch_; }
     // Gives the scratch's memory back, for the end of a computation's arithmetic.
     void ReleaseScratch();

@@ -154,7 +154,7 @@ void Convolve(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb
 }  // namespace
 
 bool WideTransforms(std::size_t length, const ComputeContext& context) {
-    return length > kNarrowMaxLength || &context.WideKernels() != &PlainWideNttKernels();
+    return length > kNarrowMaxLength || context.VectorWideKernels();
 }
 
 std::size_t TransformScratchWords(std::size_t length, bool square) {

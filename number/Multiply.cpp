@@ -7,7 +7,6 @@
 #include "ComputeContext.h"
 #include "Convolution.h"
 #include "Karatsuba.h"
-#include "NttKernels.h"
 #include "Schoolbook.h"
 #include "Thresholds.h"
 
@@ -22,8 +21,7 @@ namespace {
 // work a level, are faster for three levels.
 bool OneTransform(std::size_t length, const ComputeContext& context) {
     if (length <= kNarrowMaxLength) return true;
-    const bool slowWide = &context.WideKernels() == &PlainWideNttKernels() &&
-                          &context.Kernels() != &PlainNttKernels();
+    const bool slowWide = !context.VectorWideKernels() && context.VectorKernels();
     return length <= kNttMaxLength && !(slowWide && length <= 8 * kNarrowMaxLength);
 }
 
