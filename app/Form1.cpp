@@ -1,12 +1,15 @@
 // TForm1's handlers: read the boxes, call the command, show its line.
 #include "Form1.h"
 
+#include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "Commands.h"
 #include "Convert.h"
 #include "Dialogs.h"
 #include "Exception.h"
+#include "Pipeline.h"
 #include "ResultSize.h"
 #include "StatusText.h"
 
@@ -48,21 +51,34 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
     VerifyResults = new TMenuOption(this, "VerifyResults", Memo1, "Verify results");
 }
 
+namespace {
+
+// A whole number in 位數: beyond 32 bits asks for a result of about `digits(places)`
+// digits: refused with that size, as any result too large for memory is. Other text
+// is read as the commands always read it.
+void RefuseHugePlaces(const std::string& text, double (*digits)(double places), double (*bytes)(double places)) {
+    const std::optional<std::string> number = WholeNumber(text);
+    if (!number || (*number)[0] == '-' || TryStrToInt(*number)) return;
+    const double places = std::stod(*number);
+    CheckMemoryFits("The result", digits(places), bytes(places));
+    throw ERangeError("The result would be " + DigitCountText(digits(places)) + " digits long; 位數: takes at most " +
+                      Grouped(2147483647) + ".");
+}
+
+double SqrtDigits(double places) { return places + 2; }
+double SqrtBytes(double places) { return 2.6 * places; }
+double FactorialDigits(double n) { return std::floor(std::lgamma(n + 1) / std::log(10.0)) + 1; }
+double FactorialBytes(double n) { return 2.5 * FactorialDigits(n); }
+
+}  // namespace
+
 // sqrt: the memo keeps only the square root of Edit2 to Edit1 places.
 void TForm1::Button1Click(TObject*) {
+    RefuseHugePlaces(Edit1->Text(), SqrtDigits, SqrtBytes);
     const int places = StrToIntDef(Edit1->Text(), 0);
-    const int value = StrToIntDef(Edit2->Text(), 0);
-    CheckRadicand(value);  // a refused value or size, or a No, leaves the memo as it was
-    CheckSqrtFits(places, value, Method::Fast);
-    if (!ConfirmLongJob(EstimatedSqrtSeconds(places, value, Method::Fast), SqrtMemory(places, value, Method::Fast)))
-        return;
-    std::vector<std::string> previous = Memo1->Lines->Take();  // the memo clears
-    RunCommand(
-        "sqrt", [places, value](ComputeContext& c) { return SqrtLine(places, value, Method::Fast, c); },
-        CheckIfVerifying([this, places, value](const std::string& line, ComputeContext& c) {
-            return CheckSqrt(line, places, value, c);
-        }),
-        std::move(previous));
+    // 數值: takes a whole number of any size; other text counts as 0.
+    const std::string value = WholeNumber(Edit2->Text()).value_or("0");
+    RunCommand(RootPlan(places, 2, value, VerifyResults->Checked()), true);
 }
 
 void TForm1::FormResize(TObject*) {
@@ -73,20 +89,16 @@ void TForm1::Button2Click(TObject*) { Memo1->Lines->Clear(); }
 
 // factorial: one more line, n! for the n in Edit1.
 void TForm1::Button3Click(TObject*) {
-    const int n = StrToInt(Edit1->Text());
-    CheckFactorialFits(n, Method::Fast);
-    if (!ConfirmLongJob(EstimatedFactorialSeconds(n, Method::Fast), FactorialMemory(n, Method::Fast))) return;
-    RunCommand(
-        "factorial", [n](ComputeContext& c) { return FactorialLine(n, Method::Fast, c); },
-        CheckIfVerifying([this, n](const std::string& line, ComputeContext& c) { return CheckFactorial(line, n, c); }),
-        std::nullopt);
+    RefuseHugePlaces(Edit1->Text(), FactorialDigits, FactorialBytes);
+    const std::optional<std::string> number = WholeNumber(Edit1->Text());
+    const int n = number && (*number)[0] == '-' && !TryStrToInt(*number) ? 0 : StrToInt(Edit1->Text());
+    RunCommand(FactorialPlan(n, Method::Fast, VerifyResults->Checked()), false);
 }
 
-bool TForm1::ConfirmLongJob(double seconds, double bytes) const {
-    return seconds <= LongJobSeconds || AskYesNo(LongJobQuestion(seconds, bytes));
+bool TForm1::ConfirmLongJob(const CommandPlan& plan) const {
+    const double seconds = PlanSeconds(plan);
+    return seconds <= LongJobSeconds || AskYesNo(LongJobQuestion(seconds, PlanBytes(plan)));
 }
-
-TForm1::Check TForm1::CheckIfVerifying(Check check) const { return VerifyResults->Checked() ? check : Check(); }
 
 void TForm1::ShowCaret() {
     const int count = Memo1->Lines->Count();
@@ -101,41 +113,28 @@ void TForm1::ShowCaret() {
     StatusPanel1->SetPlaceText(caretStatus_.PlaceText(line, Memo1->CaretColumn()));
 }
 
-namespace {
-
-// A line that did not pass its check: never shown as a result.
-class EResultCheckFailed : public Exception {
-public:
-    explicit EResultCheckFailed(const std::string& report)
-        : Exception("The result did not pass its check and was not added: " + report +
-                    ". This points to a fault in the program or in the machine (memory, processor); please "
-                    "report it.") {}
-};
-
-}  // namespace
-
-void TForm1::RunCommand(const std::string& name, Compute compute, Check check,
-                        std::optional<std::vector<std::string>> previous) {
+void TForm1::RunCommand(CommandPlan plan, bool clearsMemo) {
+    RefuseIfTooLarge(plan);  // a refused size, or a No, leaves the memo as it was
+    if (!ConfirmLongJob(plan)) return;
+    if (plan.check && CheckOverride)
+        plan.check = [override = CheckOverride, plan](const std::string& line, ComputeContext& c) {
+            return override(plan, line, c);
+        };
+    std::optional<std::vector<std::string>> previous;
+    if (clearsMemo) previous = Memo1->Lines->Take();  // the memo clears
     auto context = std::make_shared<ComputeContext>(CommandOptions());
     auto restore = [this, previous = std::make_shared<decltype(previous)>(std::move(previous))] {
         if (*previous) Memo1->Lines->Assign(std::move(**previous));
     };
-    auto ended = [this, name](const std::string& how, const std::string& after = "") {
+    auto ended = [this, name = plan.name](const std::string& how, const std::string& after = "") {
         StatusPanel1->SetLastCommandText("Last command: " + name + how + DurationText(Task.Elapsed()) + after);
     };
     try {
         Task.Start(
-            [context, compute, check] {
-                std::string line = compute(*context);
-                if (check) {
-                    const Verdict verdict = check(line, *context);
-                    if (!verdict.passed) throw EResultCheckFailed(verdict.report);
-                }
-                return line;
-            },
+            [context, plan] { return RunPlan(plan, *context).line; },
             {[context] { return context->Fraction(); }, [context] { context->Cancel(); },
              [context] { return context->SecondsLeft(); }},
-            [this, ended, verified = static_cast<bool>(check)](std::string line) {
+            [this, ended, verified = static_cast<bool>(plan.check)](std::string line) {
                 Memo1->Lines->Add(std::move(line));
                 SetBusy(false);
                 ended(", ", verified ? ", result verified" : "");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "Pipeline.h"
 #include "Forms.h"
 #include "MenuOption.h"
 #include "StatusPanel.h"
@@ -45,25 +46,18 @@ public:
 
     // A command estimated to take longer than this many seconds asks first.
     double LongJobSeconds = kLongJobSeconds;
-    // The checks the "Verify results" option runs (VerifySqrtLine, VerifyFactorialLine); tests replace them.
-    std::function<Verdict(const std::string& line, int places, int value, ComputeContext&)> CheckSqrt =
-        VerifySqrtLine;
-    std::function<Verdict(const std::string& line, int n, ComputeContext&)> CheckFactorial = VerifyFactorialLine;
+    // Replaces the check a plan made with "Verify results" on, when set; tests use it.
+    std::function<Verdict(const CommandPlan& plan, const std::string& line, ComputeContext&)> CheckOverride;
 
 private:
-    using Compute = std::function<std::string(ComputeContext&)>;
-    using Check = std::function<Verdict(const std::string& line, ComputeContext&)>;
-    // Runs compute on the worker, then check where given, and adds the line
-    // when both are done. Until then the hourglass shows and the command
-    // buttons are off. If it fails, is cancelled or the check finds the line
-    // wrong, the memo gets back `previous` (the lines a sqrt cleared). A
-    // cancel ends the command at once, whatever step the worker is in.
-    void RunCommand(const std::string& name, Compute compute, Check check,
-                    std::optional<std::vector<std::string>> previous);
+    // Refuses what will not fit, asks before a long job, then runs the plan on the
+    // worker and adds its line when it is done (and checked, where the plan checks).
+    // Until then the hourglass shows and the command buttons are off. If it fails,
+    // is cancelled or the check finds the line wrong, the memo gets back `previous`
+    // (the lines a sqrt cleared); a cancel ends the command at once.
+    void RunCommand(CommandPlan plan, bool clearsMemo);
     // True when the command may start: at once where its estimate is short, else when the user says yes.
-    bool ConfirmLongJob(double seconds, double bytes) const;
-    // The check to run after a command, empty while "Verify results" is off.
-    Check CheckIfVerifying(Check check) const;
+    bool ConfirmLongJob(const CommandPlan& plan) const;
     void ShowCaret();
     CaretStatus caretStatus_;
     // Hourglass and buttons off while busy; afterwards the focus goes back to

@@ -86,7 +86,7 @@ std::vector<std::string> ShownCharacters(const std::string& text) {
 
 }  // namespace
 
-std::optional<int> TryStrToInt(const std::string& text) {
+std::optional<std::string> WholeNumber(const std::string& text) {
     std::size_t i = 0;
     std::size_t end = text.size();
     while (i < end && IsBlank(text[i])) ++i;
@@ -95,13 +95,22 @@ std::optional<int> TryStrToInt(const std::string& text) {
     bool negative = false;
     if (i < end && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     if (i == end) return std::nullopt;
+    for (std::size_t k = i; k < end; ++k)
+        if (!IsDigit(text[k])) return std::nullopt;
+    while (i + 1 < end && text[i] == '0') ++i;
+    if (end - i == 1 && text[i] == '0') negative = false;
+    return (negative ? "-" : "") + text.substr(i, end - i);
+}
 
+std::optional<int> TryStrToInt(const std::string& text) {
+    const std::optional<std::string> number = WholeNumber(text);
+    if (!number) return std::nullopt;
+    const bool negative = (*number)[0] == '-';
     // The magnitude of the most negative value is one more than the largest positive one.
     const std::int64_t limit = std::int64_t{std::numeric_limits<int>::max()} + (negative ? 1 : 0);
     std::int64_t magnitude = 0;
-    for (; i < end; ++i) {
-        if (!IsDigit(text[i])) return std::nullopt;
-        magnitude = magnitude * 10 + (text[i] - '0');
+    for (std::size_t i = negative ? 1 : 0; i < number->size(); ++i) {
+        magnitude = magnitude * 10 + ((*number)[i] - '0');
         if (magnitude > limit) return std::nullopt;
     }
     return static_cast<int>(negative ? -magnitude : magnitude);

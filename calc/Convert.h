@@ -10,6 +10,10 @@
 #include <optional>
 #include <string>
 
+// The whole number of any size the text writes in that syntax, as a sign ('-' only when
+// negative) and its digits without leading zeros ("-42", "0"); nothing for any other text.
+std::optional<std::string> WholeNumber(const std::string& text);
+
 // The integer the text writes, or nothing when it is not a valid integer value.
 std::optional<int> TryStrToInt(const std::string& text);
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
 
 // Base of every failure a command reports to the user by its message.
 class Exception : public std::runtime_error {
@@ -19,4 +20,19 @@ public:
 class ERangeError : public Exception {
 public:
     using Exception::Exception;
+};
+
+// A result that did not pass its check: never shown as a result. The message is the
+// window's; Report() says what was found.
+class EResultCheckFailed : public Exception {
+public:
+    explicit EResultCheckFailed(const std::string& report)
+        : Exception("The result did not pass its check and was not added: " + report +
+                    ". This points to a fault in the program or in the machine (memory, processor); please "
+                    "report it."),
+          report_(report) {}
+    const std::string& Report() const { return report_; }
+
+private:
+    std::string report_;
 };

@@ -16,6 +16,7 @@
 
 #include "Convert.h"
 #include "Exception.h"
+#include "Expression.h"
 #include "Factorial.h"
 #include "SquareRoot.h"
 #include "Verify.h"
@@ -59,13 +60,9 @@ std::string Duration(double seconds) {
 }
 
 void CheckFits(double length, double needed, Method method, double available, double classicalSeconds) {
-    if (needed > available)
-        throw ERangeError("The result would be " + WithSeparators(length) + " digits long and need about " +
-                          Bytes(needed) + " of memory; this machine has " + Bytes(available) + " free.");
+    CheckMemoryFits("The result", length, needed, available);
     if (method == Method::Classical && classicalSeconds > kClassicalSecondsLimit)
-        throw ERangeError("The classical method would take about " + Duration(classicalSeconds) +
-                          " for this result of " + WithSeparators(length) +
-                          " digits; the fast method gives the same line in far less time.");
+        CheckClassicalTime(length, classicalSeconds);
 }
 
 constexpr double kUnlimited = std::numeric_limits<double>::infinity();
@@ -219,4 +216,25 @@ void CheckSqrtCheckFits(int places, int value, double available) {
 void CheckFactorialFits(int n, Method method, double available) {
     CheckFits(FactorialLineLength(n), FactorialMemory(n, method), method, available,
               ClassicalFactorialSeconds(n));
+}
+
+double SecondsForWork(double work) { return kFastSecondsPerWork * work; }
+
+std::string DigitCountText(double digits) {
+    if (!std::isfinite(digits)) return "more than 10^" + WithSeparators(Expression::kExactDigits);
+    if (digits < 1e18) return WithSeparators(digits);
+    return "about 10^" + WithSeparators(std::floor(std::log10(digits)));
+}
+
+void CheckMemoryFits(const std::string& subject, double digits, double needed, double available) {
+    if (needed > available)
+        throw ERangeError(subject + " would be " + DigitCountText(digits) + " digits long and need " +
+                          (needed < 1e18 ? "about " + Bytes(needed) : std::string("more")) +
+                          " of memory; this machine has " + Bytes(available) + " free.");
+}
+
+void CheckClassicalTime(double digits, double seconds) {
+    if (seconds > kClassicalSecondsLimit)
+        throw ERangeError("The classical method would take about " + Duration(seconds) + " for this result of " +
+                          WithSeparators(digits) + " digits; the fast method gives the same line in far less time.");
 }

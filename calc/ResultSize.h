@@ -49,3 +49,16 @@ void CheckFactorialFits(int n, Method method, double available = AvailableMemory
 // The same refusal for the square-root line and its check by VerifySqrtLine after it:
 // the line, and the check's peak beside it.
 void CheckSqrtCheckFits(int places, int value, double available = AvailableMemory());
+
+// Seconds the fast engine takes for `work` units of TransformWork, on this machine's pace.
+double SecondsForWork(double work);
+
+// A count of digits as the refusals write it: "1,000,000,001", "about 10^25", "more than 10^1000".
+std::string DigitCountText(double digits);
+
+// Throws ERangeError "<subject> would be N digits long and need about X of memory; this
+// machine has Y free." when `needed` bytes exceed `available`.
+void CheckMemoryFits(const std::string& subject, double digits, double needed, double available = AvailableMemory());
+
+// Throws ERangeError, naming the fast method, when the reference method's `seconds` pass kClassicalSecondsLimit.
+void CheckClassicalTime(double digits, double seconds);

@@ -7,7 +7,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -17,6 +18,10 @@
 #include "ComputeContext.h"
 #include "Convert.h"
 #include "Convolution.h"
+#include "DecimalText.h"
+#include "Division.h"
+#include "Exception.h"
+#include "Powers.h"
 #include "Limbs.h"
 #include "Multiply.h"
 
@@ -35,20 +40,6 @@ bool IsNumeral(std::string_view text) {
     return !text.empty() && AllDigits(text) && (text[0] != '0' || text.size() == 1);
 }
 
-// The number eight ASCII digits write, most significant first: the digits become
-// bytes 0-9, then pairs, fours and the eight are combined by multiplications.
-Limb EightDigits(const char* text) {
-    static_assert(std::endian::native == std::endian::little, "text[0] is the lowest byte");
-    std::uint64_t v;
-    std::memcpy(&v, text, 8);
-    v -= 0x3030303030303030;
-    v = v * 10 + (v >> 8);
-    v = ((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32)) +
-         ((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32))) >>
-        32;
-    return static_cast<Limb>(v);
-}
-
 // The limbs of the number written by the digits of high followed by those of low.
 Limbs ParseLimbs(std::string_view high, std::string_view low, const ComputeContext& context) {
     const std::size_t length = high.size() + low.size();
@@ -60,7 +51,7 @@ Limbs ParseLimbs(std::string_view high, std::string_view low, const ComputeConte
         const std::size_t end = length - k * kLimbDigits, begin = end >= kLimbDigits ? end - kLimbDigits : 0;
         if (end - begin == kLimbDigits && (end <= high.size() || begin >= high.size())) {
             const char* text = end <= high.size() ? high.data() + begin : low.data() + (begin - high.size());
-            limbs[k] = static_cast<Limb>(text[0] - '0') * 100'000'000 + EightDigits(text + 1);
+            limbs[k] = NineDigits(text);
         } else {  // the top limb, or the one the point cuts
             for (std::size_t i = begin; i < end; ++i) limbs[k] = limbs[k] * 10 + digit(i);
         }
@@ -323,4 +314,209 @@ Verdict VerifyFactorialLine(const std::string& line, int n, ComputeContext& cont
                         std::to_string(primes[j].Modulus()));
     return {true, "the line equals " + std::to_string(n) + "! modulo " + std::to_string(kVerifyPrimes) +
                       " random 61-bit primes"};
+}
+
+namespace {
+
+std::vector<std::uint64_t> SignedResidues(const engine::Integer& x, const std::vector<Montgomery>& primes,
+                                          const ComputeContext& context) {
+    std::vector<std::uint64_t> residues = LimbResidues(x.magnitude, primes, context);
+    for (std::size_t j = 0; j < primes.size(); ++j)
+        if (x.negative && residues[j] != 0) residues[j] = primes[j].Modulus() - residues[j];
+    return residues;
+}
+
+std::uint64_t AddMod(std::uint64_t a, std::uint64_t b, std::uint64_t p) {
+    const std::uint64_t sum = a + b;  // both below 2^61
+    return sum >= p ? sum - p : sum;
+}
+std::uint64_t SubMod(std::uint64_t a, std::uint64_t b, std::uint64_t p) { return a >= b ? a - b : a + p - b; }
+
+std::uint64_t ToWord(const engine::Integer& a) {
+    std::uint64_t x = 0;
+    for (std::size_t i = a.magnitude.size(); i-- > 0;) x = x * kBase + a.magnitude[i];
+    return x;
+}
+
+[[noreturn]] void CheckFailed(const std::string& what) { throw EResultCheckFailed(what); }
+
+// r^k <= x < (r+1)^k for natural numbers, by the two powers.
+bool Brackets(const Limbs& r, std::uint64_t k, const Limbs& x, ComputeContext& context) {
+    if (Compare(Power(r, k, context), x) > 0) return false;
+    return Compare(Power(Add(r, Limbs{1}), k, context), x) > 0;
+}
+
+// One operation's result against its operands.
+void CheckStep(const std::vector<Montgomery>& primes, Expression::Op op,
+               const std::vector<const engine::Integer*>& in, const engine::Integer& result,
+               const engine::Integer* companion, ComputeContext& context) {
+    using Op = Expression::Op;
+    const std::string name = std::string("the result of ") + Expression::Name(op);
+    const auto residues = [&](const engine::Integer& x) { return SignedResidues(x, primes, context); };
+    const auto modular = [&](const std::function<std::uint64_t(std::size_t j, const Montgomery&)>& expected) {
+        const std::vector<std::uint64_t> found = residues(result);
+        for (std::size_t j = 0; j < primes.size(); ++j)
+            if (found[j] != expected(j, primes[j]))
+                CheckFailed(name + " is wrong modulo the prime " + std::to_string(primes[j].Modulus()));
+    };
+    switch (op) {
+        case Op::Number:
+            return;
+        case Op::Add:
+        case Op::Subtract:
+        case Op::Multiply: {
+            const auto a = residues(*in[0]), b = residues(*in[1]);
+            modular([&](std::size_t j, const Montgomery& m) {
+                const std::uint64_t p = m.Modulus();
+                return op == Op::Add ? AddMod(a[j], b[j], p) : op == Op::Subtract ? SubMod(a[j], b[j], p)
+                                                                                  : m.MulMod(a[j], b[j]);
+            });
+            return;
+        }
+        case Op::Negate:
+        case Op::Abs: {
+            const auto a = residues(*in[0]);
+            const bool negate = op == Op::Negate || in[0]->negative;
+            if (op == Op::Abs && result.negative) CheckFailed(name + " is negative");
+            modular([&](std::size_t j, const Montgomery& m) { return negate ? SubMod(0, a[j], m.Modulus()) : a[j]; });
+            return;
+        }
+        case Op::Divide:
+        case Op::Remainder: {
+            if (companion == nullptr) CheckFailed(name + " came without its other part");
+            const engine::Integer& q = op == Op::Divide ? result : *companion;
+            const engine::Integer& r = op == Op::Divide ? *companion : result;
+            if (Compare(r.magnitude, in[1]->magnitude) >= 0) CheckFailed("a remainder is not below the divisor");
+            if (r.negative && !in[0]->negative) CheckFailed("a remainder has the wrong sign");
+            if (!r.IsZero() && r.negative != in[0]->negative) CheckFailed("a remainder has the wrong sign");
+            const auto a = residues(*in[0]), b = residues(*in[1]), qr = residues(q), rr = residues(r);
+            for (std::size_t j = 0; j < primes.size(); ++j)
+                if (AddMod(primes[j].MulMod(qr[j], b[j]), rr[j], primes[j].Modulus()) != a[j])
+                    CheckFailed("q·b + r is not a modulo the prime " + std::to_string(primes[j].Modulus()));
+            return;
+        }
+        case Op::Power: {
+            const engine::Integer& e = *in[1];
+            if (e.negative || e.magnitude.size() > 2) return;  // 0 or ±1, decided by the signs alone
+            const std::uint64_t exponent = ToWord(e);
+            const auto a = residues(*in[0]);
+            modular([&](std::size_t j, const Montgomery& m) { return m.Pow(a[j], exponent); });
+            return;
+        }
+        case Op::Factorial: {
+            const auto expected = FactorialResidues(static_cast<std::uint32_t>(ToWord(*in[0])), primes, context);
+            modular([&](std::size_t j, const Montgomery&) { return expected[j]; });
+            return;
+        }
+        case Op::Binomial: {
+            // C(n, k)·m! = n·(n-1)···(n-m+1) for m = min(k, n - k), both sides modulo p.
+            if (result.IsZero()) return;
+            const engine::Integer& n = *in[0];
+            const engine::Integer& k = *in[1];
+            const Limbs rest = Sub(n.magnitude, k.magnitude);
+            const std::uint64_t m = ToWord(Compare(rest, k.magnitude) < 0 ? engine::MakeInteger(false, rest) : k);
+            const auto nr = residues(n), found = residues(result);
+            for (std::size_t j = 0; j < primes.size(); ++j) {
+                const Montgomery& mod = primes[j];
+                const std::uint64_t p = mod.Modulus();
+                std::uint64_t left = found[j], right = 1;
+                for (std::uint64_t i = 0; i < m; ++i) {
+                    if (i % kCancelCheckInterval == 0) context.CheckCancelled();
+                    left = mod.MulMod(left, (i + 1) % p);
+                    right = mod.MulMod(right, SubMod(nr[j], i % p, p));
+                }
+                if (left != right) CheckFailed(name + " is wrong modulo the prime " + std::to_string(p));
+            }
+            return;
+        }
+        case Op::Sqrt:
+        case Op::Root: {
+            const std::uint64_t k = op == Op::Sqrt ? 2 : in[1]->magnitude.size() > 2 ? UINT64_MAX : ToWord(*in[1]);
+            if (result.negative != in[0]->negative && !result.IsZero()) CheckFailed(name + " has the wrong sign");
+            if (k >= 64 * in[0]->magnitude.size() + 64) {  // only 0 and 1 are left
+                const bool ok = in[0]->IsZero() ? result.IsZero() : result.magnitude == Limbs{1};
+                if (!ok) CheckFailed(name + " is wrong");
+                return;
+            }
+            if (!Brackets(result.magnitude, k, in[0]->magnitude, context))
+                CheckFailed(name + " is not bracketed by its powers");
+            return;
+        }
+        case Op::Gcd: {
+            if (result.negative) CheckFailed(name + " is negative");
+            if (result.IsZero()) {
+                if (!in[0]->IsZero() || !in[1]->IsZero()) CheckFailed(name + " is 0");
+                return;
+            }
+            for (const engine::Integer* x : in)
+                if (!DivMod(x->magnitude, result.magnitude, context).remainder.empty())
+                    CheckFailed(name + " does not divide an operand");
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+Expression::StepCheck MakeStepCheck() {
+    auto primes = std::make_shared<const std::vector<Montgomery>>(RandomPrimes());
+    return [primes](Expression::Op op, const std::vector<const engine::Integer*>& in, const engine::Integer& result,
+                    const engine::Integer* companion, ComputeContext& context) {
+        CheckStep(*primes, op, in, result, companion, context);
+    };
+}
+
+IntegerFingerprint Fingerprint(const engine::Integer& value, ComputeContext& context) {
+    const std::vector<Montgomery> primes = RandomPrimes();
+    IntegerFingerprint fingerprint;
+    for (const Montgomery& m : primes) fingerprint.primes.push_back(m.Modulus());
+    fingerprint.residues = LimbResidues(value.magnitude, primes, context);
+    fingerprint.negative = value.negative;
+    return fingerprint;
+}
+
+Verdict VerifyIntegerLine(const std::string& line, const IntegerFingerprint& fingerprint, ComputeContext& context) {
+    const bool negative = !line.empty() && line[0] == '-';
+    const std::string_view digits = std::string_view(line).substr(negative ? 1 : 0);
+    if (!IsNumeral(digits) || (negative && digits == "0"))
+        return Fail("the line " + QuoteForMessage(line) + " is not an integer");
+    if (negative != fingerprint.negative) return Fail("the line has the wrong sign");
+    std::vector<Montgomery> primes;
+    for (const std::uint64_t p : fingerprint.primes) primes.emplace_back(p);
+    const std::vector<std::uint64_t> found = Residues(digits, primes, context);
+    for (std::size_t j = 0; j < primes.size(); ++j)
+        if (found[j] != fingerprint.residues[j])
+            return Fail("the line is not the value computed, modulo the prime " + std::to_string(primes[j].Modulus()));
+    return {true, "every step, and the line, checked modulo " + std::to_string(kVerifyPrimes) +
+                      " random 61-bit primes, roots by their powers and gcds by division"};
+}
+
+Verdict VerifyRootLine(const std::string& line, std::size_t places, std::uint64_t k, const engine::Integer& value,
+                       ComputeContext& context) {
+    const bool negative = !line.empty() && line[0] == '-';
+    const std::string_view body = std::string_view(line).substr(negative ? 1 : 0);
+    const std::size_t point = body.find('.');
+    const std::string_view whole = body.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : body.substr(point + 1);
+    if (!IsNumeral(whole) || !AllDigits(fraction)) return Fail("the line " + QuoteForMessage(line) + " is not a number");
+    if (negative != value.negative) return Fail("the line has the wrong sign");
+    if (point != std::string_view::npos && fraction.size() != places)
+        return Fail("the line has " + std::to_string(fraction.size()) + " decimal places instead of " +
+                    std::to_string(places));
+    const Limbs r = ParseLimbs(whole, fraction, context);
+    const Limbs exact = Power(r, k, context);
+    if (point == std::string_view::npos) {
+        if (Compare(exact, value.magnitude) != 0) return Fail("the line to the power " + std::to_string(k) + " is not the value");
+        return {true, "the line to the power " + std::to_string(k) + " is the value"};
+    }
+    Limbs n = value.magnitude;
+    const std::size_t scale = static_cast<std::size_t>(k) * places;
+    n = ShiftUp(n, scale / kLimbDigits);
+    for (std::size_t i = 0; i < scale % kLimbDigits; ++i) n = MulSmall(n, 10);
+    // Strictly below: a line with a point claims |value| is no perfect k-th power.
+    if (Compare(exact, n) >= 0 || Compare(Power(Add(r, Limbs{1}), k, context), n) <= 0)
+        return Fail(kR + "r^" + std::to_string(k) + " < |value|·10^" + std::to_string(scale) +
+                    " < (r+1)^" + std::to_string(k) + " does not hold");
+    return {true, kR + "r^" + std::to_string(k) + " < |value|·10^" + std::to_string(scale) + " < (r+1)^" +
+                      std::to_string(k)};
 }

@@ -1,9 +1,14 @@
 // Checks of a command's line by means independent of the method that made it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ComputeContext.h"
+#include "Expression.h"
+#include "Integer.h"
 
 // Whether a line stood its check, and in words what was checked or what is wrong.
 struct Verdict {
@@ -32,3 +37,27 @@ inline constexpr int kVerifyPrimes = 3;
 // words, n = the power of two at least r's limbs + 2), its result, the scaled value
 // and D (n limbs each). The factorial's check holds a few numbers beside its line.
 double VerifySqrtPeakBytes(double length);
+
+// The checks of an expression's steps, after each operation, by means independent of
+// the method that made its result: sums, products, quotients with their remainders
+// (q·b + r = a, |r| < |b|, r with a's sign), powers, factorials and binomials modulo
+// kVerifyPrimes random 61-bit primes; a root by the powers that bracket it
+// (r^k <= |x| < (r+1)^k); a gcd by the exact division of both operands. A failed check
+// throws EResultCheckFailed. Each call draws new primes.
+Expression::StepCheck MakeStepCheck();
+
+// An integer's residues modulo random primes, taken when it is made, and the check
+// that a line (digits, a '-' first when negative) writes the same integer.
+struct IntegerFingerprint {
+    std::vector<std::uint64_t> primes, residues;
+    bool negative = false;
+};
+IntegerFingerprint Fingerprint(const engine::Integer& value, engine::ComputeContext& context);
+Verdict VerifyIntegerLine(const std::string& line, const IntegerFingerprint& fingerprint,
+                          engine::ComputeContext& context);
+
+// The line of the k-th root of value to `places` places (the root of any integer; an
+// odd root of a negative one is negative): with r the line's digits read as one
+// integer and N = |value|·10^(k·P), r^k <= N < (r+1)^k, and no point exactly when r^k = |value|.
+Verdict VerifyRootLine(const std::string& line, std::size_t places, std::uint64_t k, const engine::Integer& value,
+                       engine::ComputeContext& context);

@@ -1,8 +1,9 @@
-// longint-cli: the calculator's two commands from a terminal, a script or a pipe.
+// longint-cli: the calculator's commands from a terminal, a script or a pipe.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -20,6 +22,8 @@
 #include <vector>
 
 #include "Commands.h"
+#include "Expression.h"
+#include "Pipeline.h"
 #include "Convert.h"
 #include "Exception.h"
 #include "LongInt.h"
@@ -42,10 +46,11 @@ struct UsageError {
 
 // What the arguments ask for.
 struct Request {
-    enum class Command { Sqrt, Factorial };
+    enum class Command { Sqrt, Factorial, Root, Eval };
     Command command = Command::Sqrt;
     int places = 100;
-    int value = 2;  // the radicand, or n
+    std::string value = "2";  // the radicand or n: an integer or an expression's text; "-" reads standard input
+    std::uint64_t degree = 2;  // the root's K
     Method method = Method::Fast;
     bool verify = false;
     bool help = false;
@@ -101,10 +106,11 @@ public:
     }
 
     // Runs `option` on each argument while options may come; it returns whether it took
-    // the argument. Other arguments go to `positional`, the first one only.
+    // the argument. Other arguments go to `positional`, at most `most` of them.
     void Read(Request& request, const std::function<bool(ArgumentReader&)>& option,
-              const std::function<void(const std::string&)>& positional) {
-        bool optionsEnded = false, havePositional = false;
+              const std::function<void(const std::string&)>& positional, std::size_t most = 1) {
+        bool optionsEnded = false;
+        std::size_t positionals = 0;
         for (i_ = 0; i_ < args_.size(); ++i_) {
             const std::string& arg = args_[i_];
             if (!optionsEnded) {
@@ -120,10 +126,10 @@ public:
                 if (LooksLikeOption(arg))
                     throw UsageError{"unknown option " + QuoteForMessage(arg) + " for " + command_};
             }
-            if (havePositional)
+            if (positionals == most)
                 throw UsageError{"unexpected argument " + QuoteForMessage(arg) + " for " + command_};
             positional(arg);
-            havePositional = true;
+            ++positionals;
         }
     }
 
@@ -138,32 +144,51 @@ private:
     std::set<std::string> seen_;
 };
 
+// The root's degree K: a whole number from 1 up.
+std::uint64_t ParseDegree(const std::string& text) {
+    const std::optional<std::string> number = WholeNumber(text);
+    if (!number) throw UsageError{"the degree " + QuoteForMessage(text) + " is not a valid integer value"};
+    if ((*number)[0] == '-' || *number == "0") throw UsageError{"the degree K must be 1 or more"};
+    if (number->size() > 18) throw UsageError{"the degree " + QuoteForMessage(text) + " is too large"};
+    return std::stoull(*number);
+}
+
 Request Parse(const std::vector<std::string>& args) {
     Request request;
-    if (args.empty()) throw UsageError{"missing command: sqrt or factorial (see --help)"};
+    if (args.empty()) throw UsageError{"missing command: sqrt, root, factorial or eval (see --help)"};
     if (IsHelp(args[0])) {
         request.help = true;
         return request;
     }
     const std::string& command = args[0];
+    using Command = Request::Command;
     if (command == "sqrt") {
-        request.command = Request::Command::Sqrt;
+        request.command = Command::Sqrt;
+    } else if (command == "root") {
+        request.command = Command::Root;
+        request.value.clear();
     } else if (command == "factorial") {
-        request.command = Request::Command::Factorial;
-        request.value = 100;
+        request.command = Command::Factorial;
+        request.value = "100";
+    } else if (command == "eval") {
+        request.command = Command::Eval;
+        request.value.clear();
     } else {
-        throw UsageError{"unknown command " + QuoteForMessage(command) + " (expected sqrt or factorial)"};
+        throw UsageError{"unknown command " + QuoteForMessage(command) +
+                         " (expected sqrt, root, factorial or eval)"};
     }
-    const bool sqrt = request.command == Request::Command::Sqrt;
+    const bool withPlaces = request.command == Command::Sqrt || request.command == Command::Root;
+    const bool withMethod = request.command == Command::Sqrt || request.command == Command::Factorial;
     const std::vector<std::string> rest(args.begin() + 1, args.end());
+    std::vector<std::string> positionals;
     ArgumentReader(rest, command)
         .Read(
             request,
             [&](ArgumentReader& reader) {
                 std::string value;
-                if (sqrt && reader.TakeOption("--places", value)) {
+                if (withPlaces && reader.TakeOption("--places", value)) {
                     request.places = ParseInt(value, "place count");
-                } else if (reader.TakeOption("--method", value)) {
+                } else if (withMethod && reader.TakeOption("--method", value)) {
                     request.method = ParseMethod(value);
                 } else if (reader.TakeFlag("--verify")) {
                     request.verify = true;
@@ -172,9 +197,31 @@ Request Parse(const std::vector<std::string>& args) {
                 }
                 return true;
             },
-            [&](const std::string& arg) { request.value = ParseInt(arg, sqrt ? "value" : "n"); });
+            [&](const std::string& arg) { positionals.push_back(arg); },
+            request.command == Command::Eval ? rest.size() : request.command == Command::Root ? 2 : 1);
+    switch (request.command) {
+        case Command::Sqrt:
+            if (!positionals.empty()) request.value = positionals[0];
+            break;
+        case Command::Factorial:
+            if (!positionals.empty()) request.value = positionals[0];
+            ParseInt(request.value, "n");
+            break;
+        case Command::Root:
+            if (positionals.size() < 2 && !request.help) throw UsageError{"root needs K and VALUE (root 3 2)"};
+            if (!positionals.empty()) request.degree = ParseDegree(positionals[0]);
+            if (positionals.size() == 2) request.value = positionals[1];
+            break;
+        case Command::Eval:
+            for (const std::string& word : positionals) request.value += (request.value.empty() ? "" : " ") + word;
+            if (request.value.empty() && !request.help) throw UsageError{"eval needs an expression (eval 2^100)"};
+            break;
+    }
+    const std::optional<int> small = TryStrToInt(request.value);
+    if (request.method == Method::Classical && request.command == Command::Sqrt && !small)
+        throw UsageError{"--method classical takes a 32-bit VALUE"};
     try {
-        if (sqrt) CheckRadicand(request.value);
+        if (request.command == Command::Sqrt && small) CheckRadicand(*small);
     } catch (const ERangeError& e) {
         throw UsageError{e.what()};
     }
@@ -279,46 +326,68 @@ void CloseOut() {
     if (close(STDOUT_FILENO) != 0 && errno != EINTR) throw WriteError{errno};
 }
 
+// All of standard input, read between checks for Ctrl+C.
+std::string ReadStandardInput() {
+    std::string text;
+    char buffer[1 << 16];
+    for (;;) {
+        if (context.IsCancelled()) throw Cancelled();
+        const ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) throw UsageError{std::string("cannot read standard input: ") + std::strerror(errno)};
+        if (count == 0) return text;
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
+// The command's plan, its inputs checked: every command runs through the same pipeline.
+CommandPlan MakePlan(const Request& request) {
+    using Command = Request::Command;
+    switch (request.command) {
+        case Command::Sqrt:
+            if (const auto small = TryStrToInt(request.value))
+                return SqrtPlan(request.places, *small, request.method, request.verify);
+            return RootPlan(request.places, 2, request.value, request.verify);
+        case Command::Root:
+            return RootPlan(request.places, request.degree, request.value, request.verify);
+        case Command::Factorial:
+            return FactorialPlan(StrToInt(request.value), request.method, request.verify);
+        case Command::Eval:
+            return EvalPlan(request.value, request.verify);
+    }
+    throw UsageError{"unknown command"};
+}
+
 int Run(const std::vector<std::string>& args) {
-    const Request request = Parse(args);
+    Request request = Parse(args);
     std::size_t written = 0;
     if (request.help) {
         if (!WriteOut(kUsage, written)) throw Cancelled();
         CloseOut();
         return 0;
     }
-    const bool sqrt = request.command == Request::Command::Sqrt;
+    if (request.value == "-") request.value = ReadStandardInput();
+    CommandResult result;
     try {
-        if (sqrt) {
-            CheckSqrtFits(request.places, request.value, request.method);
-            if (request.verify) CheckSqrtCheckFits(request.places, request.value);
-        } else {
-            CheckFactorialFits(request.value, request.method);
-        }
+        const CommandPlan plan = MakePlan(request);
+        RefuseIfTooLarge(plan);
+        result = Compute([&](ComputeContext& c) { return RunPlan(plan, c); });
+    } catch (const EResultCheckFailed& e) {
+        std::fprintf(stderr,
+                     "longint-cli: verification failed: %s. This is a bug or a hardware fault; "
+                     "the result is not printed.\n",
+                     e.Report().c_str());
+        return kExitWrongResult;
     } catch (const ERangeError& e) {
         throw UsageError{e.what()};
+    } catch (const ESyntaxError& e) {
+        throw UsageError{e.what()};
+    } catch (const EMathError& e) {
+        throw UsageError{e.what()};
     }
-
-    const std::string line = Compute([&](ComputeContext& c) {
-        return sqrt ? SqrtLine(request.places, request.value, request.method, c)
-                    : FactorialLine(request.value, request.method, c);
-    });
-    if (request.verify) {
-        const Verdict verdict = Compute([&](ComputeContext& c) {
-            return sqrt ? VerifySqrtLine(line, request.places, request.value, c)
-                        : VerifyFactorialLine(line, request.value, c);
-        });
-        if (!verdict.passed) {
-            std::fprintf(stderr,
-                         "longint-cli: verification failed: %s. This is a bug or a hardware fault; "
-                         "the result is not printed.\n",
-                         verdict.report.c_str());
-            return kExitWrongResult;
-        }
-        std::fprintf(stderr, "longint-cli: verified: %s\n", verdict.report.c_str());
-    }
+    if (!result.checked.empty()) std::fprintf(stderr, "longint-cli: verified: %s\n", result.checked.c_str());
     // The newline goes last: a line cut short by Ctrl+C never looks complete.
-    if (!WriteOut(line, written) || !WriteOut("\n", written)) {
+    if (!WriteOut(result.line, written) || !WriteOut("\n", written)) {
         if (written == 0) throw Cancelled();
         std::fputs("longint-cli: interrupted: the line written is cut short and has no final newline\n",
                    stderr);

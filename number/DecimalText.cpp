@@ -2,11 +2,47 @@
 #include "DecimalText.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 #include "ComputeContext.h"
 
 namespace engine {
+
+Limb NineDigits(const char* text) {
+    // The eight digits after the first become bytes 0-9, then pairs, fours and the
+    // eight are combined by multiplications.
+    static_assert(std::endian::native == std::endian::little, "text[1] is the lowest byte");
+    std::uint64_t v;
+    std::memcpy(&v, text + 1, 8);
+    v -= 0x3030303030303030;
+    v = v * 10 + (v >> 8);
+    v = ((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32)) +
+         ((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32))) >>
+        32;
+    return static_cast<Limb>(text[0] - '0') * 100'000'000 + static_cast<Limb>(v);
+}
+
+Limbs FromDecimal(std::string_view digits, ComputeContext& context) {
+    const std::size_t full = digits.size() / kLimbDigits, top = digits.size() % kLimbDigits;
+    Limbs a(full + (top != 0));
+    Limb head = 0;
+    for (std::size_t i = 0; i < top; ++i) head = head * 10 + static_cast<Limb>(digits[i] - '0');
+    if (top != 0) a.back() = head;
+    // Limb k (units first) is the k-th group of nine digits from the end.
+    const char* end = digits.data() + digits.size();
+    for (std::size_t k = 0; k < full; ++k) {
+        if (k % kCancelCheckInterval == 0) {
+            context.CheckCancelled();
+            context.AddWork(kDecimalWork * static_cast<double>(std::min(kCancelCheckInterval, full - k)));
+        }
+        a[k] = NineDigits(end - kLimbDigits * (k + 1));
+    }
+    Trim(a);
+    return a;
+}
 
 void AppendDecimal(std::string& text, const Limbs& a, ComputeContext& context) {
     if (a.empty()) {

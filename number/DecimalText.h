@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "Limbs.h"
 #include "LongInt.h"
@@ -18,6 +19,14 @@ std::string ToDecimal(const Limbs& a, ComputeContext& context);
 
 // Appends the digits of a to text.
 void AppendDecimal(std::string& text, const Limbs& a, ComputeContext& context);
+
+// The number nine ASCII digits write, most significant first (text[0..9) all '0'-'9').
+Limb NineDigits(const char* text);
+
+// The number a text of decimal digits writes (only '0'-'9', leading zeros allowed,
+// none at all for zero), read nine digits at a time in linear time, a piece at a
+// time between checks for a cancel; trimmed.
+Limbs FromDecimal(std::string_view digits, ComputeContext& context);
 
 // The value of a LongInt in normal form (or with high-order zeros) as limbs.
 Limbs ToLimbs(const LongInt& n);

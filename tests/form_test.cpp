@@ -403,12 +403,8 @@ TEST_F(Form1Test, VerifyResultsIsAnOptionOfTheMemosMenuOffAtFirst) {
 TEST_F(Form1Test, AVerifiedLineIsAddedAndOneThatFailsItsCheckIsNot) {
     std::vector<std::string> checked;
     bool right = true;
-    form->CheckSqrt = [&](const std::string& line, int places, int value, ComputeContext&) {
-        checked.push_back("sqrt " + std::to_string(places) + " " + std::to_string(value) + " " + line);
-        return Verdict{right, "digit 7 is wrong"};
-    };
-    form->CheckFactorial = [&](const std::string& line, int n, ComputeContext&) {
-        checked.push_back("factorial " + std::to_string(n) + " " + line);
+    form->CheckOverride = [&](const CommandPlan& plan, const std::string& line, ComputeContext&) {
+        checked.push_back(plan.name + " " + line);
         return Verdict{right, "digit 7 is wrong"};
     };
     Type(form->Edit1, "10");
@@ -418,7 +414,7 @@ TEST_F(Form1Test, AVerifiedLineIsAddedAndOneThatFailsItsCheckIsNot) {
     form->VerifyResults->SetChecked(true);
     Run(form->Button3);
     Run(form->Button1);
-    EXPECT_EQ(checked, (std::vector<std::string>{"factorial 10 3628800", "sqrt 10 2 1.4142135623"}));
+    EXPECT_EQ(checked, (std::vector<std::string>{"factorial 3628800", "sqrt 1.4142135623"}));
     EXPECT_EQ(Lines(), std::vector<std::string>{"1.4142135623"});
     EXPECT_TRUE(messages.empty());
 

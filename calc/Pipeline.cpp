@@ -1,0 +1,192 @@
+// The plans of the commands, their refusal and their run.
+#include "Pipeline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <utility>
+
+#include "Convert.h"
+#include "Convolution.h"
+#include "DecimalText.h"
+#include "Exception.h"
+#include "Expression.h"
+#include "Integer.h"
+#include "Multiply.h"
+#include "Powers.h"
+
+namespace {
+
+// The checks modulo random primes read each limb a few times: about 2 ns a digit.
+constexpr double kResidueSecondsPerDigit = 2e-9;
+// The factorial's check multiplies 1..n modulo three primes: about 3 ns a factor.
+constexpr double kFactorialCheckSecondsPerFactor = 3e-9;
+
+double Limbs(double digits) { return std::ceil(digits / engine::kLimbDigits); }
+std::size_t LimbCount(double digits) { return static_cast<std::size_t>(std::min(Limbs(digits), 1e15)); }
+
+// |value|·10^shift.
+engine::Limbs ScaledByTen(engine::Limbs value, std::size_t shift) {
+    value = engine::ShiftUp(value, shift / engine::kLimbDigits);
+    engine::Limb tens = 1;
+    for (std::size_t i = 0; i < shift % engine::kLimbDigits; ++i) tens *= 10;
+    if (tens > 1) value = engine::MulSmall(value, tens);
+    return value;
+}
+
+// The digits of r with a point `places` digits from the end, at least one digit before it.
+std::string WithPoint(const engine::Limbs& r, std::size_t places, ComputeContext& context) {
+    std::string digits = engine::ToDecimal(r, context);
+    if (digits.size() <= places) digits.insert(0, places + 1 - digits.size(), '0');
+    digits.insert(digits.size() - places, 1, '.');
+    return digits;
+}
+
+// Whether the last `count` decimal digits of r are zeros.
+bool EndsInZeros(const engine::Limbs& r, std::size_t count) {
+    std::size_t i = 0;
+    for (; count >= engine::kLimbDigits; count -= engine::kLimbDigits, ++i)
+        if (i < r.size() && r[i] != 0) return false;
+    engine::Limb tens = 1;
+    for (std::size_t k = 0; k < count; ++k) tens *= 10;
+    return i >= r.size() || r[i] % tens == 0;
+}
+
+}  // namespace
+
+CommandPlan SqrtPlan(int places, int value, Method method, bool verify) {
+    CheckRadicand(value);
+    CommandPlan plan;
+    plan.name = "sqrt";
+    plan.method = method;
+    plan.digits = SqrtLineLength(places, value);
+    plan.peakBytes = SqrtMemory(places, value, method);
+    plan.seconds = EstimatedSqrtSeconds(places, value, method);
+    plan.classicalSeconds = method == Method::Classical ? ClassicalSqrtSeconds(places, value) : 0;
+    plan.compute = [=](ComputeContext& c) { return SqrtLine(places, value, method, c); };
+    if (verify) {
+        plan.checkPeakBytes = plan.digits + VerifySqrtPeakBytes(plan.digits);
+        plan.checkSeconds = SecondsForWork(engine::TransformWork(LimbCount(plan.digits) + 2, true) / 2) +
+                            kResidueSecondsPerDigit * plan.digits;
+        plan.check = [=](const std::string& line, ComputeContext& c) { return VerifySqrtLine(line, places, value, c); };
+    }
+    return plan;
+}
+
+CommandPlan FactorialPlan(int n, Method method, bool verify) {
+    CommandPlan plan;
+    plan.name = "factorial";
+    plan.method = method;
+    plan.digits = FactorialLineLength(n);
+    plan.peakBytes = FactorialMemory(n, method);
+    plan.seconds = EstimatedFactorialSeconds(n, method);
+    plan.classicalSeconds = method == Method::Classical ? ClassicalFactorialSeconds(n) : 0;
+    plan.compute = [=](ComputeContext& c) { return FactorialLine(n, method, c); };
+    if (verify) {
+        plan.checkPeakBytes = plan.digits + 1e6;
+        plan.checkSeconds = kFactorialCheckSecondsPerFactor * std::max(0, n) + kResidueSecondsPerDigit * plan.digits;
+        plan.check = [=](const std::string& line, ComputeContext& c) { return VerifyFactorialLine(line, n, c); };
+    }
+    return plan;
+}
+
+CommandPlan RootPlan(int places, std::uint64_t k, const std::string& valueText, bool verify) {
+    if (k == 2)
+        if (const auto small = TryStrToInt(valueText)) return SqrtPlan(places, *small, Method::Fast, verify);
+    if (k == 0) throw ERangeError("A root's degree must be 1 or more.");
+    auto expression = std::make_shared<const Expression>(valueText);
+    const Expression::Estimate value = expression->Size();
+    const std::size_t decimals = static_cast<std::size_t>(std::max(places, 0));
+    const double scaled = value.resultDigits + static_cast<double>(k) * static_cast<double>(decimals);
+
+    CommandPlan plan;
+    plan.name = k == 2 ? "sqrt" : "root";
+    plan.digits = std::floor(value.resultDigits / static_cast<double>(k)) + 2 + static_cast<double>(decimals);
+    const double valueBytes = 4 * Limbs(value.resultDigits), scaledBytes = 4 * Limbs(scaled);
+    plan.peakBytes = std::max(value.peakBytes, valueBytes + scaledBytes +
+                                                   engine::RootPeakBytes(LimbCount(scaled), k) + 2 * plan.digits);
+    plan.seconds = SecondsForWork(value.work + engine::RootWork(LimbCount(scaled), k) +
+                                  engine::kDecimalWork * Limbs(plan.digits));
+    auto kept = std::make_shared<engine::Integer>();  // the value, for the check
+    plan.compute = [=](ComputeContext& c) {
+        engine::Integer v = expression->Evaluate(c, verify ? MakeStepCheck() : Expression::StepCheck());
+        if (v.negative && k % 2 == 0)
+            throw ERangeError("Cannot take " + std::string(k == 2 ? "the square root" : "an even root") + " of " +
+                              QuoteForMessage(valueText) + ": the value must not be negative.");
+        if (verify) *kept = v;
+        // A 32-bit value's square root goes by the engine's own method for it.
+        if (k == 2 && v.magnitude.size() <= 1 && (v.IsZero() || v.magnitude[0] <= 2147483647u))
+            return SqrtLine(places, v.IsZero() ? 0 : static_cast<int>(v.magnitude[0]), Method::Fast, c);
+        const std::string sign = v.negative ? "-" : "";
+        const engine::Limbs r = engine::Root(ScaledByTen(v.magnitude, static_cast<std::size_t>(k) * decimals), k, c);
+        // A perfect k-th power's root is r / 10^places, and its line has no point.
+        if (EndsInZeros(r, decimals)) {
+            engine::Limbs s = engine::ShiftDown(r, decimals / engine::kLimbDigits);
+            engine::Limb tens = 1;
+            for (std::size_t i = 0; i < decimals % engine::kLimbDigits; ++i) tens *= 10;
+            if (tens > 1 && !s.empty()) {
+                engine::DivSmall(s.data(), s.data(), s.size(), tens);
+                engine::Trim(s);
+            }
+            if (engine::Compare(engine::Power(s, k, c), v.magnitude) == 0) return sign + engine::ToDecimal(s, c);
+        }
+        return sign + WithPoint(r, decimals, c);
+    };
+    if (verify) {
+        plan.checkPeakBytes = plan.digits + 3 * scaledBytes + engine::PowerPeakBytes(LimbCount(scaled));
+        plan.checkSeconds = 2 * SecondsForWork(engine::PowerWork(LimbCount(scaled)));
+        plan.check = [=](const std::string& line, ComputeContext& c) {
+            return VerifyRootLine(line, decimals, k, *kept, c);
+        };
+    }
+    return plan;
+}
+
+CommandPlan EvalPlan(std::string text, bool verify) {
+    auto expression = std::make_shared<const Expression>(std::move(text));
+    const Expression::Estimate estimate = expression->Size();
+    CommandPlan plan;
+    plan.name = "eval";
+    plan.subject = estimate.largestIsResult ? "The result" : "A value on the way to the result";
+    plan.digits = estimate.largestIsResult ? estimate.resultDigits + 1 : estimate.largestDigits;
+    plan.peakBytes = estimate.peakBytes + 2 * (estimate.resultDigits + 1);
+    plan.seconds = SecondsForWork(estimate.work);
+    auto fingerprint = std::make_shared<IntegerFingerprint>();
+    plan.compute = [=](ComputeContext& c) {
+        const engine::Integer value = expression->Evaluate(c, verify ? MakeStepCheck() : Expression::StepCheck());
+        if (verify) *fingerprint = Fingerprint(value, c);
+        return engine::ToDecimal(value, c);
+    };
+    if (verify) {
+        // The steps are checked as they are made; the roots' powers and the gcds' divisions
+        // take about as long again as the operations they check.
+        plan.checkPeakBytes = plan.peakBytes;
+        plan.checkSeconds = plan.seconds + kResidueSecondsPerDigit * estimate.resultDigits;
+        plan.check = [=](const std::string& line, ComputeContext& c) {
+            return VerifyIntegerLine(line, *fingerprint, c);
+        };
+    }
+    return plan;
+}
+
+double PlanBytes(const CommandPlan& plan) {
+    return plan.check ? std::max(plan.peakBytes, plan.checkPeakBytes) : plan.peakBytes;
+}
+
+double PlanSeconds(const CommandPlan& plan) { return plan.seconds + (plan.check ? plan.checkSeconds : 0); }
+
+void RefuseIfTooLarge(const CommandPlan& plan, double available) {
+    CheckMemoryFits(plan.subject, plan.digits, PlanBytes(plan), available);
+    if (plan.method == Method::Classical && plan.classicalSeconds > kClassicalSecondsLimit)
+        CheckClassicalTime(plan.digits, plan.classicalSeconds);
+}
+
+CommandResult RunPlan(const CommandPlan& plan, ComputeContext& context) {
+    CommandResult result{plan.compute(context), ""};
+    if (plan.check) {
+        const Verdict verdict = plan.check(result.line, context);
+        if (!verdict.passed) throw EResultCheckFailed(verdict.report);
+        result.checked = verdict.report;
+    }
+    return result;
+}

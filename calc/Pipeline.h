@@ -1,0 +1,61 @@
+// One way to run every command: check the inputs, refuse what will not fit, estimate, compute, verify, give the line.
+//
+// A command is a plan: what its line will be, the memory it needs at its peak with
+// and without its check, the time it will take, and its compute and check. The window
+// and the command line make a plan from their inputs, refuse it or ask about it, and
+// run it; adding a command means one more plan here.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "Commands.h"
+#include "ResultSize.h"
+#include "Verify.h"
+
+struct CommandPlan {
+    std::string name;                   // "sqrt", "factorial", "eval", "root"
+    std::string subject = "The result";  // what the refusal's length is of
+    double digits = 0;                  // digits of the line (or of the longest value on the way)
+    double peakBytes = 0;               // computing, the line included
+    double checkPeakBytes = 0;          // checking, the line beside it; 0 without a check
+    double seconds = 0;                 // computing
+    double checkSeconds = 0;            // checking
+    Method method = Method::Fast;
+    double classicalSeconds = 0;        // the reference method's time, refused beyond an hour
+    std::function<std::string(ComputeContext&)> compute;
+    // Empty unless the plan was made to verify.
+    std::function<Verdict(const std::string& line, ComputeContext&)> check;
+};
+
+// The plans; each checks its inputs first and throws for the user to read: ERangeError
+// (a negative radicand), ESyntaxError, EMathError (a fault among an expression's small values).
+
+// √value to `places` places; factorial n: the commands' 32-bit forms, by either method.
+CommandPlan SqrtPlan(int places, int value, Method method, bool verify);
+CommandPlan FactorialPlan(int n, Method method, bool verify);
+// The k-th root (k >= 1) to `places` places (0 for none) of any integer or expression:
+// the integer part, and when the value is not a perfect k-th power a point and the
+// places, truncated; an odd root of a negative value is negative. For k = 2 and a
+// value that is a 32-bit integer, the line and message of SqrtPlan.
+CommandPlan RootPlan(int places, std::uint64_t k, const std::string& value, bool verify);
+// The exact value of an expression (Expression.h), one line of digits, '-' first when negative.
+CommandPlan EvalPlan(std::string expression, bool verify);
+
+// The memory the plan needs at its peak (the check's included when it has one), and its time.
+double PlanBytes(const CommandPlan& plan);
+double PlanSeconds(const CommandPlan& plan);
+
+// Throws ERangeError, with the size of the result, when the plan needs more memory than
+// `available` (the check included), or, by the classical method, more than an hour.
+void RefuseIfTooLarge(const CommandPlan& plan, double available = AvailableMemory());
+
+// The line, computed and then checked when the plan has a check, under `context`.
+// `checked` tells what the check found (empty without one). Throws EResultCheckFailed
+// when the check fails, Cancelled when the context is cancelled.
+struct CommandResult {
+    std::string line;
+    std::string checked;
+};
+CommandResult RunPlan(const CommandPlan& plan, ComputeContext& context);

@@ -1,0 +1,41 @@
+// Signed integers over the limb engine: a sign and a magnitude; division truncates toward zero.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "Limbs.h"
+
+namespace engine {
+
+class ComputeContext;
+
+// Normal form: the magnitude is trimmed, and zero is never negative.
+struct Integer {
+    bool negative = false;
+    Limbs magnitude;
+
+    bool IsZero() const { return magnitude.empty(); }
+};
+
+Integer MakeInteger(bool negative, Limbs magnitude);  // normalises
+Integer Negate(Integer a);
+Integer Abs(Integer a);
+// Sign of a - b.
+int Compare(const Integer& a, const Integer& b);
+
+Integer Add(const Integer& a, const Integer& b, ComputeContext& context);
+Integer Subtract(const Integer& a, const Integer& b, ComputeContext& context);
+Integer Multiply(const Integer& a, const Integer& b, ComputeContext& context);
+
+// a = q·b + r with q truncated toward zero, so r has a's sign and |r| < |b|; b not zero.
+struct IntegerDivision {
+    Integer quotient;
+    Integer remainder;
+};
+IntegerDivision DivideTruncating(const Integer& a, const Integer& b, ComputeContext& context);
+
+// The decimal text: a '-' before a negative value's digits; "0" for zero.
+std::string ToDecimal(const Integer& a, ComputeContext& context);
+
+}  // namespace engine

@@ -1,0 +1,249 @@
+// Expressions: precedence, associativity, the signs of / and %, every error with its message, deep nesting, sizes.
+#include <gmp.h>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ComputeContext.h"
+#include "Expression.h"
+#include "Integer.h"
+#include "Verify.h"
+
+namespace {
+
+std::string Value(const std::string& text, bool checked = false) {
+    engine::ComputeContext context;
+    const Expression expression(text);
+    expression.Size();
+    return engine::ToDecimal(expression.Evaluate(context, checked ? MakeStepCheck() : Expression::StepCheck()),
+                             context);
+}
+
+// What GMP says the expression a OP b is, for the signs of / and % and big operands.
+std::string GmpBinary(const std::string& a, char op, const std::string& b) {
+    mpz_t x, y;
+    mpz_init_set_str(x, a.c_str(), 10);
+    mpz_init_set_str(y, b.c_str(), 10);
+    switch (op) {
+        case '+':
+            mpz_add(x, x, y);
+            break;
+        case '-':
+            mpz_sub(x, x, y);
+            break;
+        case '*':
+            mpz_mul(x, x, y);
+            break;
+        case '/':
+            mpz_tdiv_q(x, x, y);
+            break;
+        case '%':
+            mpz_tdiv_r(x, x, y);
+            break;
+        case 'g':
+            mpz_gcd(x, x, y);
+            break;
+    }
+    char* text = mpz_get_str(nullptr, 10, x);
+    std::string result(text);
+    void (*release)(void*, size_t);
+    mp_get_memory_functions(nullptr, nullptr, &release);
+    release(text, result.size() + 1);
+    mpz_clears(x, y, nullptr);
+    return result;
+}
+
+struct Case {
+    const char* text;
+    const char* value;
+};
+
+TEST(Expression, PrecedenceAssociativityAndSigns) {
+    const Case cases[] = {
+        {"1+2*3", "7"},
+        {"(1+2)*3", "9"},
+        {"2^3^2", "512"},  // right-associative
+        {"-2^2", "-4"},    // ^ binds tighter than unary minus
+        {"(-2)^2", "4"},
+        {"2^-1", "0"},
+        {"(-1)^-3", "-1"},
+        {"1^-5", "1"},
+        {"0^0", "1"},
+        {"3!", "6"},
+        {"2^3!", "64"},  // ! binds tighter than ^
+        {"-3!", "-6"},
+        {"3!!", "720"},
+        {"10-4-3", "3"},  // left-associative
+        {"100/10/5", "2"},
+        {"7/2", "3"},
+        {"-7/2", "-3"},  // truncates toward zero
+        {"7/-2", "-3"},
+        {"-7/-2", "3"},
+        {"7%3", "1"},
+        {"-7%3", "-1"},  // the dividend's sign
+        {"7%-3", "1"},
+        {"-7%-3", "-1"},
+        {"2*-3", "-6"},
+        {"--3", "3"},
+        {"+5", "5"},
+        {"-0", "0"},
+        {"000123", "123"},
+        {" 1 +\n 2\t*\r\n3 ", "7"},
+        {"sqrt(17)", "4"},
+        {"sqrt(16)", "4"},
+        {"sqrt(0)", "0"},
+        {"root(27, 3)", "3"},
+        {"root(26, 3)", "2"},
+        {"root(-27, 3)", "-3"},
+        {"root(5, 1)", "5"},
+        {"root(10^30, 100)", "1"},
+        {"gcd(12, 18)", "6"},
+        {"gcd(-12, 18)", "6"},
+        {"gcd(0, 0)", "0"},
+        {"gcd(0, -5)", "5"},
+        {"binomial(5, 2)", "10"},
+        {"binomial(5, 0)", "1"},
+        {"binomial(5, 6)", "0"},
+        {"binomial(5, -1)", "0"},
+        {"binomial(100, 50)", "100891344545564193334812497256"},
+        {"abs(-5)", "5"},
+        {"abs(5)", "5"},
+        {"2^64", "18446744073709551616"},
+        {"(2^64)%(10^9+7)", "582344008"},
+        {"25!/24!", "25"},
+        {"sqrt(10^100)", "100000000000000000000000000000000000000000000000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Value(c.text), c.value);
+        EXPECT_EQ(Value(c.text, true), c.value);  // every step checked
+    }
+}
+
+struct ErrorCase {
+    const char* text;
+    const char* message;  // what the message starts with
+};
+
+template <class Error>
+void ExpectError(const std::string& text, const std::string& message) {
+    SCOPED_TRACE(text);
+    try {
+        Value(text);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()).substr(0, message.size()), message) << e.what();
+    }
+}
+
+TEST(Expression, SyntaxErrorsNameTheColumnAndQuoteSafely) {
+    const ErrorCase cases[] = {
+        {"", "Syntax error at column 1: the expression is empty."},
+        {"   ", "Syntax error at column 1: the expression is empty."},
+        {"1+", "Syntax error at column 3: the expression ends where a number was expected."},
+        {"1 + * 2", "Syntax error at column 5: '*' where a number, '(' or a function was expected."},
+        {"2 3", "Syntax error at column 3: '3' where an operator or the end was expected."},
+        {"2(3)", "Syntax error at column 2: '(' where an operator or the end was expected."},
+        {"(1+2", "Syntax error at column 1: '(' is never closed."},
+        {"1+2)", "Syntax error at column 4: ')' without its '('."},
+        {"1,2", "Syntax error at column 2: ',' outside a function's parentheses."},
+        {"(1,2)", "Syntax error at column 3: ',' outside a function's parentheses."},
+        {"foo(1)", "Syntax error at column 1: unknown name 'foo'"},
+        {"sqrt 4", "Syntax error at column 6: sqrt needs its arguments in parentheses."},
+        {"sqrt(1, 2)", "Syntax error at column 7: sqrt takes 1 argument."},
+        {"root(8)", "Syntax error at column 7: root takes 2 arguments."},
+        {"1 +\n 2 $", "Syntax error at line 2, column 4: '$' where an operator or the end was expected."},
+        {"\xE2\x80\xAE" "1", "Syntax error at column 1: '\\u202E' where a number"},
+        {"1 + \x1B[31m", "Syntax error at column 5: '\\x1B' where a number"},
+        {"\xE4\xBD\x8D" "+1", "Syntax error at column 1: '位' where a number"},
+        {"1+\xE4\xBD\x8D", "Syntax error at column 3: '位' where a number"},
+    };
+    for (const ErrorCase& c : cases) ExpectError<ESyntaxError>(c.text, c.message);
+}
+
+TEST(Expression, OperationsWithoutAValueSayWhichAndWhere) {
+    const ErrorCase cases[] = {
+        {"1/0", "Division by zero (at column 2)"},
+        {"1%(2-2)", "Division by zero (at column 2)"},
+        {"0^-1", "Division by zero: 0 to a negative power (at column 2)"},
+        {"sqrt(-4)", "The square root of a negative number (at column 1)"},
+        {"root(-16, 4)", "An even root of a negative number (at column 1)"},
+        {"root(8, 0)", "A root's degree must be 1 or more (at column 1)"},
+        {"(-3)!", "The factorial of a negative number (at column 5)"},
+        {"binomial(-1, 0)", "binomial(n, k) needs n >= 0 (at column 1)"},
+    };
+    for (const ErrorCase& c : cases) ExpectError<EMathError>(c.text, c.message);
+}
+
+// A value computed only when evaluated (too long for the size pass) still gives the error.
+TEST(Expression, ErrorsOfLongValuesComeWhenEvaluated) {
+    const std::string longZero = "(10^2000 - 10^2000)";
+    EXPECT_THROW(Value("1/" + longZero), EMathError);
+    EXPECT_THROW(Value("sqrt(-(10^2000))"), EMathError);
+}
+
+TEST(Expression, DeepNestingIsParsedWithoutRecursion) {
+    const std::size_t depth = 1000000;
+    std::string nested(depth, '(');
+    nested += "7";
+    nested += std::string(depth, ')');
+    EXPECT_EQ(Value(nested), "7");
+    ExpectError<ESyntaxError>(std::string(depth, '('), "Syntax error at column 1,000,001: the expression ends");
+    std::string negations(depth, '-');
+    EXPECT_EQ(Value(negations + "5"), "5");
+}
+
+TEST(Expression, SizesAreKnownBeforeAnyWork) {
+    struct SizeCase {
+        const char* text;
+        double resultDigits;
+        bool largestIsResult;
+    };
+    const SizeCase cases[] = {
+        {"10^10^10", 1e10 + 1, true},  // the exponent is known exactly, the power is not computed
+        {"(10^10^10) % 7", 1, false},
+        {"2^3", 1, true},
+        {"(2^40)!", std::floor(std::lgamma(std::ldexp(1.0, 40) + 1) / std::log(10.0)) + 1, true},
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Expression::Estimate estimate = Expression(c.text).Size();
+        EXPECT_NEAR(estimate.resultDigits, c.resultDigits, 1e-6 * c.resultDigits);
+        EXPECT_EQ(estimate.largestIsResult, c.largestIsResult);
+        EXPECT_GE(estimate.peakBytes, 0.4 * estimate.largestDigits);
+    }
+    // The bounds are never below the value's digits.
+    for (const char* text : {"99999*99999", "10^2000-1", "(10^1500+7)*(10^1500+9)", "binomial(3000, 1500)",
+                             "gcd(10^2000, 10^1999)", "sqrt(10^2001)", "1500!"}) {
+        SCOPED_TRACE(text);
+        std::string value = Value(text);
+        EXPECT_GE(Expression(text).Size().resultDigits, static_cast<double>(value.size()));
+    }
+}
+
+// Random big operands of both signs against GMP, every step checked.
+TEST(Expression, BigOperandsAgreeWithGmp) {
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const auto number = [&](std::size_t digits) {
+        std::string text = random() % 2 ? "-" : "";
+        text += static_cast<char>('1' + random() % 9);
+        for (std::size_t i = 1; i < digits; ++i) text += static_cast<char>('0' + random() % 10);
+        return text;
+    };
+    for (const std::size_t lengths : {1u, 9u, 10u, 100u, 3000u, 20000u}) {
+        for (int round = 0; round < 3; ++round) {
+            const std::string a = number(lengths * (1 + random() % 3)), b = number(lengths);
+            for (const char op : {'+', '-', '*', '/', '%'}) {
+                SCOPED_TRACE(std::string(1, op) + " at " + std::to_string(lengths) + " digits");
+                EXPECT_EQ(Value("(" + a + ")" + op + "(" + b + ")", true), GmpBinary(a, op, b));
+            }
+            EXPECT_EQ(Value("gcd(" + a + ", " + b + ")", true), GmpBinary(a, 'g', b));
+        }
+    }
+}
+
+}  // namespace
