@@ -30,6 +30,13 @@ double UnbalancedWork(double a, double b) {
 
 }  // namespace
 
+double ProductTreeWork(double limbs, double factors) {
+    double work = 0;
+    for (double pieces = 1; factors / pieces > kLeafFactors; pieces *= 2)
+        work += pieces * UnbalancedWork(limbs / (2 * pieces), limbs / (2 * pieces));
+    return work;
+}
+
 std::vector<std::uint32_t> PrimesUpTo(std::uint32_t n, ComputeContext& context) {
     std::vector<std::uint32_t> primes;
     if (n < 2) return primes;
@@ -93,8 +100,8 @@ double PrimePowerProductWork(const std::vector<std::uint32_t>& primes,
     std::vector<std::size_t> count(bits);
     double digits = 0;
     for (std::size_t i = 0; i < primes.size(); ++i) {
-        if (i % 256 == 0)
-            digits = std::log10(static_cast<double>(primes[i]));  // close enough for the next 256
+        // Exactly for the small primes, which have the large exponents; close enough for the next 256 after.
+        if (i < 4096 || i % 256 == 0) digits = std::log10(static_cast<double>(primes[i]));
         if (i % kCancelCheckInterval == 0) context.CheckCancelled();
         const std::uint32_t e = exponents[i];
         for (std::size_t bit = 0; bit < static_cast<std::size_t>(std::bit_width(e)); ++bit) {
@@ -105,15 +112,14 @@ double PrimePowerProductWork(const std::vector<std::uint32_t>& primes,
             }
         }
     }
-    // The short products of the trees, below the transforms and not counted by TransformWork,
-    // add about a third (measured by bench/progress_bench at 10^7 and 10^8).
-    constexpr double kShortProducts = 1.35;
+    // Measured against the work done: a tenth more (n! from 4·10^5 to 10^7 and the central
+    // binomials end at 0.88 to 0.91 of the plan).
+    constexpr double kShortProducts = 1.12;
     double work = 0;
     for (std::size_t bit = 0; bit < bits; ++bit) {
         const double result = resultDigits[bit] / kLimbDigits, product = primeDigits[bit] / kLimbDigits;
-        const double treeLevels = std::log2(static_cast<double>(count[bit]) / kLeafFactors + 1);
         work += ProductWork(2 * result, true) + UnbalancedWork(2 * result, product) +
-                treeLevels * ProductWork(product, false);
+                ProductTreeWork(product, static_cast<double>(count[bit]));
     }
     return kShortProducts * work;
 }

@@ -26,6 +26,10 @@ std::uint32_t FactorialExponent(std::uint32_t n, std::uint32_t p);
 Limbs ProductOfWords(const std::vector<std::uint32_t>& factors, std::size_t lo, std::size_t hi,
                      ComputeContext& context);
 
+// The transform work of a balanced product tree of `factors` small factors whose product has
+// `limbs` limbs: at each level, products of pieces half as long as the level above.
+double ProductTreeWork(double limbs, double factors);
+
 // ∏ primes[i]^exponents[i] = ∏_b (∏ of the primes whose exponent has bit b)^(2^b), built from
 // the top bit down: at each bit a squaring and a product with that bit's product tree. The
 // primes are distinct and below 2^32, the two vectors of one length; a zero exponent leaves a
