@@ -10,6 +10,7 @@
 #include "Convolution.h"
 #include "Multiply.h"
 #include "SquareRoot.h"
+#include "Thresholds.h"
 
 namespace engine {
 
@@ -22,9 +23,11 @@ double ProductWork(double limbs, bool square) {
     return TransformWork(static_cast<std::size_t>(limbs), square);
 }
 
-// The work of a product of a limbs by b <= a, as Multiply goes about it: slices of 2b when a >= 4b.
+// The work of a product of a limbs by b <= a, as Multiply goes about it: none where b is below
+// half kNttThreshold (Karatsuba), slices of 2b when a >= 4b.
 double UnbalancedWork(double a, double b) {
-    if (a < 4 * b || b < 1) return ProductWork(a + b, false);
+    if (2 * b < static_cast<double>(kNttThreshold)) return 0;
+    if (a < 4 * b) return ProductWork(a + b, false);
     return a / (2 * b) * ProductWork(3 * b, false);
 }
 
