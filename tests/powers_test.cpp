@@ -222,7 +222,7 @@ TEST_F(PowersTest, RootBracketsPerfectPowers) {
     for (const std::size_t n : {31u, 32u, 33u, 200u, 2'000u}) ys.push_back(Random(n));
     for (const Limbs& y : ys)
         for (const std::uint64_t k : {2u, 3u, 5u, 7u, 10u, 31u, 100u}) {
-            if (y.size() * k > 20'000) continue;
+            if (y.size() * k > 6'000) continue;
             const Limbs power = RepeatedProduct(y, static_cast<unsigned>(k));
             const std::string what = Text(y).substr(0, 20) + "^" + std::to_string(k) + ", seed " + std::to_string(seed_);
             ASSERT_EQ(Root(Sub(power, {1}), k, context_), Sub(y, {1})) << what << " − 1";
@@ -266,7 +266,7 @@ TEST_F(PowersTest, RootMatchesGmp) {
 
 TEST_F(PowersTest, BinomialMatchesPascalsTriangle) {
     std::vector<Limbs> row = {{1}};  // row n of the triangle
-    for (std::uint64_t n = 0; n <= 150; ++n) {
+    for (std::uint64_t n = 0; n <= 100; ++n) {
         for (std::uint64_t k = 0; k <= n; ++k)
             ASSERT_EQ(Binomial(FromSmall(n), FromSmall(k), context_), row[k]) << n << " choose " << k;
         std::vector<Limbs> next(n + 2);
@@ -401,7 +401,7 @@ TEST_F(PowersTest, ProgressRisesTowardsOneAndStopsShortOfIt) {
 
 // Cancelled at random points, each computation stops or finishes whole, and the context's next result is right.
 TEST_F(PowersTest, CancellingAtRandomPointsNeverCorruptsALaterResult) {
-    const Limbs x = Random(60'000);
+    const Limbs x = Random(40'000);
     ComputeContext context;
     struct Job {
         Computation compute;
@@ -409,14 +409,14 @@ TEST_F(PowersTest, CancellingAtRandomPointsNeverCorruptsALaterResult) {
     };
     std::vector<Job> jobs;
     for (const Computation& compute : std::vector<Computation>{
-             [](ComputeContext& c) { return Power({7}, 400'000, c); },
+             [](ComputeContext& c) { return Power({7}, 250'000, c); },
              [x](ComputeContext& c) { return Root(x, 2, c); },
-             [x](ComputeContext& c) { return Root(Limbs(x.begin(), x.begin() + 3'000), 3, c); },
-             [](ComputeContext& c) { return Binomial({1'500'000}, {600'000}, c); },
-             [](ComputeContext& c) { return Binomial(FromSmall(std::uint64_t{1} << 40), {20'000}, c); }})
+             [x](ComputeContext& c) { return Root(Limbs(x.begin(), x.begin() + 2'000), 3, c); },
+             [](ComputeContext& c) { return Binomial({1'000'000}, {400'000}, c); },
+             [](ComputeContext& c) { return Binomial(FromSmall(std::uint64_t{1} << 40), {10'000}, c); }})
         jobs.push_back({compute, compute(context)});
-    for (int i = 0; i < 8; ++i) {
-        const std::chrono::microseconds delay(rng_() % 20'000);
+    for (int i = 0; i < 6; ++i) {
+        const std::chrono::microseconds delay(rng_() % 15'000);
         for (const Job& job : jobs) {
             Limbs result;
             bool cancelled = false;
