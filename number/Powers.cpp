@@ -383,25 +383,32 @@ Limbs InverseRoot(const Limbs& x, std::size_t e, std::size_t p, ComputeContext& 
     return Combined(z, p - h, correction, d.negative, context);
 }
 
-// ⌊√x⌋ for x of at least kDivisionFreeLimbs limbs: 1/√v to p ≈ e/2 limbs, then
-// Karp–Markstein: a = v·z ≈ √v·B^p, root ≈ a·B^(e−p) + z·(v·B^(2p) − a²) / (2·B^(3p−e)), within
-// a few units; then r² <= x < (r + 1)² by one squaring and steps of one.
+// ⌊√x⌋ for x of at least kDivisionFreeLimbs limbs, x = v·B^(2e) with v in [1, B²): 1/√v to
+// p ≈ e/2 limbs, then Karp–Markstein with a limb to spare: a = v·z ≈ √v·B^p, and
+// X = a·B^(e+1−p) + z·(v·B^(2p) − a²) / (2·B^(3p−e−1)) ≈ √x·B within a few units. ⌊X/B⌋ is the root
+// unless X's low limb is within kGuardBound of a multiple of B (x a square or next to one, or a
+// run of zeros or nines in √x); then r² <= x < (r + 1)² by one squaring and steps of one.
 constexpr std::size_t kDivisionFreeLimbs = 32;
+constexpr Limb kGuardBound = 1'000'000;
 
-std::size_t KarpMarksteinScale(std::size_t e) { return e / 2 + 3; }
+std::size_t KarpMarksteinScale(std::size_t e) { return (e + 1) / 2 + 3; }
 
 Limbs SquareRootFloor(const Limbs& x, ComputeContext& context) {
     const std::size_t n = x.size();
     assert(n >= kDivisionFreeLimbs);
-    const std::size_t e = (n - 1) / 2, p = KarpMarksteinScale(e);
+    const std::size_t e = (n - 1) / 2, p = KarpMarksteinScale(e);  // 2p >= e + 6, p <= e
     Limbs r;
     {
         const Limbs z = InverseRoot(x, e, p, context);
         const Limbs a = MultiplyHigh(TopLimbs(x, 2 * e - p, context), z, p, context);
         const Signed d = Difference(TopLimbs(x, 2 * e - 2 * p, context), Square(a, context), context);
-        const Limbs correction = DivideBy64(MultiplyHigh(z, d.magnitude, 3 * p - e, context), 2, context);
-        r = Combined(a, e - p, correction, d.negative, context);
+        const Limbs correction = DivideBy64(MultiplyHigh(z, d.magnitude, 3 * p - e - 1, context), 2, context);
+        r = Combined(a, e + 1 - p, correction, d.negative, context);
     }
+    const Limb guard = r[0];
+    r = TopLimbs(r, 1, context);
+    if (guard >= kGuardBound && guard <= kBase - kGuardBound) return r;
+    if (guard > kBase / 2) r = Combined(r, 0, {1}, false, context);
     // x − r² kept exactly while r moves by one: (r − 1)² = r² − (2r − 1), (r + 1)² = r² + (2r + 1).
     Signed d = Difference(x, Square(r, context), context);
     while (d.negative) {
@@ -434,9 +441,9 @@ double InverseRootWork(std::size_t p) {
 double SquareRootFloorWork(std::size_t n) {
     const std::size_t e = (n - 1) / 2, p = KarpMarksteinScale(e);
     const auto dp = static_cast<double>(p);
-    // The linear passes: the difference x − r², and the sums and steps of the root, about four of x's length.
+    // The square's check is rare; the linear passes, the sums of the root, about x's length.
     return InverseRootWork(p) + ProductWork(dp + 2, dp) + SquareWork(dp) + ProductWork(dp, dp + 2) +
-           SquareWork(static_cast<double>(e + 1)) + 4 * kLinearWork * static_cast<double>(n);
+           kLinearWork * static_cast<double>(n);
 }
 
 // TruncatedPower of an `limbs`-limb base (a fraction: log_B of it) to the power e, kept to `keep` limbs.
@@ -714,7 +721,8 @@ double RootPeakBytes(std::size_t xLimbs, std::uint64_t k) {
     const auto n = static_cast<double>(xLimbs);
     if (k < 2) return 4 * n;
     // The check: r^(k−1), r^k and the difference beside the last product's arena
-    // (for k = 2, the square and the root, and before them the Karp–Markstein step's numbers).
+    // (for k = 2, the square and the root when the guard limb does not settle it, and before them
+    // the Karp–Markstein step's numbers).
     const double check = TablesAnd(ScratchWords(n + 2, false) + 3 * n + 16);
     if (k == 2 && xLimbs >= kDivisionFreeLimbs) return check;
     // A Newton step: the power kept to `keep` limbs, x's top limbs and the division.

@@ -231,13 +231,19 @@ TEST_F(PowersTest, RootBracketsPerfectPowers) {
         }
 }
 
-// Square roots go without division from kDivisionFreeLimbs (32) limbs up: every length near it.
+// Square roots go without division from kDivisionFreeLimbs (32) limbs up: every length near it. Next to
+// a square, the root's guard limb is near a multiple of B and a squaring settles it; r² + r/1000 puts
+// the guard in the middle of that band.
 TEST_F(PowersTest, SquareRootMatchesGmpOnEveryLengthNearTheDivisionFreeRoute) {
     Mpz gx, groot;
     for (std::size_t n = 1; n <= 90; ++n) {
-        Limbs root = Random((n + 1) / 2);
-        Limbs square = Multiply(root, root, context_);
-        for (const Limbs& x : {Random(n), Limbs(n, kBase - 1), square, Sub(square, {1}), Add(square, {1})}) {
+        const Limbs root = Random((n + 1) / 2);
+        const Limbs square = Multiply(root, root, context_);
+        Limbs thousandth = root;
+        DivSmall(thousandth.data(), thousandth.data(), thousandth.size(), 1'000);
+        Trim(thousandth);
+        for (const Limbs& x : {Random(n), Limbs(n, kBase - 1), square, Sub(square, {1}), Add(square, {1}),
+                               Add(square, thousandth)}) {
             mpz_set_str(gx.get(), Text(x).c_str(), 10);
             mpz_sqrt(groot.get(), gx.get());
             ASSERT_EQ(Root(x, 2, context_), groot.ToLimbs()) << x.size() << " limbs, seed " << seed_;
