@@ -1,4 +1,4 @@
-// Powers by squarings, k-th roots by Newton's iteration at doubling precision, binomials by primes or products.
+// Powers by squarings, k-th roots by Newton's iteration, binomials from primes or from their factors.
 #include "Powers.h"
 
 #include <algorithm>
@@ -39,7 +39,9 @@ Limb TenTo(std::uint64_t digits) {
 // 2^64 in limbs.
 constexpr Limb kTwoTo64[] = {709'551'616, 446'744'073, 18};
 
-bool Below2To64(const Limbs& a) { return a.size() < 3 || (a.size() == 3 && CompareN(a.data(), kTwoTo64, 3) < 0); }
+bool Below2To64(const Limbs& a) {
+    return a.size() < 3 || (a.size() == 3 && CompareN(a.data(), kTwoTo64, 3) < 0);
+}
 
 std::uint64_t ToU64(const Limbs& a) {
     assert(Below2To64(a));
@@ -143,7 +145,8 @@ struct Signed {
     Limbs magnitude;
 };
 
-// a − b, worked out in b's own memory; the magnitude, short where a and b are close, gets a vector of its own.
+// a − b, worked out in b's own memory; the magnitude, short where a and b are close, gets a vector of its
+// own.
 Signed Difference(const Limbs& a, Limbs b, ComputeContext& context) {
     Trim(b);
     const bool negative = Compare(a, b) < 0;
@@ -260,8 +263,9 @@ Scaled TruncatedPower(const Limbs& a, std::uint64_t e, std::size_t limbs, Comput
         p = {Square(p.v, context), 2 * p.shift};
         KeepTop(p, limbs, context);
         if (e >> bit & 1) {
-            p = {base.v.size() == 1 ? MultiplyByWord(p.v, base.v[0], context) : Multiply(p.v, base.v, context),
-                 p.shift + base.shift};
+            p = {
+                base.v.size() == 1 ? MultiplyByWord(p.v, base.v[0], context) : Multiply(p.v, base.v, context),
+                p.shift + base.shift};
             KeepTop(p, limbs, context);
         }
     }
@@ -321,14 +325,16 @@ Limbs ApproximateRoot(const Limbs& whole, std::size_t low, std::uint64_t k, Comp
     // (each squares the relative error: a few for the k a number in memory can have).
     const double limbs = std::floor(logRoot);
     const std::size_t shift = limbs >= 2 ? static_cast<std::size_t>(limbs) - 2 : 0;
-    const auto top = static_cast<UInt128>(std::pow(10.0L, kLimbDigits * (logRoot - static_cast<double>(shift))));
+    const auto top =
+        static_cast<UInt128>(std::pow(10.0L, kLimbDigits * (logRoot - static_cast<double>(shift))));
     Limbs r0;
     for (UInt128 t = top; t > 0; t /= kBase) r0.push_back(static_cast<Limb>(t % kBase));
     const double highRoot = lowRoot * (1 + 1e-9);
     double error = highRoot * (std::expm1(kLimbDigits * std::log(10.0) * 2 * logError) + 1e-13) +
                    std::pow(10.0, kLimbDigits * static_cast<double>(shift));
     Limbs r = NewtonStep(whole, low, k, r0, shift, logRoot, context);
-    for (int steps = 1; (error = 1.1 * (kd - 1) / 2 * error * error / lowRoot + 1.5) > 4 && steps < 16; ++steps)
+    for (int steps = 1; (error = 1.1 * (kd - 1) / 2 * error * error / lowRoot + 1.5) > 4 && steps < 16;
+         ++steps)
         r = NewtonStep(whole, low, k, r, 0, logRoot, context);
     return r;
 }
@@ -377,8 +383,8 @@ Limbs InverseRoot(const Limbs& x, std::size_t e, std::size_t p, ComputeContext& 
     const std::size_t fraction = p + 1;
     const Limbs v = fraction <= 2 * e ? TopLimbs(x, 2 * e - fraction, context) : ShiftUp(x, fraction - 2 * e);
     // E = B^(2h + fraction) − v·z², from B^(2h − 1) up: the limbs below move the step by under a unit.
-    const Signed d = Difference(ShiftUp({1}, fraction + 1), MultiplyHigh(v, Square(z, context), 2 * h - 1, context),
-                                context);
+    const Signed d = Difference(ShiftUp({1}, fraction + 1),
+                                MultiplyHigh(v, Square(z, context), 2 * h - 1, context), context);
     const Limbs correction = DivideBy64(MultiplyHigh(z, d.magnitude, h + 2, context), 2, context);
     return Combined(z, p - h, correction, d.negative, context);
 }
@@ -464,9 +470,9 @@ double ApproximationWork(double logRoot, std::uint64_t k) {
     const double s = std::floor((logRoot - StepGuard(k)) / 2 - 1e-9);
     const double rootLimbs = s >= 1 ? logRoot - s + 1 : 3;
     const auto keep = static_cast<double>(PowerLimbs(logRoot, k));
-    const double step = TruncatedPowerWork(rootLimbs, k - 1, keep) +
-                        DivisionWork(static_cast<std::size_t>(keep) + QuotientLimbs(logRoot),
-                                     static_cast<std::size_t>(keep));
+    const double step =
+        TruncatedPowerWork(rootLimbs, k - 1, keep) +
+        DivisionWork(static_cast<std::size_t>(keep) + QuotientLimbs(logRoot), static_cast<std::size_t>(keep));
     return s >= 1 ? ApproximationWork(logRoot - s, k) + step : 3 * step;
 }
 
@@ -479,8 +485,8 @@ double CheckWork(double logRoot, std::uint64_t k) {
 double TablesAnd(double words) { return 4.0 * words + kTableBytes; }
 
 double ScratchWords(double length, bool square) {
-    return static_cast<double>(
-        TransformScratchWords(static_cast<std::size_t>(std::min(length, static_cast<double>(kNttMaxLength))), square));
+    return static_cast<double>(TransformScratchWords(
+        static_cast<std::size_t>(std::min(length, static_cast<double>(kNttMaxLength))), square));
 }
 
 // ---- binomials
@@ -517,7 +523,9 @@ double WordRouteWork(double m, double limbs) {
 double PrimesBytes(double n) { return 8 * (1.26 * n / std::log(std::max(n, 2.0)) + 16); }
 
 // The chunk of factors FallingQuotient divides the primes out of.
-std::uint64_t ChunkFactors(std::uint64_t m) { return std::max<std::uint64_t>(std::uint64_t{1} << 16, m / 64); }
+std::uint64_t ChunkFactors(std::uint64_t m) {
+    return std::max<std::uint64_t>(std::uint64_t{1} << 16, m / 64);
+}
 
 bool ByPrimes(std::uint64_t n, std::uint64_t m, double limbs) {
     if (n > 0xFFFF'FFFFu || static_cast<double>(n) > kPrimeRouteNumbers * limbs + 65536) return false;
@@ -541,12 +549,14 @@ Limbs BinomialByPrimes(std::uint32_t n, std::uint32_t m, ComputeContext& context
     context.AddWork(kPrimeWork * static_cast<double>(primes.size()));
     primes.resize(kept);
     exponents.resize(kept);
-    context.SetWorkTotalKeepingProgress(context.WorkDone() + PrimePowerProductWork(primes, exponents, context));
+    context.SetWorkTotalKeepingProgress(context.WorkDone() +
+                                        PrimePowerProductWork(primes, exponents, context));
     return PrimePowerProduct(primes, exponents, context);
 }
 
 // ∏ f[lo..hi): halves multiplied together.
-Limbs ProductOf64(const std::vector<std::uint64_t>& f, std::size_t lo, std::size_t hi, ComputeContext& context) {
+Limbs ProductOf64(const std::vector<std::uint64_t>& f, std::size_t lo, std::size_t hi,
+                  ComputeContext& context) {
     context.CheckCancelled();
     if (hi - lo <= kLeafFactors) {
         Limbs product{1};
@@ -636,7 +646,8 @@ Limbs FallingProductByFactorial(const Limbs& n, std::uint64_t m, ComputeContext&
         exponents[2] = 0;      // primes[2] == 5
     }
     const Limbs factorial = PrimePowerProduct(primes, exponents, context);
-    QuotientRemainder qr = DivMod(ShiftDownDigits(FallingProduct(n, 0, m, context), tens, context), factorial, context);
+    QuotientRemainder qr =
+        DivMod(ShiftDownDigits(FallingProduct(n, 0, m, context), tens, context), factorial, context);
     assert(qr.remainder.empty());
     return std::move(qr.quotient);
 }
@@ -651,7 +662,9 @@ Limbs Power(const Limbs& a, std::uint64_t e, ComputeContext& context) {
     const Limbs c = zeros > 0 ? ShiftDownDigits(a, zeros, context) : a;
     const double baseLimbs = LogB(c) + 1e-9;
     const double shiftWork =
-        zeros > 0 ? kLinearWork * (baseLimbs + static_cast<double>(zeros) / kLimbDigits) * static_cast<double>(e) : 0;
+        zeros > 0
+            ? kLinearWork * (baseLimbs + static_cast<double>(zeros) / kLimbDigits) * static_cast<double>(e)
+            : 0;
     context.SetWorkTotal(SquaringsWork(baseLimbs, e, c.size() == 1) + shiftWork);
     if (zeros == 0) return PowerBySquarings(c, e, context);
     assert(e <= ~std::uint64_t{0} / zeros);
@@ -681,8 +694,9 @@ Limbs Binomial(const Limbs& n, const Limbs& k, ComputeContext& context) {
     const double nd = std::pow(10.0, kLimbDigits * LogB(n));
     const double limbs = BinomialDigits(nd, static_cast<double>(m)) / kLimbDigits + 1;
     if (!Below2To64(n)) {
-        context.SetWorkTotal(WordRouteWork(static_cast<double>(m), 2 * limbs) +
-                             DivisionWork(static_cast<std::size_t>(2 * limbs), static_cast<std::size_t>(limbs)));
+        context.SetWorkTotal(
+            WordRouteWork(static_cast<double>(m), 2 * limbs) +
+            DivisionWork(static_cast<std::size_t>(2 * limbs), static_cast<std::size_t>(limbs)));
         return FallingProductByFactorial(n, m, context);
     }
     const std::uint64_t n64 = ToU64(n);
@@ -713,7 +727,8 @@ double RootWork(std::size_t xLimbs, std::uint64_t k) {
     if (logX * kLimbDigits * std::log2(10.0) < static_cast<double>(k)) return 0;
     if (k == 2 && xLimbs >= kDivisionFreeLimbs) return SquareRootFloorWork(xLimbs);
     const double logRoot = logX / static_cast<double>(k);
-    // Two candidates' powers, as a rule: one above the root, then the root; each difference from x a linear pass.
+    // Two candidates' powers, as a rule: one above the root, then the root; each difference from x a linear
+    // pass.
     return ApproximationWork(logRoot, k) + 2 * (CheckWork(logRoot, k) + kLinearWork * logX);
 }
 
@@ -728,8 +743,9 @@ double RootPeakBytes(std::size_t xLimbs, std::uint64_t k) {
     // A Newton step: the power kept to `keep` limbs, x's top limbs and the division.
     const double logRoot = n / static_cast<double>(k);
     const auto keep = static_cast<double>(PowerLimbs(logRoot, k)), quotient = logRoot + 2;
-    const double step = TablesAnd(ScratchWords(2 * keep + 2, false) + 4 * keep + 3 * quotient + 16) +
-                        DivisionPeakBytes(static_cast<std::size_t>(keep + quotient), static_cast<std::size_t>(keep));
+    const double step =
+        TablesAnd(ScratchWords(2 * keep + 2, false) + 4 * keep + 3 * quotient + 16) +
+        DivisionPeakBytes(static_cast<std::size_t>(keep + quotient), static_cast<std::size_t>(keep));
     return std::max(check, step);
 }
 
@@ -747,10 +763,12 @@ double BinomialPeakBytes(std::size_t resultLimbs) {
     const double primes = products + 1.5 * PrimesBytes(kPrimeRouteNumbers * limbs + 65536);
     // The word route: m <= limbs·9 / log10 2; its primes up to m and what each still owes, and a chunk.
     const double m = kLimbDigits / std::log10(2.0) * limbs + 1;
-    const double words = products + PrimesBytes(m) + 8.0 * static_cast<double>(ChunkFactors(static_cast<std::uint64_t>(m)));
+    const double words =
+        products + PrimesBytes(m) + 8.0 * static_cast<double>(ChunkFactors(static_cast<std::uint64_t>(m)));
     // n >= 2^64: the product (below twice the result, as m < 2^32 < √n) and m! divided.
-    const double big = TablesAnd(ScratchWords(2 * limbs + 1, false) + 5 * limbs + 16) +
-                       DivisionPeakBytes(static_cast<std::size_t>(2 * limbs), static_cast<std::size_t>(limbs));
+    const double big =
+        TablesAnd(ScratchWords(2 * limbs + 1, false) + 5 * limbs + 16) +
+        DivisionPeakBytes(static_cast<std::size_t>(2 * limbs), static_cast<std::size_t>(limbs));
     return std::max({primes, words, big});
 }
 

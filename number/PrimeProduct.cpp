@@ -139,7 +139,8 @@ Limbs PrimePowerProduct(const std::vector<std::uint32_t>& primes, const std::vec
             if (i % kCancelCheckInterval == 0) context.CheckCancelled();
             if (exponents[i] >> bit & 1) factors.push_back(primes[i]);
         }
-        result = Multiply(Square(result, context), ProductOfWords(factors, 0, factors.size(), context), context);
+        result =
+            Multiply(Square(result, context), ProductOfWords(factors, 0, factors.size(), context), context);
     }
     return result;
 }

@@ -1,4 +1,4 @@
-// Powers, roots and binomials: against plain methods on small sizes and GMP on large ones; progress, peak memory, cancel.
+// Powers, roots and binomials against plain methods and GMP; their progress, peak memory and cancel.
 #include "Powers.h"
 
 #include <gmp.h>
@@ -124,8 +124,9 @@ protected:
 // ---- powers
 
 TEST_F(PowersTest, PowerMatchesRepeatedMultiplication) {
-    std::vector<Limbs> bases = {{},  {1},           {2},    {3},         {7},        {10},         {100},
-                                {kBase - 1},        {0, 1}, {0, 0, 250}, {0, 12'300}, FromSmall(123'456'789'012'345'678)};
+    std::vector<Limbs> bases = {{},     {1},         {2},         {3},
+                                {7},    {10},        {100},       {kBase - 1},
+                                {0, 1}, {0, 0, 250}, {0, 12'300}, FromSmall(123'456'789'012'345'678)};
     for (const std::size_t n : {2u, 3u, 7u, 40u}) bases.push_back(Random(n));
     for (const Limbs& a : bases)
         for (unsigned e = 0; e <= 40; ++e)
@@ -139,9 +140,10 @@ TEST_F(PowersTest, PowerMatchesGmp) {
     };
     const std::vector<Case> cases = {
         {{3}, 2'095'903},  // 10^6 digits by squarings and words
-        {{2}, 332'193},    {{999'999'999}, 11'111}, {{7}, 100'000},       {{1'200}, 30'007},  // 12^e, 60014 zeros
-        {{0, 0, 3}, 7'777}, {Random(2), 12'346},     {Random(57), 409},    {Random(3'000), 7},
-        {Random(10'000), 3},
+        {{2}, 332'193},     {{999'999'999}, 11'111}, {{7}, 100'000},
+        {{1'200}, 30'007},  // 12^e, 60014 zeros
+        {{0, 0, 3}, 7'777}, {Random(2), 12'346},     {Random(57), 409},
+        {Random(3'000), 7}, {Random(10'000), 3},
     };
     for (const Case& c : cases) {
         Mpz base(c.base, context_), power;
@@ -200,15 +202,15 @@ TEST_F(PowersTest, RootEdgeCases) {
         {{1}, 1, {1}},
         {{7}, 1, {7}},
         {{1}, 99, {1}},
-        {twoTo64, 64, {2}},                  // x = 2^k
-        {Sub(twoTo64, {1}), 64, {1}},        // just below
-        {twoTo64, 65, {1}},                  // k above x's bit length
-        {twoTo64, ~std::uint64_t{0}, {1}},   // the largest k
-        {ShiftUp({1}, 40), 1'000, {2}},      // 10^360 < 3^1000
-        {ShiftUp({1}, 40), 1'196, {1}},      // 10^360 < 2^1196: k above its bit length
+        {twoTo64, 64, {2}},                 // x = 2^k
+        {Sub(twoTo64, {1}), 64, {1}},       // just below
+        {twoTo64, 65, {1}},                 // k above x's bit length
+        {twoTo64, ~std::uint64_t{0}, {1}},  // the largest k
+        {ShiftUp({1}, 40), 1'000, {2}},     // 10^360 < 3^1000
+        {ShiftUp({1}, 40), 1'196, {1}},     // 10^360 < 2^1196: k above its bit length
         {threeTo100, 100, {3}},
         {Sub(threeTo100, {1}), 100, {2}},
-        {Random(30), 1, {}},                 // k = 1: x itself
+        {Random(30), 1, {}},  // k = 1: x itself
     };
     for (const Case& c : cases) {
         const Limbs expected = c.k == 1 ? c.x : c.root;
@@ -224,7 +226,8 @@ TEST_F(PowersTest, RootBracketsPerfectPowers) {
         for (const std::uint64_t k : {2u, 3u, 5u, 7u, 10u, 31u, 100u}) {
             if (y.size() * k > 6'000) continue;
             const Limbs power = RepeatedProduct(y, static_cast<unsigned>(k));
-            const std::string what = Text(y).substr(0, 20) + "^" + std::to_string(k) + ", seed " + std::to_string(seed_);
+            const std::string what =
+                Text(y).substr(0, 20) + "^" + std::to_string(k) + ", seed " + std::to_string(seed_);
             ASSERT_EQ(Root(Sub(power, {1}), k, context_), Sub(y, {1})) << what << " − 1";
             ASSERT_EQ(Root(power, k, context_), y) << what;
             ASSERT_EQ(Root(Add(power, {1}), k, context_), y) << what << " + 1";
@@ -256,9 +259,18 @@ TEST_F(PowersTest, RootMatchesGmp) {
         std::size_t digits;
         std::uint64_t k;
     };
-    for (const Case& c : std::vector<Case>{{1'000, 2},      {10'000, 2},   {100'000, 2},    {1'000'000, 2},
-                                           {1'000, 3},      {100'000, 3},  {100'000, 5},    {100'000, 7},
-                                           {100'000, 13},   {200'000, 50}, {1'000'000, 1'000}, {1'000'000, 12'345},
+    for (const Case& c : std::vector<Case>{{1'000, 2},
+                                           {10'000, 2},
+                                           {100'000, 2},
+                                           {1'000'000, 2},
+                                           {1'000, 3},
+                                           {100'000, 3},
+                                           {100'000, 5},
+                                           {100'000, 7},
+                                           {100'000, 13},
+                                           {200'000, 50},
+                                           {1'000'000, 1'000},
+                                           {1'000'000, 12'345},
                                            {1'000'000, 300'001}}) {
         const Limbs x = RandomDigits(c.digits);
         Mpz gx(x, context_), groot;
@@ -291,20 +303,20 @@ TEST_F(PowersTest, BinomialMatchesGmp) {
         {"1000", "1000"},
         {"1000", "1"},
         {"1000", "999"},
-        {"100000", "50000"},        // by primes
-        {"1000000", "3"},           // by the factors, the primes of 3! divided out
+        {"100000", "50000"},  // by primes
+        {"1000000", "3"},     // by the factors, the primes of 3! divided out
         {"1000000", "200000"},
         {"20000000", "10"},
-        {"4294967295", "4"},        // 2^32 − 1
-        {"4294967301", "0"},        // 2^32 + 5
+        {"4294967295", "4"},  // 2^32 − 1
+        {"4294967301", "0"},  // 2^32 + 5
         {"4294967301", "1"},
         {"4294967301", "2"},
         {"4294967301", "7"},
         {"4294967301", "1000"},
         {"4294967301", "4294967296"},
-        {"9223372036854788153", "200"},   // 2^63 + 12345
-        {"18446744073709551615", "50"},   // 2^64 − 1
-        {"18446744073709551616", "5"},    // 2^64: a product divided by 5!
+        {"9223372036854788153", "200"},  // 2^63 + 12345
+        {"18446744073709551615", "50"},  // 2^64 − 1
+        {"18446744073709551616", "5"},   // 2^64: a product divided by 5!
         {"18446744073709551617", "18446744073709551577"},
         {"1000000000000000000000000000007", "40"},
         {"1000000000000000000000000000007", "1"},
@@ -316,7 +328,8 @@ TEST_F(PowersTest, BinomialMatchesGmp) {
         mpz_set_str(k.get(), c.k.c_str(), 10);
         mpz_sub(rest.get(), n.get(), k.get());
         mpz_bin_ui(r.get(), n.get(), mpz_get_ui(mpz_cmp(k.get(), rest.get()) < 0 ? k.get() : rest.get()));
-        ASSERT_EQ(Binomial(FromDecimal(c.n), FromDecimal(c.k), context_), r.ToLimbs()) << c.n << " choose " << c.k;
+        ASSERT_EQ(Binomial(FromDecimal(c.n), FromDecimal(c.k), context_), r.ToLimbs())
+            << c.n << " choose " << c.k;
     }
 }
 
@@ -329,8 +342,10 @@ TEST_F(PowersTest, BinomialMatchesGmpAcrossBothRoutes) {
             ASSERT_EQ(Binomial(FromSmall(n), FromSmall(k), context_), r.ToLimbs()) << n << " choose " << k;
         }
     for (int i = 0; i < 40; ++i) {
-        const std::uint64_t n = i % 2 ? rng_() % 5'000'000 : (std::uint64_t{1} << 32) + rng_() % (std::uint64_t{1} << 40);
-        const std::uint64_t k = rng_() % 2 ? rng_() % 2'000 : n - rng_() % std::min<std::uint64_t>(n + 1, 2'000);
+        const std::uint64_t n =
+            i % 2 ? rng_() % 5'000'000 : (std::uint64_t{1} << 32) + rng_() % (std::uint64_t{1} << 40);
+        const std::uint64_t k =
+            rng_() % 2 ? rng_() % 2'000 : n - rng_() % std::min<std::uint64_t>(n + 1, 2'000);
         mpz_bin_uiui(r.get(), n, k);
         ASSERT_EQ(Binomial(FromSmall(n), FromSmall(k), context_), r.ToLimbs())
             << n << " choose " << k << ", seed " << seed_;
@@ -356,7 +371,8 @@ std::vector<Named> LargeComputations(const Limbs& x) {
          PowerPeakBytes(powerLimbs)},
         {"x^31", [x](ComputeContext& c) { return Power(Limbs(x.begin(), x.begin() + 1'800), 31, c); },
          PowerWork(1'800 * 31), PowerPeakBytes(1'800 * 31), false},
-        {"sqrt x", [x](ComputeContext& c) { return Root(x, 2, c); }, RootWork(x.size(), 2), RootPeakBytes(x.size(), 2)},
+        {"sqrt x", [x](ComputeContext& c) { return Root(x, 2, c); }, RootWork(x.size(), 2),
+         RootPeakBytes(x.size(), 2)},
         {"x^(1/1000)", [x](ComputeContext& c) { return Root(x, 1'000, c); }, RootWork(x.size(), 1'000),
          RootPeakBytes(x.size(), 1'000)},
         {"binomial(2e6, 1e6)", [n, half](ComputeContext& c) { return Binomial(n, half, c); },
@@ -405,7 +421,8 @@ TEST_F(PowersTest, ProgressRisesTowardsOneAndStopsShortOfIt) {
     }
 }
 
-// Cancelled at random points, each computation stops or finishes whole, and the context's next result is right.
+// Cancelled at random points, each computation stops or finishes whole, and the context's next result is
+// right.
 TEST_F(PowersTest, CancellingAtRandomPointsNeverCorruptsALaterResult) {
     const Limbs x = Random(40'000);
     ComputeContext context;
