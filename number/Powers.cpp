@@ -292,7 +292,7 @@ std::size_t PowerLimbs(double logRoot, std::uint64_t k) {
 // (N − 1/k, N + 1 + 1/k), so at least ⌊root⌋.
 Limbs NewtonStep(const Limbs& whole, std::size_t low, std::uint64_t k, const Limbs& r, std::size_t s,
                  double logRoot, ComputeContext& context) {
-    // r'^(k−1) from below, relatively within 0.75·B^-(QuotientLimbs + 1): the quotient, about
+    // r^(k−1) from below, relatively within 0.75·B^-(QuotientLimbs + 1): the quotient, about
     // the root (below B^QuotientLimbs / B), is then at most 1 above ⌊x / r0^(k−1)⌋.
     const Scaled p = TruncatedPower(r, k - 1, PowerLimbs(logRoot, k), context);
     const std::size_t drop = p.shift + s * static_cast<std::size_t>(k - 1);
@@ -603,16 +603,22 @@ Limbs FallingQuotient(std::uint64_t n, std::uint64_t m, ComputeContext& context)
         const auto len = static_cast<std::size_t>(std::min(chunk, m - begin));
         factors.resize(len);
         for (std::size_t j = 0; j < len; ++j) factors[j] = n - begin - j;
-        std::size_t steps = 0;
+        std::size_t steps = 0;  // divisions and primes since the last check for a cancel
         for (std::size_t i = 0; i < primes.size(); ++i) {
+            if (++steps >= kCancelCheckInterval / 16) {
+                context.CheckCancelled();
+                steps = 0;
+            }
             if (left[i] == 0) continue;
-            if (++steps % 4096 == 0) context.CheckCancelled();
             const std::uint32_t p = primes[i];
             // n − begin − j is a multiple of p where j ≡ n − begin (mod p).
             for (std::uint64_t j = (n - begin) % p; j < len && left[i] > 0; j += p) {
                 do factors[j] /= p;
                 while (--left[i] > 0 && factors[j] % p == 0);
-                steps += 4;
+                if (++steps >= kCancelCheckInterval / 16) {
+                    context.CheckCancelled();
+                    steps = 0;
+                }
             }
         }
         context.AddWork(kCancelWork * static_cast<double>(len));
