@@ -416,13 +416,14 @@ struct Cost {
     double work = 0;
 };
 Cost OperationCost(Op op, const std::vector<const Sized*>& in, double result) {
+    // Lengths past any memory are cut to 10^15 limbs: the refusal follows from the values' own sizes.
     const auto limbs = [](double digits) { return static_cast<std::size_t>(std::min(LimbsOf(digits), 1e15)); };
     const double la = LimbsOf(in[0]->digits), lb = in.size() > 1 ? LimbsOf(in[1]->digits) : 0;
     const std::size_t lr = limbs(result);
     constexpr double kLinearWork = 2;
     switch (op) {
         case Op::Multiply: {
-            const std::size_t length = static_cast<std::size_t>(la + lb);
+            const std::size_t length = limbs(in[0]->digits) + limbs(in[1]->digits);
             return {4.0 * static_cast<double>(engine::TransformScratchWords(std::min(length, engine::kNttMaxLength), false)),
                     engine::TransformWork(std::min(length, engine::kNttMaxLength), false)};
         }
