@@ -24,6 +24,7 @@ MemoPrompt::MemoPrompt(QWidget* parent, const QString& caption, bool closeAfterS
     message_->setWordWrap(true);
     message_->hide();
     field_->installEventFilter(this);
+    setFocusProxy(field_);
     hide();
 }
 
@@ -43,6 +44,11 @@ void MemoPrompt::showMessage(const QString& text) {
     resize(width(), sizeHint().height());
 }
 
+void MemoPrompt::setBusy(bool busy) {
+    busy_ = busy;
+    field_->setReadOnly(busy);
+}
+
 void MemoPrompt::close() {
     hide();
     if (OnClose) OnClose();
@@ -54,6 +60,7 @@ bool MemoPrompt::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     if (!enter && key->key() != Qt::Key_Escape) return QFrame::eventFilter(watched, event);
+    if (busy_) return enter;  // Esc goes on to the window's shortcut
     if (event->type() == QEvent::ShortcutOverride) {
         event->accept();  // the field's, not the window's
         return true;

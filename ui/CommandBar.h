@@ -1,0 +1,40 @@
+// TCommandBar: a command that takes a line of text, typed in a bar along the memo's foot.
+#pragma once
+
+#include <string>
+
+#include "Controls.h"
+
+class MemoPrompt;
+class MemoView;
+
+// Opened by its shortcut anywhere in the window and by its item in the memo's
+// context menu; Esc closes it and the memo has the focus. While it is open the
+// memo's rows end above it. The focus given to the bar goes to its field.
+class TCommandBar : public TControl {
+public:
+    // `menuCaption` is its item in the memo's context menu ("Evaluate…"), `keys`
+    // its shortcut ("Ctrl+E"), `caption` the label before the field ("Evaluate:").
+    TCommandBar(TComponent* owner, std::string name, TMemo* memo, const std::string& menuCaption,
+                const std::string& keys, const std::string& caption);
+
+    // Shows the bar with the focus in its field, the field's text selected.
+    void Open();
+    std::string Text() const;
+    void SetText(const std::string& text);
+    // A line under the field, such as what is wrong with the text; empty hides it.
+    void SetMessage(const std::string& text);
+    std::string Message() const;
+    // While busy (its command runs) the text cannot change, Enter does nothing and
+    // Esc is the window's: it cancels the command.
+    void SetBusy(bool busy);
+    bool Busy() const;
+
+    // Enter in the field. The message is cleared first; when the handler leaves
+    // none, the text is selected afterwards, so what is typed next replaces it.
+    TNotifyEvent OnEnter;
+
+private:
+    MemoView* view_;
+    MemoPrompt* prompt_;  // owned by the memo's widget
+};
