@@ -42,11 +42,28 @@ std::size_t DecodeUtf8(const std::string& text, std::size_t i, char32_t& code) {
     return length;
 }
 
-// Characters that would move, recolour or reorder the message around them.
+// The format characters (Unicode category Cf): invisible, and some reorder the text
+// around them (the bidirectional controls among them).
+bool IsFormatCharacter(char32_t code) {
+    struct Range {
+        char32_t first, last;
+    };
+    static constexpr Range kFormat[] = {
+        {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+        {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x202A, 0x202E},
+        {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+        {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+        {0xE0020, 0xE007F},
+    };
+    for (const Range& range : kFormat)
+        if (code >= range.first && code <= range.last) return true;
+    return false;
+}
+
+// Characters that would move, recolour, hide or reorder the message around them.
 bool MustEscape(char32_t code) {
     return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029 ||
-           code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
-           (code >= 0x2066 && code <= 0x2069);
+           IsFormatCharacter(code);
 }
 
 std::string Hex(const char* format, unsigned value) {
@@ -76,7 +93,7 @@ std::vector<std::string> ShownCharacters(const std::string& text) {
         else if (code < 0x80 && MustEscape(code))
             shown.push_back(Hex("\\x%02X", static_cast<unsigned>(code)));
         else if (MustEscape(code))
-            shown.push_back(Hex("\\u%04X", static_cast<unsigned>(code)));
+            shown.push_back(Hex(code > 0xFFFF ? "\\U%08X" : "\\u%04X", static_cast<unsigned>(code)));
         else
             shown.push_back(text.substr(i, length));
         i += length;

@@ -148,7 +148,7 @@ CommandPlan EvalPlan(std::string text, bool verify) {
     CommandPlan plan;
     plan.name = "eval";
     plan.subject = estimate.largestIsResult ? "The result" : "A value on the way to the result";
-    plan.digits = estimate.largestIsResult ? estimate.resultDigits + 1 : estimate.largestDigits;
+    plan.digits = estimate.largestIsResult ? estimate.resultDigits : estimate.largestDigits;
     plan.peakBytes = estimate.peakBytes + 2 * (estimate.resultDigits + 1);
     plan.seconds = SecondsForWork(estimate.work);
     auto fingerprint = std::make_shared<IntegerFingerprint>();

@@ -38,7 +38,9 @@ std::string WithSeparators(double value) { return Grouped(static_cast<unsigned l
 
 std::string Bytes(double bytes) {
     char text[32];
-    if (bytes >= 1e9)
+    if (bytes >= 1e12)
+        std::snprintf(text, sizeof text, "%.1f TB", bytes / 1e12);
+    else if (bytes >= 1e9)
         std::snprintf(text, sizeof text, "%.1f GB", bytes / 1e9);
     else
         std::snprintf(text, sizeof text, "%.0f MB", std::ceil(bytes / 1e6));

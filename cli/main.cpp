@@ -222,7 +222,12 @@ Request Parse(const std::vector<std::string>& args) {
         throw UsageError{"--method classical takes a 32-bit VALUE"};
     try {
         if (request.command == Command::Sqrt && small) CheckRadicand(*small);
+        // Beside --help, a value that does not parse is reported rather than the help shown.
+        if (request.help && request.command != Command::Factorial && !small && request.value != "-")
+            Expression{request.value};
     } catch (const ERangeError& e) {
+        throw UsageError{e.what()};
+    } catch (const ESyntaxError& e) {
         throw UsageError{e.what()};
     }
     return request;

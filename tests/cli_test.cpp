@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -125,11 +126,33 @@ TEST(Cli, PrintsTheLineTheMemoWouldGet) {
              {{"sqrt", "10", "--places", "20", "--method", "classical"}, "3.16227766016837933199"},
              {{"sqrt", "10", "--places=20", "--method=fast"}, "3.16227766016837933199"},
              {{"factorial", "20", "--method", "classical"}, "2432902008176640000"},
+             // any integer or expression as the value
+             {{"sqrt", "2147483648", "--places", "10"}, "46340.9500118415"},
+             {{"sqrt", "10^100+1", "--places", "5"}, "100000000000000000000000000000000000000000000000000.00000"},
+             {{"sqrt", "10^100"}, "100000000000000000000000000000000000000000000000000"},
+             {{"sqrt", "99999999999", "--places", "10", "--verify"}, "316227.7660152567"},
+             {{"sqrt", "(2^31)^2*2", "--places", "3"}, "3037000499.976"},
+             {{"root", "3", "2", "--places", "20"}, "1.25992104989487316476"},
+             {{"root", "3", "27", "--places", "20"}, "3"},
+             {{"root", "3", "-2", "--places", "5"}, "-1.25992"},
+             {{"root", "1", "-7", "--places", "2"}, "-7"},
+             {{"root", "5", "10^50", "--places", "0"}, "10000000000"},
+             {{"root", "5", "10^50+1", "--places", "0"}, "10000000000."},
+             {{"root", "2", "2", "--places", "10", "--verify"}, "1.4142135623"},
+             {{"eval", "2^100"}, "1267650600228229401496703205376"},
+             {{"eval", "-2^2"}, "-4"},
+             {{"eval", "2", "^", "3", "!"}, "64"},
+             {{"eval", "-7", "/", "2"}, "-3"},
+             {{"eval", "-7 % 2"}, "-1"},
+             {{"eval", "binomial(50, 25) - 25!/(12!*13!)*0"}, "126410606437752"},
+             {{"eval", "gcd(2^100, 6^50)", "--verify"}, "1125899906842624"},
+             {{"eval", "--", "-sqrt(99)"}, "-9"},
          }) {
         const Result r = RunCli(c.args);
-        EXPECT_EQ(r.status, 0) << c.args[0];
-        EXPECT_EQ(r.out, c.line + "\n") << c.args[0];
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(r.out, c.line + "\n") << c.args[0] << " " << c.args[1];
+        const bool verified = std::find(c.args.begin(), c.args.end(), "--verify") != c.args.end();
+        EXPECT_EQ(r.err.rfind("longint-cli: verified: ", 0) == 0, verified) << r.err;
     }
     const Result r = RunCli({"factorial"});
     EXPECT_EQ(r.out.size(), 159u);  // 100! has 158 digits
@@ -144,7 +167,7 @@ TEST(Cli, BadInputPrintsOneMessageAndExitsWithTwo) {
     for (const Case& c : std::vector<Case>{
              {{}, "missing command"},
              {{"cube"}, "unknown command 'cube'"},
-             {{"sqrt", "abc"}, "value 'abc' is not a valid integer value"},
+             {{"sqrt", "abc"}, "Syntax error at column 1: unknown name 'abc'"},
              {{"sqrt", "--places", "x1"}, "place count 'x1' is not a valid integer value"},
              {{"sqrt", "--places"}, "--places needs a value"},
              {{"sqrt", "--method", "slow"}, "unknown method 'slow'"},
@@ -152,7 +175,6 @@ TEST(Cli, BadInputPrintsOneMessageAndExitsWithTwo) {
              {{"sqrt", "2", "3"}, "unexpected argument '3'"},
              {{"sqrt", "--digits", "3"}, "unknown option '--digits'"},
              {{"sqrt", "-4"}, "Cannot take the square root of -4"},
-             {{"sqrt", "2147483648"}, "'2147483648' is not a valid integer value"},
              {{"factorial", "abc"}, "n 'abc' is not a valid integer value"},
              {{"factorial", "1.5"}, "'1.5' is not a valid integer value"},
              {{"factorial", "5", "6"}, "unexpected argument '6'"},
@@ -160,26 +182,43 @@ TEST(Cli, BadInputPrintsOneMessageAndExitsWithTwo) {
              {{"factorial", "--places", "3"}, "unknown option '--places' for factorial"},
              // conventions: "--" ends the options, an option once, --help beside a bad argument
              {{"sqrt", "--", "-3"}, "Cannot take the square root of -3: the value must not be negative."},
-             {{"sqrt", "- 5"}, "value '- 5' is not a valid integer value"},
-             {{"sqrt", "-"}, "value '-' is not a valid integer value"},
-             {{"sqrt", "--", "--places"}, "value '--places' is not a valid integer value"},
+             {{"sqrt", "- 5"}, "Cannot take the square root of '- 5': the value must not be negative."},
+             {{"sqrt", "-"}, "Syntax error at column 1: the expression is empty."},
+             {{"sqrt", "--", "--places"}, "Syntax error at column 3: unknown name 'places'"},
              {{"sqrt", "--places", "3", "--places", "4"}, "--places given twice"},
              {{"sqrt", "--method=fast", "--method", "fast"}, "--method given twice"},
              {{"factorial", "--verify", "5", "--verify"}, "--verify given twice"},
              {{"sqrt", "--verify=yes"}, "--verify takes no value"},
-             {{"sqrt", "abc", "--help"}, "value 'abc' is not a valid integer value"},
-             {{"sqrt", "--help", "abc"}, "value 'abc' is not a valid integer value"},
+             {{"sqrt", "abc", "--help"}, "Syntax error at column 1: unknown name 'abc'"},
+             {{"sqrt", "--help", "abc"}, "Syntax error at column 1: unknown name 'abc'"},
              {{"sqrt", "-4", "-h"}, "Cannot take the square root of -4"},
              {{"factorial", "--help", "--fast"}, "unknown option '--fast'"},
              {{"cube", "--help"}, "unknown command 'cube'"},
              {{"factorial", "--", "--help"}, "n '--help' is not a valid integer value"},
              // input quoted safely: escapes for control characters, long arguments shortened
-             {{"sqrt", "1\n2"}, "value '1\\n2' is not a valid integer value"},
+             {{"sqrt", "1\n2"}, "Syntax error at line 2, column 1: '2' where an operator"},
              {{"factorial", "\x1b[2J\x1b[31m"}, "n '\\x1B[2J\\x1B[31m' is not a valid integer value"},
              {{"sqrt", "--method", "fast\r"}, "unknown method 'fast\\r'"},
-             {{"sqrt", std::string(100000, '9')},
-              "value '" + std::string(16, '9') + "…" + std::string(16, '9') +
-                  "' is not a valid integer value"},
+             {{"sqrt", std::string(100000, '9') + "x"}, "Syntax error at column 100,001: 'x' where an operator"},
+             // eval and root: every error of an expression, exit status 2
+             {{"eval"}, "eval needs an expression"},
+             {{"eval", "1", "+"}, "Syntax error at column 4: the expression ends where a number was expected."},
+             {{"eval", "1/0"}, "Division by zero (at column 2)"},
+             {{"eval", "5 % (3 - 3)"}, "Division by zero (at column 3)"},
+             {{"eval", "root(-8, 2)"}, "An even root of a negative number (at column 1)"},
+             {{"eval", "(-1)!"}, "The factorial of a negative number (at column 5)"},
+             {{"eval", "\xE2\x80\x8B" "5"}, "Syntax error at column 1: '\\u200B'"},
+             {{"eval", "10^10^10"}, "The result would be 10,000,000,001 digits long and need about"},
+             {{"eval", "(2^40)!"}, "The result would be 12,761,927,388,95"},  // give or take the last digit
+             {{"eval", "(10^10^10) % 7"}, "A value on the way to the result would be 10,000,000,001 digits long"},
+             {{"eval", "10^(10^2000)"}, "The result would be more than 10^1,000 digits long and need more"},
+             {{"sqrt", "-(10^30)"}, "Cannot take the square root of '-(10^30)': the value must not be negative."},
+             {{"root", "2", "-(10^30)"}, "Cannot take the square root of '-(10^30)'"},
+             {{"root", "4", "-16"}, "Cannot take an even root of '-16'"},
+             {{"root", "0", "5"}, "the degree K must be 1 or more"},
+             {{"root", "x", "5"}, "the degree 'x' is not a valid integer value"},
+             {{"root", "3"}, "root needs K and VALUE"},
+             {{"eval", "--method", "fast", "1"}, "unknown option '--method' for eval"},
              {{"sqrt", "--x\t"}, "unknown option '--x\\t' for sqrt"},
          }) {
         const Result r = RunCli(c.args);

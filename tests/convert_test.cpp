@@ -94,6 +94,9 @@ TEST(Convert, QuoteForMessageEscapesAndShortens) {
              {"\x9bJ", "'\\x9BJ'"},                               // a stray byte
              {"\xc0\xaf", "'\\xC0\\xAF'"},                        // an overlong '/'
              {"\xe2\x80\xa8|\xe2\x80\xae", "'\\u2028|\\u202E'"},  // line separator, right-to-left override
+             // invisible format characters: zero-width space, byte order mark, Arabic letter mark, a tag
+             {"\xe2\x80\x8b" "5\xef\xbb\xbf\xd8\x9c", "'\\u200B5\\uFEFF\\u061C'"},
+             {"\xf3\xa0\x80\x81x", "'\\U000E0001x'"},
              {std::string(40, '7'), "'" + std::string(40, '7') + "'"},
              {longText, "'1" + std::string(15, '5') + "…" + std::string(15, '5') + "9'"},
              {std::string(50, '\n'), "'" + Repeat("\\n", 16) + "…" + Repeat("\\n", 16) + "'"},
