@@ -4,6 +4,8 @@
 #include <QKeySequence>
 #include <QLineEdit>
 
+#include <stdexcept>
+
 #include "Forms.h"
 #include "MemoPrompt.h"
 #include "MemoView.h"
@@ -18,14 +20,25 @@ TCommandBar::TCommandBar(TComponent* owner, std::string name, TMemo* memo, const
                          const std::string& keys, const std::string& caption)
     : TControl(owner, std::move(name),
                memo->View()->addCommandBar(ToQt(menuCaption), QKeySequence(ToQt(keys)), ToQt(caption),
-                                           [this](const std::string&) {
-                                               prompt_->showMessage({});
-                                               if (OnEnter) Application->Dispatch(OnEnter, this);
-                                               if (prompt_->message().empty()) prompt_->field()->selectAll();
-                                               return prompt_->message();
-                                           })),
+                                           [this](const std::string&) { return Entered(); })),
       view_(memo->View()),
       prompt_(static_cast<MemoPrompt*>(Widget())) {}
+
+std::string TCommandBar::Entered() {
+    prompt_->showMessage({});
+    if (!OnEnter) return {};
+    try {
+        OnEnter(this);
+    } catch (const std::exception& error) {
+        Application->ShowException(error);
+        return prompt_->message();
+    } catch (...) {
+        Application->ShowException(std::runtime_error(""));
+        return prompt_->message();
+    }
+    if (prompt_->message().empty()) prompt_->field()->selectAll();
+    return prompt_->message();
+}
 
 void TCommandBar::Open() { view_->openCommandBar(prompt_); }
 std::string TCommandBar::Text() const { return prompt_->field()->text().toStdString(); }

@@ -30,11 +30,14 @@ public:
     void SetBusy(bool busy);
     bool Busy() const;
 
-    // Enter in the field. The message is cleared first; when the handler leaves
-    // none, the text is selected afterwards, so what is typed next replaces it.
+    // Enter in the field. The message is cleared first; an exception that escapes
+    // the handler is shown as any handler's. When the handler leaves no message and
+    // throws nothing, the text is selected, so what is typed next replaces it.
     TNotifyEvent OnEnter;
 
 private:
+    // Runs OnEnter; returns the message it left.
+    std::string Entered();
     MemoView* view_;
     MemoPrompt* prompt_;  // owned by the memo's widget
 };

@@ -41,7 +41,9 @@ std::string MemoPrompt::message() const { return message_->text().toStdString();
 void MemoPrompt::showMessage(const QString& text) {
     message_->setText(text);
     message_->setVisible(!text.isEmpty());
+    const int height = this->height();
     resize(width(), sizeHint().height());
+    if (this->height() != height && OnResized) OnResized();
 }
 
 void MemoPrompt::setBusy(bool busy) {

@@ -33,6 +33,8 @@ public:
     QLineEdit* field() const { return field_; }
     // Called when the prompt closes, to hand the focus back.
     std::function<void()> OnClose;
+    // Called when a message shown or hidden has changed the prompt's height.
+    std::function<void()> OnResized;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -416,10 +416,16 @@ MemoPrompt* MemoView::addCommandBar(const QString& menuText, const QKeySequence&
     auto* bar = new MemoPrompt(this, caption, false,
                                [onEnter = std::move(onEnter)](const std::string& text, bool) { return onEnter(text); });
     bar->OnClose = [this] { setFocus(Qt::OtherFocusReason); };
-    bar->installEventFilter(this);  // its showing, hiding and growing move the rows' foot
+    // Its showing, hiding and growing move the rows' foot. (Not from within its own resize
+    // event: the layout would then take that event's older size after the new one.)
+    bar->installEventFilter(this);
+    bar->OnResized = [this] { placeCommandBars(); };
     auto* shortcut = new QShortcut(keys, this);
     shortcut->setContext(Qt::WindowShortcut);
     QObject::connect(shortcut, &QShortcut::activated, this, [this, bar] { openCommandBar(bar); });
+    // The keys open the bar from a text field too, whose own binding for them (on X11,
+    // Ctrl+E is a line edit's End) would otherwise take them.
+    if (commandBars_.empty()) qApp->installEventFilter(this);
     commandBars_.push_back({bar, menuText, keys});
     return bar;
 }
@@ -450,7 +456,16 @@ void MemoView::placeCommandBars() {
 
 bool MemoView::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if ((type == QEvent::Show || type == QEvent::Hide || type == QEvent::Resize) &&
+    if (type == QEvent::ShortcutOverride && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == window()) {
+        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+        for (const CommandBar& bar : commandBars_)
+            if (bar.keys.matches(pressed) == QKeySequence::ExactMatch) {
+                event->ignore();  // the shortcut's, not the field's
+                return true;
+            }
+    }
+    if ((type == QEvent::Show || type == QEvent::Hide) &&
         std::any_of(commandBars_.begin(), commandBars_.end(),
                     [watched](const CommandBar& bar) { return bar.prompt == watched; }))
         placeCommandBars();
