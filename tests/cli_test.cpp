@@ -211,7 +211,7 @@ TEST(Cli, BadInputPrintsOneMessageAndExitsWithTwo) {
              {{"eval", "10^10^10"}, "The result would be 10,000,000,001 digits long and need about"},
              {{"eval", "(2^40)!"}, "The result would be 12,761,927,388,95"},  // give or take the last digit
              {{"eval", "(10^10^10) % 7"}, "A value on the way to the result would be 10,000,000,001 digits long"},
-             {{"eval", "10^(10^2000)"}, "The result would be more than 10^1,000 digits long and need more"},
+             {{"eval", "10^(10^2000)"}, "The result would be more than 10^1,000 digits long, more than any machine"},
              {{"sqrt", "-(10^30)"}, "Cannot take the square root of '-(10^30)': the value must not be negative."},
              {{"root", "2", "-(10^30)"}, "Cannot take the square root of '-(10^30)'"},
              {{"root", "4", "-16"}, "Cannot take an even root of '-16'"},
