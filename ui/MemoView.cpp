@@ -416,15 +416,15 @@ MemoPrompt* MemoView::addCommandBar(const QString& menuText, const QKeySequence&
     auto* bar = new MemoPrompt(this, caption, false,
                                [onEnter = std::move(onEnter)](const std::string& text, bool) { return onEnter(text); });
     bar->OnClose = [this] { setFocus(Qt::OtherFocusReason); };
-    // Its showing, hiding and growing move the rows' foot. (Not from within its own resize
-    // event: the layout would then take that event's older size after the new one.)
-    bar->installEventFilter(this);
+    // Its showing and hiding (seen by the filter below) and its growing move the rows'
+    // foot. (Not from within its own resize event: the layout would then take that
+    // event's older size after the new one.)
     bar->OnResized = [this] { placeCommandBars(); };
     auto* shortcut = new QShortcut(keys, this);
     shortcut->setContext(Qt::WindowShortcut);
     QObject::connect(shortcut, &QShortcut::activated, this, [this, bar] { openCommandBar(bar); });
-    // The keys open the bar from a text field too, whose own binding for them (on X11,
-    // Ctrl+E is a line edit's End) would otherwise take them.
+    // The application's events: the keys open the bar from a text field too, whose own
+    // binding for them (on X11, Ctrl+E is a line edit's End) would otherwise take them.
     if (commandBars_.empty()) qApp->installEventFilter(this);
     commandBars_.push_back({bar, menuText, keys});
     return bar;
