@@ -50,7 +50,7 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
     ShowCaret();
 
     VerifyResults = new TMenuOption(this, "VerifyResults", Memo1, "Verify results");
-    EvaluateBar = new TCommandBar(this, "EvaluateBar", Memo1, "Evaluate…", "Ctrl+E", "Evaluate:");
+    EvaluateBar = new TCommandBar(this, "EvaluateBar", Memo1, "&Evaluate…", "Ctrl+E", "Evaluate:");
     EvaluateBar->OnEnter = [this](TObject* s) { EvaluateBarEnter(s); };
 }
 

@@ -638,7 +638,7 @@ TEST_F(Form1Test, CtrlEOrTheMemosMenuOpensTheEvaluateBar) {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
         for (QAction* action : menu->actions())
-            if (action->text() == "Evaluate…") {
+            if (action->text() == "&Evaluate…") {
                 found = true;
                 EXPECT_EQ(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
                 action->trigger();

@@ -13,7 +13,7 @@ class MemoView;
 // memo's rows end above it. The focus given to the bar goes to its field.
 class TCommandBar : public TControl {
 public:
-    // `menuCaption` is its item in the memo's context menu ("Evaluate…"), `keys`
+    // `menuCaption` is its item in the memo's context menu ("&Evaluate…", & before its mnemonic), `keys`
     // its shortcut ("Ctrl+E"), `caption` the label before the field ("Evaluate:").
     TCommandBar(TComponent* owner, std::string name, TMemo* memo, const std::string& menuCaption,
                 const std::string& keys, const std::string& caption);
