@@ -42,8 +42,6 @@ std::string TCommandBar::Entered() {
 
 void TCommandBar::Open() { view_->openCommandBar(prompt_); }
 std::string TCommandBar::Text() const { return prompt_->field()->text().toStdString(); }
-void TCommandBar::SetText(const std::string& text) { prompt_->field()->setText(ToQt(text)); }
 void TCommandBar::SetMessage(const std::string& text) { prompt_->showMessage(ToQt(text)); }
 std::string TCommandBar::Message() const { return prompt_->message(); }
 void TCommandBar::SetBusy(bool busy) { prompt_->setBusy(busy); }
-bool TCommandBar::Busy() const { return prompt_->busy(); }

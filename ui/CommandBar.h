@@ -21,14 +21,12 @@ public:
     // Shows the bar with the focus in its field, the field's text selected.
     void Open();
     std::string Text() const;
-    void SetText(const std::string& text);
     // A line under the field, such as what is wrong with the text; empty hides it.
     void SetMessage(const std::string& text);
     std::string Message() const;
-    // While busy (its command runs) the text cannot change, Enter does nothing and
+    // While busy (a command runs) the text cannot change, Enter does nothing and
     // Esc is the window's: it cancels the command.
     void SetBusy(bool busy);
-    bool Busy() const;
 
     // Enter in the field. The message is cleared first; an exception that escapes
     // the handler is shown as any handler's. When the handler leaves no message and

@@ -28,7 +28,6 @@ public:
     std::string message() const;
     // Shows a message under the field; empty hides it. The prompt grows or shrinks to fit.
     void showMessage(const QString& text);
-    bool busy() const { return busy_; }
     void setBusy(bool busy);
     QLineEdit* field() const { return field_; }
     // Called when the prompt closes, to hand the focus back.
