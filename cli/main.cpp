@@ -1,4 +1,5 @@
 // longint-cli: the calculator's commands from a terminal, a script or a pipe.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 
 #include "Commands.h"
 #include "Expression.h"
+#include "LargePages.h"
 #include "Pipeline.h"
 #include "Convert.h"
 #include "Exception.h"
@@ -331,22 +333,32 @@ void CloseOut() {
     if (close(STDOUT_FILENO) != 0 && errno != EINTR) throw WriteError{errno};
 }
 
-// All of standard input, read between checks for Ctrl+C.
+// All of standard input, read straight into the text between checks for Ctrl+C; a file's
+// size is known ahead, so its text is allocated once, and a pipe's doubles as it fills.
 std::string ReadStandardInput() {
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    struct stat status {};
+    const bool file = fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
     std::string text;
-    char buffer[1 << 16];
+    text.reserve(file ? static_cast<std::size_t>(status.st_size) + 1 : kPiece);
+    AdviseHugePages(text.data(), text.capacity());
+    text.resize(text.capacity());
+    std::size_t size = 0;
     for (;;) {
         if (context.IsCancelled()) throw Cancelled();
-        const ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (size == text.size()) text.resize(2 * size);
+        const ssize_t count = read(STDIN_FILENO, text.data() + size, std::min(kPiece, text.size() - size));
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) throw UsageError{std::string("cannot read standard input: ") + std::strerror(errno)};
-        if (count == 0) return text;
-        text.append(buffer, static_cast<std::size_t>(count));
+        if (count == 0) break;
+        size += static_cast<std::size_t>(count);
     }
+    text.resize(size);
+    return text;
 }
 
 // The command's plan, its inputs checked: every command runs through the same pipeline.
-CommandPlan MakePlan(const Request& request) {
+CommandPlan MakePlan(Request& request) {
     using Command = Request::Command;
     switch (request.command) {
         case Command::Sqrt:
@@ -358,7 +370,7 @@ CommandPlan MakePlan(const Request& request) {
         case Command::Factorial:
             return FactorialPlan(StrToInt(request.value), request.method, request.verify);
         case Command::Eval:
-            return EvalPlan(request.value, request.verify);
+            return EvalPlan(std::move(request.value), request.verify);
     }
     throw UsageError{"unknown command"};
 }

@@ -21,7 +21,8 @@ ComputeContext::ComputeContext(ComputeOptions options)
       wideKernels_(options.vectorKernels && VectorWideNttKernels() ? VectorWideNttKernels()
                                                                    : &PlainWideNttKernels()),
       forkJoin_(threads_ == 2 ? std::make_unique<ForkJoin>() : nullptr),
-      scratch_(std::make_unique<TransformScratch>(options.arenaMemory)) {}
+      scratch_(std::make_unique<TransformScratch>(options.arenaMemory)),
+      arenaMemory_(options.arenaMemory) {}
 
 ComputeContext::~ComputeContext() = default;
 

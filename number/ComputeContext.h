@@ -32,9 +32,11 @@ inline constexpr std::size_t kCancelCheckInterval = std::size_t{1} << 18;
 // Where the transforms' arena (gigabytes at a billion digits) comes from; the engine's default is
 // operator new. `allocate` returns at least `bytes` bytes aligned for any word, or nullptr when
 // it cannot; `release` gives back what `allocate` returned, with the same `bytes`.
+// `advise`, when given, marks a fresh buffer of many megabytes, not yet touched, for huge pages.
 struct ArenaMemory {
     void* (*allocate)(std::size_t bytes);
     void (*release)(void* p, std::size_t bytes);
+    void (*advise)(void* p, std::size_t bytes) = nullptr;
 };
 
 struct ComputeOptions {
@@ -95,6 +97,12 @@ public:
     bool VectorKernels() const;
     bool VectorWideKernels() const;
     TransformScratch& Scratch() { return *scratch_; }
+    // Before a fresh buffer of `bytes` is first touched: huge pages for it where the options'
+    // memory advises them (a hundred megabytes fault in ten times faster), nothing otherwise.
+    void AdviseLarge(void* p, std::size_t bytes) const {
+        if (arenaMemory_ && arenaMemory_->advise && bytes >= kLargeBuffer) arenaMemory_->advise(p, bytes);
+    }
+    static constexpr std::size_t kLargeBuffer = std::size_t{8} << 20;
     // Gives the scratch's memory back, for the end of a computation's arithmetic.
     void ReleaseScratch();
 
@@ -108,6 +116,7 @@ private:
     const WideNttKernels* wideKernels_;
     std::unique_ptr<ForkJoin> forkJoin_;
     std::unique_ptr<TransformScratch> scratch_;
+    const ArenaMemory* arenaMemory_;
 };
 
 }  // namespace engine

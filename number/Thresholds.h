@@ -11,6 +11,11 @@ inline constexpr std::size_t kKaratsubaThreshold = 96;
 // From this length of the product on, the number-theoretic transform
 // (measured: 256 × 256 limbs 20 µs by transforms, 25 µs by Karatsuba).
 inline constexpr std::size_t kNttThreshold = 512;
+// From this divisor length on, division by Newton's reciprocal rather than schoolbook (Knuth's
+// algorithm D); also the length below which the reciprocal is a schoolbook quotient (measured:
+// 64 / 32 limbs 4.4 µs schoolbook, 4.7 µs Newton; 80 / 40 limbs 8.2 µs and 6.8 µs; 640 / 32
+// limbs 88 µs and 60 µs, a long quotient reusing the reciprocal).
+inline constexpr std::size_t kDivisionNewtonThreshold = 32;
 // Transform stages on blocks of this many elements run block by block, in cache.
 inline constexpr std::size_t kNttBlock = std::size_t{1} << 13;
 // Transforms of at least this many elements are shared between two threads.

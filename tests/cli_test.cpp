@@ -245,6 +245,18 @@ TEST(Cli, FastAndClassicalMethodsPrintTheSameLongLines) {
 }
 
 // Refused at once, before any work: results too large for memory, classical jobs of hours.
+// Standard input takes what no argument can (128 KiB at most): ten million digits, read and printed back,
+// and an expression over several lines.
+TEST(Cli, StandardInputTakesLongNumbersAndExpressions) {
+    const Folder folder;
+    RunScript(
+        "awk 'BEGIN { srand(7); printf \"9\"; for (i = 1; i < 10000000; ++i) printf \"%d\", int(rand() * 10); }' "
+        "> number && \"$1\" eval - < number > out && printf '\\n' >> number && cmp number out && "
+        "printf '(2^100\\n + 1)\\n%% 1000\\n' | \"$1\" eval - > small && [ \"$(cat small)\" = 377 ] && "
+        "\"$1\" sqrt - --places 3 < number > root && [ $(wc -c < root) -eq 5000005 ]",
+        folder);
+}
+
 TEST(Cli, ResultsTooLargeOrTooSlowAreRefused) {
     struct Case {
         std::vector<std::string> args;
