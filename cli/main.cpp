@@ -1,5 +1,6 @@
 // longint-cli: the calculator's commands from a terminal, a script or a pipe.
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -357,6 +358,64 @@ std::string ReadStandardInput() {
     return text;
 }
 
+// What is typed or pasted on a terminal, up to Ctrl+D. The terminal's own line editing
+// holds at most 4,095 characters a line and drops the rest of a pasted million-digit
+// number, so the line discipline is switched off while reading: the characters are
+// taken as they come and echoed here, Backspace erases, Ctrl+D (or Enter on an empty
+// line after the text) ends, Ctrl+C interrupts. The terminal is left as it was.
+std::string ReadTerminal() {
+    termios saved{};
+    if (tcgetattr(STDIN_FILENO, &saved) != 0) return ReadStandardInput();
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return ReadStandardInput();
+    // The terminal as it was, and the cursor on a row of its own for what follows.
+    struct Restore {
+        const termios& saved;
+        bool midRow = false;  // the last character echoed was not a newline
+        ~Restore() {
+            tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+            if (midRow) std::fputs("\n", stderr);
+        }
+    } restore{saved};
+    std::string text;
+    std::fputs("longint-cli: type or paste the value, then Enter on an empty line or Ctrl+D\n", stderr);
+    char buffer[1 << 16];
+    for (;;) {
+        if (context.IsCancelled()) throw Cancelled();
+        const ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) throw UsageError{std::string("cannot read standard input: ") + std::strerror(errno)};
+        std::string echo;
+        bool end = count == 0;
+        for (ssize_t i = 0; i < count && !end; ++i) {
+            const char c = buffer[i];
+            if (c == saved.c_cc[VEOF]) {
+                end = true;
+            } else if (c == '\x7f' || c == '\b') {
+                if (!text.empty() && text.back() != '\n') {
+                    text.pop_back();
+                    echo += "\b \b";
+                }
+            } else if (c == '\r' || c == '\n') {
+                end = !text.empty() && text.back() == '\n';
+                text += '\n';
+                echo += "\r\n";
+            } else {
+                text += c;
+                echo += c;
+            }
+        }
+        restore.midRow = !text.empty() && text.back() != '\n';
+        if (!echo.empty() && write(STDERR_FILENO, echo.data(), echo.size()) < 0) {
+            // the echo is a courtesy: a terminal that takes none still gets the value read
+        }
+        if (end) return text;
+    }
+}
+
 // The command's plan, its inputs checked: every command runs through the same pipeline.
 CommandPlan MakePlan(Request& request) {
     using Command = Request::Command;
@@ -383,7 +442,7 @@ int Run(const std::vector<std::string>& args) {
         CloseOut();
         return 0;
     }
-    if (request.value == "-") request.value = ReadStandardInput();
+    if (request.value == "-") request.value = isatty(STDIN_FILENO) ? ReadTerminal() : ReadStandardInput();
     CommandResult result;
     try {
         const CommandPlan plan = MakePlan(request);
