@@ -49,7 +49,14 @@ double ComputeContext::SecondsLeft() const {
     return seconds * (1 - fraction) / fraction;
 }
 
+void ComputeContext::PlanWork(double units) {
+    planned_ = false;
+    SetWorkTotal(units);
+    planned_ = true;
+}
+
 void ComputeContext::SetWorkTotal(double units) {
+    if (planned_) return;
     done_.store(0, std::memory_order_relaxed);
     shown_.store(0, std::memory_order_relaxed);
     total_.store(units, std::memory_order_relaxed);
