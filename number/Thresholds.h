@@ -21,4 +21,13 @@ inline constexpr std::size_t kNttBlock = std::size_t{1} << 13;
 // Transforms of at least this many elements are shared between two threads.
 inline constexpr std::size_t kParallelNtt = std::size_t{1} << 16;
 
+// From this length on, the half-gcd reduces the numbers by the half-gcd of their leading half
+// rather than by Lehmer steps alone (measured by the gcd of 4000 limbs: 8.6 ms with 60, 100 or
+// 200, 9.1 ms with 400, 9.6 ms with 600).
+inline constexpr std::size_t kHalfGcdThreshold = 100;
+// From this length on, the gcd takes the half-gcd of the leading third of the numbers rather than
+// Lehmer steps (measured: 800 limbs 0.82 ms from 200 limbs on, 0.99 ms by Lehmer steps; 1200
+// limbs 1.74 ms from 200, 1.72 ms from 300, 1.78 ms from 800).
+inline constexpr std::size_t kGcdHalfGcdThreshold = 300;
+
 }  // namespace engine

@@ -63,3 +63,16 @@ inline std::string GmpScaledRoot(unsigned long value, unsigned long places) {
 inline std::string GmpFactorial(unsigned long n) {
     return GmpDecimal([](mpz_t r, unsigned long k, unsigned long) { mpz_fac_ui(r, k); }, n, 0);
 }
+
+// gcd(a, b), both given in decimal.
+inline std::string GmpGcd(const std::string& a, const std::string& b) {
+    mpz_t x, y;
+    mpz_init_set_str(x, a.c_str(), 10);
+    mpz_init_set_str(y, b.c_str(), 10);
+    mpz_gcd(x, x, y);
+    std::string text(mpz_sizeinbase(x, 10) + 2, '\0');
+    mpz_get_str(text.data(), 10, x);
+    text.resize(text.find('\0'));
+    mpz_clears(x, y, nullptr);
+    return text;
+}
