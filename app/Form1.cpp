@@ -9,6 +9,7 @@
 #include "Convert.h"
 #include "Dialogs.h"
 #include "Exception.h"
+#include "Expression.h"
 #include "Pipeline.h"
 #include "ResultSize.h"
 #include "StatusText.h"
@@ -49,6 +50,8 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
     ShowCaret();
 
     VerifyResults = new TMenuOption(this, "VerifyResults", Memo1, "Verify results");
+    EvaluateBar = new TCommandBar(this, "EvaluateBar", Memo1, "&Evaluate…", "Ctrl+E", "Evaluate:");
+    EvaluateBar->OnEnter = [this](TObject* s) { EvaluateBarEnter(s); };
 }
 
 namespace {
@@ -93,6 +96,20 @@ void TForm1::Button3Click(TObject*) {
     const std::optional<std::string> number = WholeNumber(Edit1->Text());
     const int n = number && (*number)[0] == '-' && !TryStrToInt(*number) ? 0 : StrToInt(Edit1->Text());
     RunCommand(FactorialPlan(n, Method::Fast, VerifyResults->Checked()), false);
+}
+
+// Evaluate…: one more line, the value of the expression in the bar. An expression
+// that does not parse or has no value is told in the bar, which keeps its text.
+void TForm1::EvaluateBarEnter(TObject*) {
+    CommandPlan plan;
+    try {
+        plan = EvalPlan(EvaluateBar->Text(), VerifyResults->Checked());
+    } catch (const ESyntaxError& e) {
+        return EvaluateBar->SetMessage(e.what());
+    } catch (const EMathError& e) {
+        return EvaluateBar->SetMessage(e.what());
+    }
+    RunCommand(std::move(plan), false);
 }
 
 bool TForm1::ConfirmLongJob(const CommandPlan& plan) const {
@@ -170,6 +187,7 @@ void TForm1::SetBusy(bool busy) {
     if (busy) focusBeforeCommand_ = ActiveControl();
     Screen->SetCursor(busy ? crHourGlass : crDefault);
     for (TButton* button : {Button1, Button2, Button3}) button->SetEnabled(!busy);
+    EvaluateBar->SetBusy(busy);
     if (busy) {
         focusWhileBusy_ = ActiveControl();
     } else {

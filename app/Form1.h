@@ -1,4 +1,4 @@
-// TForm1: the calculator's one window, its controls and its four handlers.
+// TForm1: the calculator's one window, its controls and its handlers.
 #pragma once
 
 #include <functional>
@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandBar.h"
 #include "Commands.h"
 #include "Pipeline.h"
 #include "Forms.h"
@@ -43,6 +44,9 @@ public:
     TStatusPanel* StatusPanel1 = nullptr;
     // "Verify results" in the memo's context menu: each line is checked before it is added.
     TMenuOption* VerifyResults = nullptr;
+    // "Evaluate…" (Ctrl+E): an expression typed in a bar along the memo's foot; Enter adds its value.
+    TCommandBar* EvaluateBar = nullptr;
+    void EvaluateBarEnter(TObject* Sender);
 
     // A command estimated to take longer than this many seconds asks first.
     double LongJobSeconds = kLongJobSeconds;

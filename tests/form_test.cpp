@@ -10,6 +10,8 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -40,6 +42,8 @@ namespace {
 
 const std::string kSqrt2 =
     "1.4142135623730950488016887242096980785696718753769480731766797379907324784621070388503875343276415727";
+// An expression whose value takes long enough to show the progress and be cancelled.
+const std::string kLongExpression = "7^150000000";
 const std::string k100Factorial =
     "93326215443944152681699238856266700490715968264381621468592963895217599993229915608941463976156518286253"
     "697920827"
@@ -87,6 +91,19 @@ protected:
     }
     bool ButtonsEnabled() const {
         return form->Button1->Enabled() && form->Button2->Enabled() && form->Button3->Enabled();
+    }
+    // The evaluate bar's prompt; Evaluate types over its text and presses Enter.
+    MemoPrompt* EvaluateBar() const { return static_cast<MemoPrompt*>(form->EvaluateBar->Widget()); }
+    void Evaluate(const std::string& text) {
+        QLineEdit* field = EvaluateBar()->field();
+        field->selectAll();
+        if (text.empty()) QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, QString::fromStdString(text));
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+    void OpenEvaluateBar() {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::ControlModifier);
+        ASSERT_TRUE(EvaluateBar()->isVisible());
     }
 
     TForm1* form = nullptr;
@@ -184,7 +201,13 @@ TEST_F(Form1Test, CommandsReadWhatWasTyped) {
                                            {"abc", "2", &TForm1::Button1, "1."},
                                            {"-3", "2", &TForm1::Button1, "1."},
                                            {"5", "abc", &TForm1::Button1, "0"},
+                                           {"5", "2*3", &TForm1::Button1, "0"},
+                                           {"5", "1.5", &TForm1::Button1, "0"},
                                            {"5", "16", &TForm1::Button1, "4"},
+                                           // A whole number beyond 32 bits is taken whole.
+                                           {"10", "2147483648", &TForm1::Button1, "46340.9500118415"},
+                                           {"10", "99999999999", &TForm1::Button1, "316227.7660152567"},
+                                           {"3", " 99999999999999999999 ", &TForm1::Button1, "9999999999.999"},
                                            {"20", "", &TForm1::Button3, "2432902008176640000"},
                                            {" 0 ", "", &TForm1::Button3, "1"}}) {
         Type(form->Edit1, c.edit1);
@@ -206,14 +229,19 @@ TEST_F(Form1Test, FactorialOfATextThatIsNoIntegerShowsTheMessageAndAddsNothing) 
 
 TEST_F(Form1Test, NegativeRadicandIsRefusedAndTheMemoKeepsItsLines) {
     Run(form->Button3);
-    Type(form->Edit2, "-4");
-    Click(form->Button1);
-    EXPECT_EQ(
-        messages,
-        (std::vector<std::pair<TMessageKind, std::string>>{
-            {TMessageKind::Error, "Cannot take the square root of -4: the value must not be negative."}}));
-    EXPECT_EQ(Lines(), (std::vector<std::string>{"Memo1", k100Factorial}));
-    EXPECT_EQ(Screen->Cursor(), crDefault);
+    // Beyond 32 bits the sign is found as the command runs, once the memo is cleared.
+    for (const auto& [value, message] : std::vector<std::pair<std::string, std::string>>{
+             {"-4", "Cannot take the square root of -4: the value must not be negative."},
+             {"-99999999999", "Cannot take the square root of '-99999999999': the value must not be negative."}}) {
+        SCOPED_TRACE(value);
+        messages.clear();
+        Type(form->Edit2, value);
+        Click(form->Button1);
+        WaitIdle();
+        EXPECT_EQ(messages, (std::vector<std::pair<TMessageKind, std::string>>{{TMessageKind::Error, message}}));
+        EXPECT_EQ(Lines(), (std::vector<std::string>{"Memo1", k100Factorial}));
+        EXPECT_EQ(Screen->Cursor(), crDefault);
+    }
 }
 
 TEST_F(Form1Test, TheMemoCopiesWhatIsSelected) {
@@ -279,6 +307,20 @@ TEST_F(Form1Test, ALongCommandShowsProgressAndCancels) {
     Type(form->Edit1, "100");
     Run(form->Button1);
     EXPECT_EQ(Lines(), std::vector<std::string>{kSqrt2});
+}
+
+// Beyond 32 bits, 位數: asks for a result of that many places: refused with its size.
+TEST_F(Form1Test, PlacesBeyond32BitsAreRefusedWithTheResultsSize) {
+    form->Memo1->Lines->Add(kSqrt2);
+    Type(form->Edit1, "99999999999");
+    Click(form->Button1);
+    EXPECT_FALSE(form->Task.Busy());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].first, TMessageKind::Error);
+    EXPECT_EQ(messages[0].second.rfind("The result would be 100,000,000,001 digits long", 0), 0u)
+        << messages[0].second;
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"Memo1", kSqrt2}));
+    EXPECT_TRUE(ButtonsEnabled());
 }
 
 TEST_F(Form1Test, AResultTooLargeForMemoryIsRefusedBeforeAnythingChanges) {
@@ -561,6 +603,214 @@ TEST_F(Form1Test, GoToPutsTheCaretAtAPlaceOrSaysTheLineIsShorter) {
     QTest::keyClick(box->field(), Qt::Key_Escape);
     EXPECT_FALSE(box->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), memo);
+}
+
+// A text field that takes Ctrl+E for itself, as line edits do on X11 (End).
+class ClaimsCtrlE : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::ShortcutOverride) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_E && key->modifiers() == Qt::ControlModifier) event->accept();
+        return false;
+    }
+};
+
+// Ctrl+E, wherever the focus is, or "Evaluate…" in the memo's menu opens the evaluate
+// bar with the focus in its field; Esc closes it and the memo has the focus.
+TEST_F(Form1Test, CtrlEOrTheMemosMenuOpensTheEvaluateBar) {
+    MemoPrompt* bar = EvaluateBar();
+    EXPECT_FALSE(bar->isVisible());
+    ClaimsCtrlE claim;
+    form->Edit2->Widget()->installEventFilter(&claim);
+    for (TControl* from : std::vector<TControl*>{form->Memo1, form->Button1, form->Edit2}) {
+        SCOPED_TRACE(from->Name());
+        from->SetFocus();
+        OpenEvaluateBar();
+        EXPECT_EQ(QApplication::focusWidget(), bar->field());
+        QTest::keyClick(bar->field(), Qt::Key_Escape);
+        EXPECT_FALSE(bar->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), form->Memo1->View());
+    }
+
+    bool found = false;
+    QTimer::singleShot(0, [&found] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            if (action->text() == "&Evaluate…") {
+                found = true;
+                EXPECT_EQ(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
+                action->trigger();
+            }
+        menu->close();
+    });
+    MemoView* memo = form->Memo1->View();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), memo->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(memo, &event);
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(form->Widget()->focusWidget(), bar->field());
+}
+
+// Enter adds the value below the memo's lines, as the factorial adds its line; the
+// bar stays open with the text selected, so the next expression types over it.
+TEST_F(Form1Test, EvaluateAddsTheValueAsOneMoreLine) {
+    form->Memo1->Lines->Add(kSqrt2);
+    OpenEvaluateBar();
+    MemoPrompt* bar = EvaluateBar();
+    Evaluate("2^100");
+    WaitIdle();
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"Memo1", kSqrt2, "1267650600228229401496703205376"}));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->message(), "");
+    EXPECT_EQ(QApplication::focusWidget(), bar->field());
+    EXPECT_EQ(bar->field()->selectedText().toStdString(), "2^100");
+    const std::string last = form->StatusPanel1->LastCommandText();
+    EXPECT_EQ(last.rfind("Last command: eval, 0.", 0), 0u) << last;
+    EXPECT_EQ(form->StatusPanel1->LineText(), "Line 3 of 3: 31 digits");
+
+    QTest::keyClicks(bar->field(), "-7 * (3 - 10) % 5 + 100!/98!");
+    QTest::keyClick(bar->field(), Qt::Key_Return);
+    WaitIdle();
+    EXPECT_EQ(Lines().back(), "9904");
+    EXPECT_EQ(Lines().size(), 4u);
+    EXPECT_TRUE(ButtonsEnabled());
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+}
+
+// What is wrong with the text is told in the bar, which keeps it for correcting; a
+// fault found only as the command runs, or a refusal, is told as any command's.
+TEST_F(Form1Test, EvaluateTellsWhatIsWrongAndAddsNothing) {
+    OpenEvaluateBar();
+    MemoPrompt* bar = EvaluateBar();
+    struct Case {
+        std::string text;
+        std::string inBar;  // the bar's message, or
+        std::string box;    // the start of the error box's
+    };
+    for (const Case& c : std::vector<Case>{
+             {"1+", "Syntax error at column 3: the expression ends where a number was expected.", ""},
+             {"", "Syntax error at column 1: the expression is empty.", ""},
+             {"(2", "Syntax error at column 1: '(' is never closed.", ""},
+             {"1/0", "Division by zero (at column 2)", ""},
+             {"sqrt(-4)", "The square root of a negative number (at column 1)", ""},
+             {"1/(10^2000 - 10^2000)", "", "Division by zero (at column 2)"},
+             {"10^10^15", "", "The result would be "}}) {
+        SCOPED_TRACE(c.text);
+        messages.clear();
+        Evaluate(c.text);
+        WaitIdle();
+        EXPECT_EQ(bar->message(), c.inBar);
+        if (c.box.empty()) {
+            EXPECT_TRUE(messages.empty());
+        } else {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].first, TMessageKind::Error);
+            EXPECT_EQ(messages[0].second.rfind(c.box, 0), 0u) << messages[0].second;
+        }
+        EXPECT_EQ(Lines(), std::vector<std::string>{"Memo1"});
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_EQ(bar->field()->text().toStdString(), c.text);
+        // Refused at once, the text stays as typed for correcting; a started command selects it.
+        EXPECT_EQ(bar->field()->hasSelectedText(), c.text == "1/(10^2000 - 10^2000)");
+        EXPECT_TRUE(ButtonsEnabled());
+    }
+    // Corrected, the text gives its line and the message goes.
+    Evaluate("1/7");
+    WaitIdle();
+    EXPECT_EQ(bar->message(), "");
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"Memo1", "0"}));
+}
+
+// With "Verify results" on, the value is checked before its line is added.
+TEST_F(Form1Test, EvaluateVerifiesItsLineWhenAsked) {
+    std::vector<std::string> checked;
+    bool right = true;
+    form->CheckOverride = [&](const CommandPlan& plan, const std::string& line, ComputeContext&) {
+        checked.push_back(plan.name + " " + line);
+        return Verdict{right, "digit 7 is wrong"};
+    };
+    OpenEvaluateBar();
+    Evaluate("2^100");
+    WaitIdle();
+    EXPECT_TRUE(checked.empty());
+    form->VerifyResults->SetChecked(true);
+    Evaluate("2^100");
+    WaitIdle();
+    EXPECT_EQ(checked, std::vector<std::string>{"eval 1267650600228229401496703205376"});
+    EXPECT_EQ(Lines().size(), 3u);
+    right = false;
+    Evaluate("2^100");
+    WaitIdle();
+    EXPECT_EQ(Lines().size(), 3u);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].second.rfind("The result did not pass its check", 0), 0u) << messages[0].second;
+
+    // The real check passes a right line and says so.
+    form->CheckOverride = nullptr;
+    messages.clear();
+    Evaluate("3^1000 - 3^999");
+    WaitIdle();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(Lines().size(), 4u);
+    const std::string last = form->StatusPanel1->LastCommandText();
+    EXPECT_EQ(last.substr(last.size() - 17), ", result verified") << last;
+}
+
+// While the value is computed the bar keeps its text and Enter waits; Esc cancels
+// as it cancels any command, and the bar stays open with the focus in it.
+TEST_F(Form1Test, EscCancelsARunningEvaluation) {
+    OpenEvaluateBar();
+    MemoPrompt* bar = EvaluateBar();
+    const std::string text = kLongExpression;
+    Evaluate(text);
+    ASSERT_TRUE(form->Task.Busy());
+    EXPECT_TRUE(bar->field()->isReadOnly());
+    EXPECT_FALSE(ButtonsEnabled());
+    QTest::keyClicks(bar->field(), "9");
+    QTest::keyClick(bar->field(), Qt::Key_Return);
+    EXPECT_EQ(bar->field()->text().toStdString(), text);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->ProgressPanel1->Visible(); }, 30'000));
+    QTest::keyClick(bar->field(), Qt::Key_Escape);
+    WaitIdle();
+    EXPECT_EQ(Lines(), std::vector<std::string>{"Memo1"});
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_FALSE(bar->field()->isReadOnly());
+    EXPECT_EQ(QApplication::focusWidget(), bar->field());
+    EXPECT_EQ(form->StatusPanel1->LastCommandText().rfind("Last command: eval, cancelled after ", 0), 0u)
+        << form->StatusPanel1->LastCommandText();
+    QTest::keyClick(bar->field(), Qt::Key_Escape);
+    EXPECT_FALSE(bar->isVisible());
+}
+
+// The memo's rows end above the open bar: a line added at the foot of a full memo
+// shows above it, and stays in view when a message makes the bar taller.
+TEST_F(Form1Test, TheEvaluateBarHidesNoLine) {
+    for (int i = 0; i < 60; ++i) form->Memo1->Lines->Add(std::to_string(i));
+    MemoView* memo = form->Memo1->View();
+    const int fullHeight = memo->viewport()->height();
+    memo->setFocus();
+    OpenEvaluateBar();
+    MemoPrompt* bar = EvaluateBar();
+    auto caretAboveTheBar = [&] {
+        return memo->isVisible(memo->caret()) && memo->viewport()->geometry().bottom() < bar->geometry().top() &&
+               bar->geometry().bottom() < memo->height();
+    };
+    EXPECT_TRUE(caretAboveTheBar());
+    Evaluate("3^3");
+    WaitIdle();
+    EXPECT_EQ(Lines().back(), "27");
+    EXPECT_TRUE(caretAboveTheBar());
+    const int barHeight = bar->height();
+    Evaluate("1+");
+    EXPECT_GT(bar->height(), barHeight);
+    EXPECT_TRUE(caretAboveTheBar());
+    QTest::keyClick(bar->field(), Qt::Key_Escape);
+    EXPECT_EQ(memo->viewport()->height(), fullHeight);
+    EXPECT_TRUE(memo->isVisible(memo->caret()));
 }
 
 namespace {

@@ -24,6 +24,7 @@ MemoPrompt::MemoPrompt(QWidget* parent, const QString& caption, bool closeAfterS
     message_->setWordWrap(true);
     message_->hide();
     field_->installEventFilter(this);
+    setFocusProxy(field_);
     hide();
 }
 
@@ -40,7 +41,14 @@ std::string MemoPrompt::message() const { return message_->text().toStdString();
 void MemoPrompt::showMessage(const QString& text) {
     message_->setText(text);
     message_->setVisible(!text.isEmpty());
+    const int height = this->height();
     resize(width(), sizeHint().height());
+    if (this->height() != height && OnResized) OnResized();
+}
+
+void MemoPrompt::setBusy(bool busy) {
+    busy_ = busy;
+    field_->setReadOnly(busy);
 }
 
 void MemoPrompt::close() {
@@ -54,6 +62,7 @@ bool MemoPrompt::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     if (!enter && key->key() != Qt::Key_Escape) return QFrame::eventFilter(watched, event);
+    if (busy_) return enter;  // Esc goes on to the window's shortcut
     if (event->type() == QEvent::ShortcutOverride) {
         event->accept();  // the field's, not the window's
         return true;

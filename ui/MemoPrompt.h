@@ -1,4 +1,4 @@
-// A one-line prompt laid over the memo: the find bar and the go-to box.
+// A one-line prompt laid over the memo: the find bar, the go-to box and the window's command bars.
 #pragma once
 
 #include <QFrame>
@@ -13,7 +13,10 @@ class QLineEdit;
 // shown over a corner of its parent.
 // Enter (or Shift+Enter) hands the text to OnEnter, which returns a message to
 // show, empty when all went well; Esc closes the prompt. Both keys stay here
-// even where the window has a shortcut of its own for them.
+// even where the window has a shortcut of its own for them, except while the
+// prompt is busy: then the text cannot change, Enter does nothing and Esc is
+// the window's (it cancels the command the prompt started). The focus given to
+// the prompt goes to its field.
 class MemoPrompt : public QFrame {
 public:
     using Enter = std::function<std::string(const std::string& text, bool shift)>;
@@ -23,19 +26,24 @@ public:
     // Shows the prompt with the focus in its field, the field's text selected.
     void open();
     std::string message() const;
+    // Shows a message under the field; empty hides it. The prompt grows or shrinks to fit.
+    void showMessage(const QString& text);
+    void setBusy(bool busy);
     QLineEdit* field() const { return field_; }
     // Called when the prompt closes, to hand the focus back.
     std::function<void()> OnClose;
+    // Called when a message shown or hidden has changed the prompt's height.
+    std::function<void()> OnResized;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void close();
-    void showMessage(const QString& text);
 
     QLineEdit* field_;
     QLabel* message_;
     bool closeAfterSuccess_;
+    bool busy_ = false;
     Enter onEnter_;
 };

@@ -411,6 +411,67 @@ void MemoView::openGoTo() {
     goToBox_->open();
 }
 
+MemoPrompt* MemoView::addCommandBar(const QString& menuText, const QKeySequence& keys, const QString& caption,
+                                    std::function<std::string(const std::string& text)> onEnter) {
+    auto* bar = new MemoPrompt(this, caption, false,
+                               [onEnter = std::move(onEnter)](const std::string& text, bool) { return onEnter(text); });
+    bar->OnClose = [this] { setFocus(Qt::OtherFocusReason); };
+    // Its showing and hiding (seen by the filter below) and its growing move the rows'
+    // foot. (Not from within its own resize event: the layout would then take that
+    // event's older size after the new one.)
+    bar->OnResized = [this] { placeCommandBars(); };
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, this, [this, bar] { openCommandBar(bar); });
+    // The application's events: the keys open the bar from a text field too, whose own
+    // binding for them (on X11, Ctrl+E is a line edit's End) would otherwise take them.
+    if (commandBars_.empty()) qApp->installEventFilter(this);
+    commandBars_.push_back({bar, menuText, keys});
+    return bar;
+}
+
+void MemoView::openCommandBar(MemoPrompt* bar) {
+    for (const CommandBar& other : commandBars_)
+        if (other.prompt != bar) other.prompt->hide();
+    bar->open();
+}
+
+void MemoView::placeCommandBars() {
+    MemoPrompt* open = nullptr;
+    for (const CommandBar& bar : commandBars_)
+        if (!bar.prompt->isHidden()) open = bar.prompt;
+    const int width = viewport()->width();
+    const int height = !open                      ? 0
+                       : open->hasHeightForWidth() ? open->heightForWidth(width)
+                                                   : open->sizeHint().height();
+    if (viewportMargins().bottom() != height) {
+        const bool caretInView = !lines_.empty() && isVisible(caret_);
+        setViewportMargins(0, 0, 0, height);
+        if (caretInView) scrollToRow(rowOf(caret_, caretAtRowEnd_));
+    }
+    if (!open) return;
+    const QRect area = viewport()->geometry();
+    open->setGeometry(area.left(), area.bottom() + 1, area.width(), height);
+}
+
+bool MemoView::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::ShortcutOverride && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == window()) {
+        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+        for (const CommandBar& bar : commandBars_)
+            if (bar.keys.matches(pressed) == QKeySequence::ExactMatch) {
+                event->ignore();  // the shortcut's, not the field's
+                return true;
+            }
+    }
+    if ((type == QEvent::Show || type == QEvent::Hide) &&
+        std::any_of(commandBars_.begin(), commandBars_.end(),
+                    [watched](const CommandBar& bar) { return bar.prompt == watched; }))
+        placeCommandBars();
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
 void MemoView::saveAs(bool selectionOnly) {
     QFileDialog dialog(this, selectionOnly ? tr("Save Selection As") : tr("Save As"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -494,6 +555,7 @@ void MemoView::resizeEvent(QResizeEvent* event) {
     if (rowStart_.size() > 1)
         verticalScrollBar()->setValue(static_cast<int>(rowStart_[line] + offset / columns_));
     placePrompts();
+    placeCommandBars();
 }
 
 void MemoView::changeEvent(QEvent* event) {
@@ -631,6 +693,9 @@ void MemoView::contextMenuEvent(QContextMenuEvent* event) {
     selectAllAction->setShortcut(QKeySequence::SelectAll);
     selectAllAction->setEnabled(!lines_.empty());
     menu.addSeparator();
+    for (const CommandBar& bar : commandBars_)
+        menu.addAction(bar.menuText, [this, prompt = bar.prompt] { openCommandBar(prompt); })->setShortcut(bar.keys);
+    if (!commandBars_.empty()) menu.addSeparator();
     QAction* saveAction = menu.addAction(tr("&Save As…"), [this] { saveAs(false); });
     saveAction->setShortcut(QKeySequence::Save);
     menu.addAction(tr("Save Se&lection As…"), [this] { saveAs(true); })->setEnabled(hasSelection());

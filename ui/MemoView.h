@@ -3,6 +3,8 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QKeySequence>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -22,7 +24,8 @@ class QByteArray;
 // Home/End, Ctrl+Home/End and Page Up/Down, and Ctrl+A select; a selection is
 // also the X11 PRIMARY selection. Ctrl+C or the context menu copies (lines
 // joined with '\n'); Ctrl+F finds, Ctrl+G goes to a decimal place, Ctrl+S and
-// the context menu save to a file.
+// the context menu save to a file. The window may add command bars: prompts
+// along the view's foot, above which the rows then end, so they hide none.
 class MemoView : public QAbstractScrollArea {
 public:
     // A place between characters: line index and character offset in it.
@@ -83,8 +86,17 @@ public:
     std::function<void()> onCaretMoved;
     // A checkable item of the context menu, after its own; the view owns it.
     QAction* addOption(const QString& text);
+    // A prompt for a command of the window's that takes a line of text, opened by
+    // `keys` anywhere in the window and by an item `menuText` of the context menu.
+    // It lies along the view's foot, its full width, and while it is open the rows
+    // end above it; one such bar is open at a time. The view owns it.
+    MemoPrompt* addCommandBar(const QString& menuText, const QKeySequence& keys, const QString& caption,
+                              std::function<std::string(const std::string& text)> onEnter);
+    // Opens a command bar (closing another); the caret's row stays in view if it was.
+    void openCommandBar(MemoPrompt* bar);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -103,6 +115,8 @@ private:
     void relayout();
     void updateScrollRange();
     void placePrompts();
+    // The open command bar's place, and the room the rows leave it; the caret's row stays in view if it was.
+    void placeCommandBars();
     std::size_t lineOfRow(std::int64_t row) const;
     // The visual row a position shows on; atRowEnd puts a place on a row
     // boundary at the end of the upper row rather than the start of the lower.
@@ -135,4 +149,10 @@ private:
     MemoPrompt* findBar_;
     MemoPrompt* goToBox_;
     std::vector<QAction*> options_;
+    struct CommandBar {
+        MemoPrompt* prompt;
+        QString menuText;
+        QKeySequence keys;
+    };
+    std::vector<CommandBar> commandBars_;
 };
