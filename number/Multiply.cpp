@@ -2,6 +2,7 @@
 #include "Multiply.h"
 
 #include <algorithm>
+#include <cassert>
 #include <utility>
 
 #include "ComputeContext.h"
@@ -50,6 +51,30 @@ Limbs CopyLimbs(const Limb* first, const Limb* last, const ComputeContext& conte
         first = end;
     }
     return r;
+}
+
+Limbs ShiftedSum(const Limbs& base, std::size_t up, const Limbs& c, bool negative, ComputeContext& context) {
+    Limbs x = ZeroLimbs(std::max(up + base.size(), c.size()) + 1, context);
+    for (std::size_t at = 0; at < base.size(); at += kCancelCheckInterval) {
+        context.CheckCancelled();
+        const std::size_t len = std::min(kCancelCheckInterval, base.size() - at);
+        std::copy(base.data() + at, base.data() + at + len, x.data() + up + at);
+    }
+    Limb carry = 0;  // or borrow
+    for (std::size_t at = 0; at < c.size(); at += kCancelCheckInterval) {
+        context.CheckCancelled();
+        const std::size_t len = std::min(kCancelCheckInterval, c.size() - at);
+        Limb* piece = x.data() + at;
+        carry = negative ? SubN(piece, piece, c.data() + at, len) + SubBorrow(piece, len, carry)
+                         : AddN(piece, piece, c.data() + at, len) + AddCarry(piece, len, carry);
+        context.AddWork(kLinearWork * static_cast<double>(len));
+    }
+    const std::size_t rest = c.size();
+    carry = negative ? SubBorrow(x.data() + rest, x.size() - rest, carry)
+                     : AddCarry(x.data() + rest, x.size() - rest, carry);
+    assert(carry == 0);
+    Trim(x);
+    return x;
 }
 
 void MultiplyInSlices(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t slice,

@@ -23,6 +23,13 @@ Limbs ZeroLimbs(std::size_t n, const ComputeContext& context);
 // A copy of [first, last), made the same way.
 Limbs CopyLimbs(const Limb* first, const Limb* last, const ComputeContext& context);
 
+// Progress units per limb of a linear pass (a sum, a shift, a copy), in the units of TransformWork.
+inline constexpr double kLinearWork = 2;
+
+// base·B^up + c, or base·B^up − c where `negative` (then c <= base·B^up), a piece at a time
+// between checks for a cancel; base and c trimmed, the result trimmed.
+Limbs ShiftedSum(const Limbs& base, std::size_t up, const Limbs& c, bool negative, ComputeContext& context);
+
 // Trimmed in, trimmed out.
 Limbs Multiply(const Limbs& a, const Limbs& b, ComputeContext& context);
 Limbs Square(const Limbs& a, ComputeContext& context);

@@ -20,9 +20,6 @@ namespace engine {
 
 namespace {
 
-// Progress units per limb of a linear pass (a decimal shift, a sum), in the units of TransformWork.
-constexpr double kLinearWork = 2;
-
 // The twiddle tables the context keeps beside the arena: measured 2.2 MB for products of 2·10^7
 // limbs by one kind of transform; a computation may use both kinds.
 constexpr double kTableBytes = 6e6;
@@ -173,31 +170,6 @@ Signed Difference(const Limbs& a, Limbs b, ComputeContext& context) {
     return {negative, CopyLimbs(b.data(), b.data() + b.size(), context)};
 }
 
-// base·B^up + c, or − c where negative (then c <= base·B^up), a piece at a time between checks for a cancel.
-Limbs Combined(const Limbs& base, std::size_t up, const Limbs& c, bool negative, ComputeContext& context) {
-    Limbs x = ZeroLimbs(std::max(up + base.size(), c.size()) + 1, context);
-    for (std::size_t at = 0; at < base.size(); at += kCancelCheckInterval) {
-        context.CheckCancelled();
-        const std::size_t len = std::min(kCancelCheckInterval, base.size() - at);
-        std::copy(base.data() + at, base.data() + at + len, x.data() + up + at);
-    }
-    Limb carry = 0;  // or borrow
-    for (std::size_t at = 0; at < c.size(); at += kCancelCheckInterval) {
-        context.CheckCancelled();
-        const std::size_t len = std::min(kCancelCheckInterval, c.size() - at);
-        Limb* piece = x.data() + at;
-        carry = negative ? SubN(piece, piece, c.data() + at, len) + SubBorrow(piece, len, carry)
-                         : AddN(piece, piece, c.data() + at, len) + AddCarry(piece, len, carry);
-        context.AddWork(kLinearWork * static_cast<double>(len));
-    }
-    const std::size_t rest = c.size();
-    carry = negative ? SubBorrow(x.data() + rest, x.size() - rest, carry)
-                     : AddCarry(x.data() + rest, x.size() - rest, carry);
-    assert(carry == 0);
-    Trim(x);
-    return x;
-}
-
 // ---- powers
 
 // The transform work of a product of a limbs by b, as Multiply goes about it: none where the
@@ -297,8 +269,8 @@ Limbs NewtonStep(const Limbs& whole, std::size_t low, std::uint64_t k, const Lim
     const Scaled p = TruncatedPower(r, k - 1, PowerLimbs(logRoot, k), context);
     const std::size_t drop = p.shift + s * static_cast<std::size_t>(k - 1);
     const Limbs q = DivMod(TopLimbs(whole, low + drop, context), p.v, context).quotient;
-    Limbs sum = Combined(MultiplyBy64(r, k - 1, context), s, q, false, context);
-    return Combined(DivideBy64(std::move(sum), k, context), 0, {1}, false, context);
+    Limbs sum = ShiftedSum(MultiplyBy64(r, k - 1, context), s, q, false, context);
+    return ShiftedSum(DivideBy64(std::move(sum), k, context), 0, {1}, false, context);
 }
 
 // r with ⌊root⌋ <= r <= root + 4 for the k-th root of x = ⌊whole / B^low⌋ >= 1, k >= 2; the
@@ -351,13 +323,13 @@ Limbs CorrectRoot(const Limbs& x, std::uint64_t k, Limbs r, ComputeContext& cont
             // r^k − (r − j)^k <= j·k·r^(k−1): down by j <= (r^k − x) / (k·r^(k−1)) stays at or above ⌊root⌋.
             const double steps = Ratio(d.magnitude, p) / static_cast<double>(k) * (1 - 1e-9);
             const std::uint64_t j = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(steps));
-            r = Combined(r, 0, FromSmall(j), true, context);
+            r = ShiftedSum(r, 0, FromSmall(j), true, context);
             nextAbove = j == 1;
             continue;
         }
         if (nextAbove || Compare(DivideBy64(std::move(d.magnitude), k, context), p) < 0) return r;
         p = {};
-        Limbs next = Combined(r, 0, {1}, false, context);
+        Limbs next = ShiftedSum(r, 0, {1}, false, context);
         if (Compare(PowerBySquarings(next, k, context), x) > 0) return r;
         r = std::move(next);  // not reached from r >= ⌊root⌋; the powers say so
     }
@@ -386,7 +358,7 @@ Limbs InverseRoot(const Limbs& x, std::size_t e, std::size_t p, ComputeContext& 
     const Signed d = Difference(ShiftUp({1}, fraction + 1),
                                 MultiplyHigh(v, Square(z, context), 2 * h - 1, context), context);
     const Limbs correction = DivideBy64(MultiplyHigh(z, d.magnitude, h + 2, context), 2, context);
-    return Combined(z, p - h, correction, d.negative, context);
+    return ShiftedSum(z, p - h, correction, d.negative, context);
 }
 
 // ⌊√x⌋ for x of at least kDivisionFreeLimbs limbs, x = v·B^(2e) with v in [1, B²): 1/√v to
@@ -409,24 +381,24 @@ Limbs SquareRootFloor(const Limbs& x, ComputeContext& context) {
         const Limbs a = MultiplyHigh(TopLimbs(x, 2 * e - p, context), z, p, context);
         const Signed d = Difference(TopLimbs(x, 2 * e - 2 * p, context), Square(a, context), context);
         const Limbs correction = DivideBy64(MultiplyHigh(z, d.magnitude, 3 * p - e - 1, context), 2, context);
-        r = Combined(a, e + 1 - p, correction, d.negative, context);
+        r = ShiftedSum(a, e + 1 - p, correction, d.negative, context);
     }
     const Limb guard = r[0];
     r = TopLimbs(r, 1, context);
     if (guard >= kGuardBound && guard <= kBase - kGuardBound) return r;
-    if (guard > kBase / 2) r = Combined(r, 0, {1}, false, context);
+    if (guard > kBase / 2) r = ShiftedSum(r, 0, {1}, false, context);
     // x − r² kept exactly while r moves by one: (r − 1)² = r² − (2r − 1), (r + 1)² = r² + (2r + 1).
     Signed d = Difference(x, Square(r, context), context);
     while (d.negative) {
-        const Limbs step = Combined(Combined(r, 0, r, false, context), 0, {1}, true, context);
+        const Limbs step = ShiftedSum(ShiftedSum(r, 0, r, false, context), 0, {1}, true, context);
         d = Difference(step, std::move(d.magnitude), context);  // −|d| + step
-        r = Combined(r, 0, {1}, true, context);
+        r = ShiftedSum(r, 0, {1}, true, context);
     }
     for (;;) {
-        Limbs step = Combined(Combined(r, 0, r, false, context), 0, {1}, false, context);
+        Limbs step = ShiftedSum(ShiftedSum(r, 0, r, false, context), 0, {1}, false, context);
         if (Compare(d.magnitude, step) < 0) return r;
         d = Difference(d.magnitude, std::move(step), context);
-        r = Combined(r, 0, {1}, false, context);
+        r = ShiftedSum(r, 0, {1}, false, context);
     }
 }
 

@@ -17,9 +17,6 @@ namespace engine {
 
 namespace {
 
-// Progress units per limb of a linear pass (a sum, a halving), in the units of TransformWork.
-constexpr double kLinearWork = 2;
-
 // Largest root error, in units of the last limb, that the truncation check
 // allows for; the iterations stay within a few units.
 constexpr std::uint64_t kRootErrorBound = 1'000'000;
@@ -64,31 +61,6 @@ Signed ScaledMinus(std::uint32_t value, std::size_t shift, Limbs s, ComputeConte
     }
     Trim(s);
     return {order > 0, CopyLimbs(s.data(), s.data() + s.size(), context)};
-}
-
-// base·B^up + sign·correction, piece by piece between checks for a cancel.
-Limbs Shifted(const Limbs& base, std::size_t up, const Limbs& correction, bool negative,
-              ComputeContext& context) {
-    Limbs x = ZeroLimbs(std::max(up + base.size(), correction.size()) + 1, context);
-    for (std::size_t at = 0; at < base.size(); at += kCancelCheckInterval) {
-        context.CheckCancelled();
-        const std::size_t len = std::min(kCancelCheckInterval, base.size() - at);
-        std::copy(base.data() + at, base.data() + at + len, x.data() + up + at);
-    }
-    Limb carry = 0;  // or borrow
-    for (std::size_t at = 0; at < correction.size(); at += kCancelCheckInterval) {
-        context.CheckCancelled();
-        const std::size_t len = std::min(kCancelCheckInterval, correction.size() - at);
-        Limb* piece = x.data() + at;
-        carry = negative ? SubN(piece, piece, correction.data() + at, len) + SubBorrow(piece, len, carry)
-                         : AddN(piece, piece, correction.data() + at, len) + AddCarry(piece, len, carry);
-        context.AddWork(kLinearWork * static_cast<double>(len));
-    }
-    const std::size_t rest = correction.size();
-    negative ? SubBorrow(x.data() + rest, x.size() - rest, carry)
-             : AddCarry(x.data() + rest, x.size() - rest, carry);
-    Trim(x);
-    return x;
 }
 
 // a[0..n) = (remainder·B^n + a) / D, for a divisor the compiler knows; returns the remainder.
@@ -201,7 +173,7 @@ Limbs InverseSquareRoot(std::uint32_t value, std::size_t k, ComputeContext& cont
     const std::size_t h = NewtonStart(k);
     const Limbs z = InverseSquareRoot(value, h, context);
     const Signed e = ScaledMinus(1, 2 * h, MultiplyByWord(Square(z, context), value, context), context);
-    return Shifted(z, k - h, Correction(z, e.magnitude, 3 * h - k, context), e.negative, context);
+    return ShiftedSum(z, k - h, Correction(z, e.magnitude, 3 * h - k, context), e.negative, context);
 }
 
 Limbs ScaledSquareRoot(std::uint32_t value, std::size_t places, ComputeContext& context) {
@@ -221,7 +193,7 @@ Limbs ScaledSquareRoot(std::uint32_t value, std::size_t places, ComputeContext& 
     const bool negative = e.negative;
     e = {};
     context.ReleaseScratch();  // the products are done but for a rare squaring check
-    const Limbs x = Shifted(MultiplyByWord(z, value, context), fraction - k, correction, negative, context);
+    const Limbs x = ShiftedSum(MultiplyByWord(z, value, context), fraction - k, correction, negative, context);
     z = {};
 
     // R = ⌊X / 10^guard⌋ is the answer unless X lies within the error bound of a
