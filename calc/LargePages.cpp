@@ -1,6 +1,7 @@
 // Huge pages for the transform arena: aligned allocation, then madvise where the system has it.
 #include "LargePages.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #if defined(__linux__)
@@ -10,6 +11,21 @@
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+}  // namespace
+
+void AdviseHugePages(void* p, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // The whole huge pages inside [p, p + bytes): advice only, a refusal leaves ordinary pages.
+    const auto first = (reinterpret_cast<std::uintptr_t>(p) + kHugePage - 1) / kHugePage * kHugePage;
+    const auto last = (reinterpret_cast<std::uintptr_t>(p) + bytes) / kHugePage * kHugePage;
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)p, (void)bytes;
+#endif
+}
+
+namespace {
 
 void* Allocate(std::size_t bytes) {
     if (bytes < kHugePage) return std::aligned_alloc(64, (bytes + 63) / 64 * 64);
@@ -23,7 +39,7 @@ void* Allocate(std::size_t bytes) {
 
 void Release(void* p, std::size_t) { std::free(p); }
 
-const engine::ArenaMemory kLargePages{Allocate, Release};
+const engine::ArenaMemory kLargePages{Allocate, Release, AdviseHugePages};
 
 }  // namespace
 

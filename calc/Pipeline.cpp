@@ -108,7 +108,9 @@ CommandPlan RootPlan(int places, std::uint64_t k, const std::string& valueText, 
     plan.seconds = SecondsForWork(value.work + engine::RootWork(LimbCount(scaled), k) +
                                   engine::kDecimalWork * Limbs(plan.digits));
     auto kept = std::make_shared<engine::Integer>();  // the value, for the check
+    const double work = value.work + engine::RootWork(LimbCount(scaled), k) + engine::kDecimalWork * Limbs(plan.digits);
     plan.compute = [=](ComputeContext& c) {
+        c.PlanWork(work);
         engine::Integer v = expression->Evaluate(c, verify ? MakeStepCheck() : Expression::StepCheck());
         if (v.negative && k % 2 == 0)
             throw ERangeError("Cannot take " + std::string(k == 2 ? "the square root" : "an even root") + " of " +
@@ -152,7 +154,8 @@ CommandPlan EvalPlan(std::string text, bool verify) {
     plan.peakBytes = estimate.peakBytes + 2 * (estimate.resultDigits + 1);
     plan.seconds = SecondsForWork(estimate.work);
     auto fingerprint = std::make_shared<IntegerFingerprint>();
-    plan.compute = [=](ComputeContext& c) {
+    plan.compute = [=, work = estimate.work](ComputeContext& c) {
+        c.PlanWork(work);
         const engine::Integer value = expression->Evaluate(c, verify ? MakeStepCheck() : Expression::StepCheck());
         if (verify) *fingerprint = Fingerprint(value, c);
         return engine::ToDecimal(value, c);

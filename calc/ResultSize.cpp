@@ -61,12 +61,6 @@ std::string Duration(double seconds) {
     return WithSeparators(std::ceil(minutes)) + " minutes";
 }
 
-void CheckFits(double length, double needed, Method method, double available, double classicalSeconds) {
-    CheckMemoryFits("The result", length, needed, available);
-    if (method == Method::Classical && classicalSeconds > kClassicalSecondsLimit)
-        CheckClassicalTime(length, classicalSeconds);
-}
-
 constexpr double kUnlimited = std::numeric_limits<double>::infinity();
 
 // The first number in a file, or nothing (a missing file, "max", no number).
@@ -205,21 +199,6 @@ double ClassicalFactorialSeconds(int n) {
     return kClassicalFactorialSecondsPerDigit * std::max(0, n) * FactorialLineLength(n) / 2;
 }
 
-void CheckSqrtFits(int places, int value, Method method, double available) {
-    CheckFits(SqrtLineLength(places, value), SqrtMemory(places, value, method), method, available,
-              ClassicalSqrtSeconds(places, value));
-}
-
-void CheckSqrtCheckFits(int places, int value, double available) {
-    const double length = SqrtLineLength(places, value);
-    CheckFits(length, length + VerifySqrtPeakBytes(length), Method::Fast, available, 0);
-}
-
-void CheckFactorialFits(int n, Method method, double available) {
-    CheckFits(FactorialLineLength(n), FactorialMemory(n, method), method, available,
-              ClassicalFactorialSeconds(n));
-}
-
 double SecondsForWork(double work) { return kFastSecondsPerWork * work; }
 
 std::string DigitCountText(double digits) {
@@ -229,10 +208,13 @@ std::string DigitCountText(double digits) {
 }
 
 void CheckMemoryFits(const std::string& subject, double digits, double needed, double available) {
+    if (needed > available && needed >= 1e18)
+        throw ERangeError(subject + " would be " + DigitCountText(digits) +
+                          " digits long, more than any machine's memory; this machine has " + Bytes(available) +
+                          " free.");
     if (needed > available)
-        throw ERangeError(subject + " would be " + DigitCountText(digits) + " digits long and need " +
-                          (needed < 1e18 ? "about " + Bytes(needed) : std::string("more")) +
-                          " of memory; this machine has " + Bytes(available) + " free.");
+        throw ERangeError(subject + " would be " + DigitCountText(digits) + " digits long and need about " +
+                          Bytes(needed) + " of memory; this machine has " + Bytes(available) + " free.");
 }
 
 void CheckClassicalTime(double digits, double seconds) {

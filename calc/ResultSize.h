@@ -39,17 +39,6 @@ double ClassicalSqrtSeconds(int places, int value);
 double ClassicalFactorialSeconds(int n);
 inline constexpr double kClassicalSecondsLimit = 3600;
 
-// Throw ERangeError with a message that gives the size of the result when the
-// command would need more memory than `available` bytes, or, by the classical
-// method, more than kClassicalSecondsLimit seconds (the message gives the
-// estimate and names the fast method).
-void CheckSqrtFits(int places, int value, Method method, double available = AvailableMemory());
-void CheckFactorialFits(int n, Method method, double available = AvailableMemory());
-
-// The same refusal for the square-root line and its check by VerifySqrtLine after it:
-// the line, and the check's peak beside it.
-void CheckSqrtCheckFits(int places, int value, double available = AvailableMemory());
-
 // Seconds the fast engine takes for `work` units of TransformWork, on this machine's pace.
 double SecondsForWork(double work);
 

@@ -481,6 +481,7 @@ Verdict VerifyIntegerLine(const std::string& line, const IntegerFingerprint& fin
     if (!IsNumeral(digits) || (negative && digits == "0"))
         return Fail("the line " + QuoteForMessage(line) + " is not an integer");
     if (negative != fingerprint.negative) return Fail("the line has the wrong sign");
+    if (fingerprint.primes.empty()) return Fail("the value was not fingerprinted when it was made");
     std::vector<Montgomery> primes;
     for (const std::uint64_t p : fingerprint.primes) primes.emplace_back(p);
     const std::vector<std::uint64_t> found = Residues(digits, primes, context);

@@ -1,4 +1,6 @@
 // longint-cli: the calculator's commands from a terminal, a script or a pipe.
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 
 #include "Commands.h"
 #include "Expression.h"
+#include "LargePages.h"
 #include "Pipeline.h"
 #include "Convert.h"
 #include "Exception.h"
@@ -331,22 +334,90 @@ void CloseOut() {
     if (close(STDOUT_FILENO) != 0 && errno != EINTR) throw WriteError{errno};
 }
 
-// All of standard input, read between checks for Ctrl+C.
+// All of standard input, read straight into the text between checks for Ctrl+C; a file's
+// size is known ahead, so its text is allocated once, and a pipe's doubles as it fills.
 std::string ReadStandardInput() {
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    struct stat status {};
+    const bool file = fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
     std::string text;
+    text.reserve(file ? static_cast<std::size_t>(status.st_size) + 1 : kPiece);
+    AdviseHugePages(text.data(), text.capacity());
+    text.resize(text.capacity());
+    std::size_t size = 0;
+    for (;;) {
+        if (context.IsCancelled()) throw Cancelled();
+        if (size == text.size()) text.resize(2 * size);
+        const ssize_t count = read(STDIN_FILENO, text.data() + size, std::min(kPiece, text.size() - size));
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) throw UsageError{std::string("cannot read standard input: ") + std::strerror(errno)};
+        if (count == 0) break;
+        size += static_cast<std::size_t>(count);
+    }
+    text.resize(size);
+    return text;
+}
+
+// What is typed or pasted on a terminal, up to Ctrl+D. The terminal's own line editing
+// holds at most 4,095 characters a line and drops the rest of a pasted million-digit
+// number, so the line discipline is switched off while reading: the characters are
+// taken as they come and echoed here, Backspace erases, Ctrl+D (or Enter on an empty
+// line after the text) ends, Ctrl+C interrupts. The terminal is left as it was.
+std::string ReadTerminal() {
+    termios saved{};
+    if (tcgetattr(STDIN_FILENO, &saved) != 0) return ReadStandardInput();
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return ReadStandardInput();
+    // The terminal as it was, and the cursor on a row of its own for what follows.
+    struct Restore {
+        const termios& saved;
+        bool midRow = false;  // the last character echoed was not a newline
+        ~Restore() {
+            tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+            if (midRow) std::fputs("\n", stderr);
+        }
+    } restore{saved};
+    std::string text;
+    std::fputs("longint-cli: type or paste the value, then Enter on an empty line or Ctrl+D\n", stderr);
     char buffer[1 << 16];
     for (;;) {
         if (context.IsCancelled()) throw Cancelled();
         const ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) throw UsageError{std::string("cannot read standard input: ") + std::strerror(errno)};
-        if (count == 0) return text;
-        text.append(buffer, static_cast<std::size_t>(count));
+        std::string echo;
+        bool end = count == 0;
+        for (ssize_t i = 0; i < count && !end; ++i) {
+            const char c = buffer[i];
+            if (c == saved.c_cc[VEOF]) {
+                end = true;
+            } else if (c == '\x7f' || c == '\b') {
+                if (!text.empty() && text.back() != '\n') {
+                    text.pop_back();
+                    echo += "\b \b";
+                }
+            } else if (c == '\r' || c == '\n') {
+                end = !text.empty() && text.back() == '\n';
+                text += '\n';
+                echo += "\r\n";
+            } else {
+                text += c;
+                echo += c;
+            }
+        }
+        restore.midRow = !text.empty() && text.back() != '\n';
+        if (!echo.empty() && write(STDERR_FILENO, echo.data(), echo.size()) < 0) {
+            // the echo is a courtesy: a terminal that takes none still gets the value read
+        }
+        if (end) return text;
     }
 }
 
 // The command's plan, its inputs checked: every command runs through the same pipeline.
-CommandPlan MakePlan(const Request& request) {
+CommandPlan MakePlan(Request& request) {
     using Command = Request::Command;
     switch (request.command) {
         case Command::Sqrt:
@@ -358,7 +429,7 @@ CommandPlan MakePlan(const Request& request) {
         case Command::Factorial:
             return FactorialPlan(StrToInt(request.value), request.method, request.verify);
         case Command::Eval:
-            return EvalPlan(request.value, request.verify);
+            return EvalPlan(std::move(request.value), request.verify);
     }
     throw UsageError{"unknown command"};
 }
@@ -371,7 +442,7 @@ int Run(const std::vector<std::string>& args) {
         CloseOut();
         return 0;
     }
-    if (request.value == "-") request.value = ReadStandardInput();
+    if (request.value == "-") request.value = isatty(STDIN_FILENO) ? ReadTerminal() : ReadStandardInput();
     CommandResult result;
     try {
         const CommandPlan plan = MakePlan(request);

@@ -21,7 +21,8 @@ ComputeContext::ComputeContext(ComputeOptions options)
       wideKernels_(options.vectorKernels && VectorWideNttKernels() ? VectorWideNttKernels()
                                                                    : &PlainWideNttKernels()),
       forkJoin_(threads_ == 2 ? std::make_unique<ForkJoin>() : nullptr),
-      scratch_(std::make_unique<TransformScratch>(options.arenaMemory)) {}
+      scratch_(std::make_unique<TransformScratch>(options.arenaMemory)),
+      arenaMemory_(options.arenaMemory) {}
 
 ComputeContext::~ComputeContext() = default;
 
@@ -48,7 +49,14 @@ double ComputeContext::SecondsLeft() const {
     return seconds * (1 - fraction) / fraction;
 }
 
+void ComputeContext::PlanWork(double units) {
+    planned_ = false;
+    SetWorkTotal(units);
+    planned_ = true;
+}
+
 void ComputeContext::SetWorkTotal(double units) {
+    if (planned_) return;
     done_.store(0, std::memory_order_relaxed);
     shown_.store(0, std::memory_order_relaxed);
     total_.store(units, std::memory_order_relaxed);

@@ -32,9 +32,11 @@ inline constexpr std::size_t kCancelCheckInterval = std::size_t{1} << 18;
 // Where the transforms' arena (gigabytes at a billion digits) comes from; the engine's default is
 // operator new. `allocate` returns at least `bytes` bytes aligned for any word, or nullptr when
 // it cannot; `release` gives back what `allocate` returned, with the same `bytes`.
+// `advise`, when given, marks a fresh buffer of many megabytes, not yet touched, for huge pages.
 struct ArenaMemory {
     void* (*allocate)(std::size_t bytes);
     void (*release)(void* p, std::size_t bytes);
+    void (*advise)(void* p, std::size_t bytes) = nullptr;
 };
 
 struct ComputeOptions {
@@ -62,7 +64,10 @@ public:
     void Cancel() { cancelled_.store(true, std::memory_order_relaxed); }
     bool IsCancelled() const { return cancelled_.load(std::memory_order_relaxed); }
     // Clears a cancel, so that the context (and its scratch) can serve the next computation.
-    void Restart() { cancelled_.store(false, std::memory_order_relaxed); }
+    void Restart() {
+        cancelled_.store(false, std::memory_order_relaxed);
+        planned_ = false;
+    }
     // From 0 to 1; stays below 1 until the work is done, even where the estimate was short.
     double Fraction() const;
     // Seconds the computation still needs by the pace so far; negative while that is not known yet.
@@ -74,9 +79,17 @@ public:
         if (IsCancelled()) throw Cancelled();
     }
     // Starts the progress of one computation over: `units` of work expected, none done, the clock at zero.
+    // An engine entry point calls it for its own work; under a plan (below) it does nothing.
     void SetWorkTotal(double units);
-    // Corrects the expected total once the computation knows it better; the fraction shown never goes back.
-    void SetWorkTotalKeepingProgress(double units) { total_.store(units, std::memory_order_relaxed); }
+    // Corrects the expected total once the computation knows it better; the fraction shown never goes
+    // back. Under a plan it does nothing.
+    void SetWorkTotalKeepingProgress(double units) {
+        if (!planned_) total_.store(units, std::memory_order_relaxed);
+    }
+    // For a job of several engine calls (an expression): its whole work, set once by the caller;
+    // the calls' own totals then give way to it, so that the fraction runs once from 0 to 1.
+    // Lasts until Restart.
+    void PlanWork(double units);
     // Adds work done; from any thread.
     void AddWork(double units);
     double WorkDone() const { return done_.load(std::memory_order_relaxed); }
@@ -95,6 +108,12 @@ public:
     bool VectorKernels() const;
     bool VectorWideKernels() const;
     TransformScratch& Scratch() { return *scratch_; }
+    // Before a fresh buffer of `bytes` is first touched: huge pages for it where the options'
+    // memory advises them (a hundred megabytes fault in ten times faster), nothing otherwise.
+    void AdviseLarge(void* p, std::size_t bytes) const {
+        if (arenaMemory_ && arenaMemory_->advise && bytes >= kLargeBuffer) arenaMemory_->advise(p, bytes);
+    }
+    static constexpr std::size_t kLargeBuffer = std::size_t{8} << 20;
     // Gives the scratch's memory back, for the end of a computation's arithmetic.
     void ReleaseScratch();
 
@@ -103,11 +122,13 @@ private:
     std::atomic<double> done_{0}, total_{0};
     mutable std::atomic<double> shown_{0};  // the largest fraction Fraction has returned
     std::atomic<std::chrono::steady_clock::rep> start_;
+    bool planned_ = false;  // read and written by the computing thread only
     int threads_;
     const NttKernels* kernels_;
     const WideNttKernels* wideKernels_;
     std::unique_ptr<ForkJoin> forkJoin_;
     std::unique_ptr<TransformScratch> scratch_;
+    const ArenaMemory* arenaMemory_;
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 #include "DecimalText.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -10,6 +11,21 @@
 #include "ComputeContext.h"
 
 namespace engine {
+
+namespace {
+
+// "00", "01", ..., "99" one after the other.
+constexpr auto kDigitPairTable = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+constexpr const char* kDigitPairs = kDigitPairTable.data();
+
+}  // namespace
 
 Limb NineDigits(const char* text) {
     // The eight digits after the first become bytes 0-9, then pairs, fours and the
@@ -27,7 +43,10 @@ Limb NineDigits(const char* text) {
 
 Limbs FromDecimal(std::string_view digits, ComputeContext& context) {
     const std::size_t full = digits.size() / kLimbDigits, top = digits.size() % kLimbDigits;
-    Limbs a(full + (top != 0));
+    Limbs a;
+    a.reserve(full + (top != 0));
+    context.AdviseLarge(a.data(), a.capacity() * sizeof(Limb));
+    a.resize(full + (top != 0));
     Limb head = 0;
     for (std::size_t i = 0; i < top; ++i) head = head * 10 + static_cast<Limb>(digits[i] - '0');
     if (top != 0) a.back() = head;
@@ -56,6 +75,7 @@ void AppendDecimal(std::string& text, const Limbs& a, ComputeContext& context) {
     // Grown a piece at a time between checks for a cancel: hundreds of megabytes of
     // fresh text take a tenth of a second and more to fault in and clear.
     text.reserve(size);
+    context.AdviseLarge(text.data() + start, size - start);
     while (text.size() < size) {
         context.CheckCancelled();
         text.resize(std::min(size, text.size() + kCancelCheckInterval * kLimbDigits));
@@ -67,11 +87,13 @@ void AppendDecimal(std::string& text, const Limbs& a, ComputeContext& context) {
             context.CheckCancelled();
             context.AddWork(kDecimalWork * static_cast<double>(kCancelCheckInterval));
         }
+        // Four pairs of digits from a table, then the leading one.
         Limb limb = a[i];
-        for (int d = kLimbDigits - 1; d >= 0; --d) {
-            out[d] = static_cast<char>('0' + limb % 10);
-            limb /= 10;
+        for (int d = kLimbDigits - 2; d > 0; d -= 2) {
+            std::memcpy(out + d, kDigitPairs + 2 * (limb % 100), 2);
+            limb /= 100;
         }
+        out[0] = static_cast<char>('0' + limb);
         out += kLimbDigits;
     }
 }

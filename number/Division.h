@@ -23,4 +23,24 @@ QuotientRemainder DivMod(const Limbs& a, const Limbs& b, ComputeContext& context
 double DivisionWork(std::size_t na, std::size_t nb);
 double DivisionPeakBytes(std::size_t na, std::size_t nb);
 
+// The two methods DivMod chooses between by the divisor's length (kDivisionNewtonThreshold), for
+// the tests and the benchmarks; each takes every trimmed a and b of two limbs or more, and
+// multiplies both first by the small factor that brings b's top limb to kBase/2 or more.
+// Schoolbook: Knuth's algorithm D, nq·nb limb products for a quotient of nq limbs.
+// Newton: the quotient in blocks of m <= nb - 1 limbs from the top, with the reciprocal of b's
+// top m + 1 limbs (below); each block's quotient from one high product of m + 2 limbs by m + 2
+// (within one of the truth), its remainder from one product of the quotient by b and one
+// addition or subtraction of b. About √(5·nq/nb) blocks: a quotient as long as the divisor
+// takes two, a reciprocal of half its length and two products of each kind, about 3.3 products
+// as long as b·b in all; a long quotient reuses the reciprocal of all of b, two products a block.
+QuotientRemainder SchoolbookDivMod(const Limbs& a, const Limbs& b, ComputeContext& context);
+QuotientRemainder NewtonDivMod(const Limbs& a, const Limbs& b, ComputeContext& context);
+
+// kBase^(2n) / b within 3 units (n + 1 limbs at most), for trimmed b of n >= 2 limbs whose top
+// limb is kBase/2 or more: Newton's iteration x + x·(1 - b·x), each step from the reciprocal of
+// b's top half, from ⌊kBase^(2h) / (b's top h limbs)⌋ by schoolbook for h below
+// kDivisionNewtonThreshold. Two products a step, of about 1.5 and 1 times its length: 2.5
+// products as long as b·b in all.
+Limbs Reciprocal(const Limbs& b, ComputeContext& context);
+
 }  // namespace engine

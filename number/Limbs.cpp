@@ -25,7 +25,7 @@ Limb SubN(Limb* r, const Limb* a, const Limb* b, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         const Limb subtrahend = b[i] + borrow;
         borrow = a[i] < subtrahend;
-        r[i] = borrow ? a[i] + kBase - subtrahend : a[i] - subtrahend;
+        r[i] = a[i] - subtrahend + (kBase & (0 - borrow));  // no branch: a random borrow is mispredicted half the time
     }
     return borrow;
 }

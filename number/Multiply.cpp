@@ -30,6 +30,7 @@ bool OneTransform(std::size_t length, const ComputeContext& context) {
 Limbs ZeroLimbs(std::size_t n, const ComputeContext& context) {
     Limbs r;
     r.reserve(n);
+    context.AdviseLarge(r.data(), n * sizeof(Limb));
     while (r.size() < n) {
         context.CheckCancelled();
         r.resize(std::min(n, r.size() + kCancelCheckInterval));
@@ -40,6 +41,7 @@ Limbs ZeroLimbs(std::size_t n, const ComputeContext& context) {
 Limbs CopyLimbs(const Limb* first, const Limb* last, const ComputeContext& context) {
     Limbs r;
     r.reserve(static_cast<std::size_t>(last - first));
+    context.AdviseLarge(r.data(), r.capacity() * sizeof(Limb));
     while (first != last) {
         context.CheckCancelled();
         const Limb* end =

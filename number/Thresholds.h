@@ -11,9 +11,23 @@ inline constexpr std::size_t kKaratsubaThreshold = 96;
 // From this length of the product on, the number-theoretic transform
 // (measured: 256 × 256 limbs 20 µs by transforms, 25 µs by Karatsuba).
 inline constexpr std::size_t kNttThreshold = 512;
+// From this divisor length on, division by Newton's reciprocal rather than schoolbook (Knuth's
+// algorithm D); also the length below which the reciprocal is a schoolbook quotient (measured:
+// 64 / 32 limbs 4.4 µs schoolbook, 4.7 µs Newton; 80 / 40 limbs 8.2 µs and 6.8 µs; 640 / 32
+// limbs 88 µs and 60 µs, a long quotient reusing the reciprocal).
+inline constexpr std::size_t kDivisionNewtonThreshold = 32;
 // Transform stages on blocks of this many elements run block by block, in cache.
 inline constexpr std::size_t kNttBlock = std::size_t{1} << 13;
 // Transforms of at least this many elements are shared between two threads.
 inline constexpr std::size_t kParallelNtt = std::size_t{1} << 16;
+
+// From this length on, the half-gcd reduces the numbers by the half-gcd of their leading half
+// rather than by Lehmer steps alone (measured by the gcd of 4000 limbs: 8.6 ms with 60, 100 or
+// 200, 9.1 ms with 400, 9.6 ms with 600).
+inline constexpr std::size_t kHalfGcdThreshold = 100;
+// From this length on, the gcd takes the half-gcd of the leading third of the numbers rather than
+// Lehmer steps (measured: 800 limbs 0.82 ms from 200 limbs on, 0.99 ms by Lehmer steps; 1200
+// limbs 1.74 ms from 200, 1.72 ms from 300, 1.78 ms from 800).
+inline constexpr std::size_t kGcdHalfGcdThreshold = 300;
 
 }  // namespace engine

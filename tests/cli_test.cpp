@@ -211,7 +211,7 @@ TEST(Cli, BadInputPrintsOneMessageAndExitsWithTwo) {
              {{"eval", "10^10^10"}, "The result would be 10,000,000,001 digits long and need about"},
              {{"eval", "(2^40)!"}, "The result would be 12,761,927,388,95"},  // give or take the last digit
              {{"eval", "(10^10^10) % 7"}, "A value on the way to the result would be 10,000,000,001 digits long"},
-             {{"eval", "10^(10^2000)"}, "The result would be more than 10^1,000 digits long and need more"},
+             {{"eval", "10^(10^2000)"}, "The result would be more than 10^1,000 digits long, more than any machine"},
              {{"sqrt", "-(10^30)"}, "Cannot take the square root of '-(10^30)': the value must not be negative."},
              {{"root", "2", "-(10^30)"}, "Cannot take the square root of '-(10^30)'"},
              {{"root", "4", "-16"}, "Cannot take an even root of '-16'"},
@@ -245,6 +245,18 @@ TEST(Cli, FastAndClassicalMethodsPrintTheSameLongLines) {
 }
 
 // Refused at once, before any work: results too large for memory, classical jobs of hours.
+// Standard input takes what no argument can (128 KiB at most): ten million digits, read and printed back,
+// and an expression over several lines.
+TEST(Cli, StandardInputTakesLongNumbersAndExpressions) {
+    const Folder folder;
+    RunScript(
+        "awk 'BEGIN { srand(7); printf \"9\"; for (i = 1; i < 10000000; ++i) printf \"%d\", int(rand() * 10); }' "
+        "> number && \"$1\" eval - < number > out && printf '\\n' >> number && cmp number out && "
+        "printf '(2^100\\n + 1)\\n%% 1000\\n' | \"$1\" eval - > small && [ \"$(cat small)\" = 377 ] && "
+        "\"$1\" sqrt - --places 3 < number > root && [ $(wc -c < root) -eq 5000005 ]",
+        folder);
+}
+
 TEST(Cli, ResultsTooLargeOrTooSlowAreRefused) {
     struct Case {
         std::vector<std::string> args;

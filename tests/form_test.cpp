@@ -347,10 +347,10 @@ TEST_F(Form1Test, ALongJobAsksFirst) {
     }
     ASSERT_EQ(questions.size(), 2u);
     // The estimate of the same model as the progress, and the command's peak memory.
-    EXPECT_EQ(questions[0], LongJobQuestion(EstimatedSqrtSeconds(1000000, 2, Method::Fast),
-                                            SqrtMemory(1000000, 2, Method::Fast)));
-    EXPECT_EQ(questions[1], LongJobQuestion(EstimatedFactorialSeconds(1000000, Method::Fast),
-                                            FactorialMemory(1000000, Method::Fast)));
+    const CommandPlan sqrt = SqrtPlan(1000000, 2, Method::Fast, false);
+    const CommandPlan factorial = FactorialPlan(1000000, Method::Fast, false);
+    EXPECT_EQ(questions[0], LongJobQuestion(PlanSeconds(sqrt), PlanBytes(sqrt)));
+    EXPECT_EQ(questions[1], LongJobQuestion(PlanSeconds(factorial), PlanBytes(factorial)));
     EXPECT_EQ(questions[0].rfind("about 0.", 0), 0u) << questions[0];
 
     answer = true;

@@ -4,6 +4,7 @@
 #include <gmp.h>
 
 #include <string>
+#include <utility>
 
 // The decimal text of a number GMP makes.
 inline std::string GmpDecimal(void (*make)(mpz_t, unsigned long, unsigned long), unsigned long x,
@@ -31,6 +32,24 @@ inline std::string GmpProduct(const std::string& a, const std::string& b) {
     return text;
 }
 
+// ⌊a/b⌋ and a mod b (b > 0), all in decimal.
+inline std::pair<std::string, std::string> GmpDivMod(const std::string& a, const std::string& b) {
+    mpz_t x, y, q, r;
+    mpz_init_set_str(x, a.c_str(), 10);
+    mpz_init_set_str(y, b.c_str(), 10);
+    mpz_inits(q, r, nullptr);
+    mpz_tdiv_qr(q, r, x, y);
+    const auto text = [](const mpz_t v) {
+        std::string digits(mpz_sizeinbase(v, 10) + 2, '\0');
+        mpz_get_str(digits.data(), 10, v);
+        digits.resize(digits.find('\0'));
+        return digits;
+    };
+    std::pair<std::string, std::string> result{text(q), text(r)};
+    mpz_clears(x, y, q, r, nullptr);
+    return result;
+}
+
 inline std::string GmpScaledRoot(unsigned long value, unsigned long places) {
     return GmpDecimal(
         [](mpz_t r, unsigned long v, unsigned long p) {
@@ -43,4 +62,17 @@ inline std::string GmpScaledRoot(unsigned long value, unsigned long places) {
 
 inline std::string GmpFactorial(unsigned long n) {
     return GmpDecimal([](mpz_t r, unsigned long k, unsigned long) { mpz_fac_ui(r, k); }, n, 0);
+}
+
+// gcd(a, b), both given in decimal.
+inline std::string GmpGcd(const std::string& a, const std::string& b) {
+    mpz_t x, y;
+    mpz_init_set_str(x, a.c_str(), 10);
+    mpz_init_set_str(y, b.c_str(), 10);
+    mpz_gcd(x, x, y);
+    std::string text(mpz_sizeinbase(x, 10) + 2, '\0');
+    mpz_get_str(text.data(), 10, x);
+    text.resize(text.find('\0'));
+    mpz_clears(x, y, nullptr);
+    return text;
 }

@@ -43,49 +43,6 @@ TEST(ResultSize, LineLengthsAreThoseOfThePrintedLines) {
     EXPECT_EQ(FactorialLineLength(100), 158);
 }
 
-// A message, or "" when the command is accepted.
-std::string Refusal(const std::function<void()>& check) {
-    try {
-        check();
-    } catch (const ERangeError& e) {
-        return e.what();
-    }
-    return "";
-}
-
-TEST(ResultSize, RefusesWhatMemoryCannotHoldAndClassicalJobsOverAnHour) {
-    const double gigabyte = 1e9;
-    struct Case {
-        std::function<void()> check;
-        std::string message;  // a part of the refusal, or "" for none
-    };
-    for (const Case& c : std::vector<Case>{
-             {[&] { CheckSqrtFits(2147483647, 16, Method::Fast, gigabyte); }, ""},
-             {[&] { CheckSqrtFits(2147483647, 0, Method::Classical, gigabyte); }, ""},
-             {[&] { CheckSqrtFits(2147483647, 2, Method::Fast, gigabyte); },
-              "The result would be 2,147,483,649 digits long and need about 9.8 GB of memory; this "
-              "machine has 1.0 GB free."},
-             {[&] { CheckFactorialFits(2147483647, Method::Fast, gigabyte); }, "19,107,526,"},
-             {[&] { CheckSqrtFits(100000, 2, Method::Classical, gigabyte); }, ""},
-             {[&] { CheckSqrtFits(1000000, 2, Method::Classical, gigabyte); },
-              "The classical method would take about 3 hours for this result of 1,000,002 digits; the fast "
-              "method gives the same line in far less time."},
-             {[&] { CheckSqrtFits(2147483647, 2, Method::Classical, 1e12 * gigabyte); }, "about 1,344 years"},
-             {[&] { CheckFactorialFits(100000, Method::Classical, gigabyte); }, ""},
-             // the check of a root holds its wrapped square's scratch beside the line
-             {[&] { CheckSqrtCheckFits(10000000, 2, 0.2 * gigabyte); }, ""},
-             {[&] { CheckSqrtCheckFits(100000000, 2, 0.5 * gigabyte); }, "100,000,002 digits long"},
-             {[&] { CheckSqrtCheckFits(2147483647, 16, 1e-6 * gigabyte); }, ""},
-             {[&] { CheckFactorialFits(1000000, Method::Classical, gigabyte); }, "about 103 minutes"},
-         }) {
-        const std::string message = Refusal(c.check);
-        if (c.message.empty())
-            EXPECT_EQ(message, "");
-        else
-            EXPECT_NE(message.find(c.message), std::string::npos) << message;
-    }
-}
-
 // A cgroup tree in a temporary folder: /proc/self/cgroup's lines and the files of each level.
 class CgroupTree : public ::testing::Test {
 protected:

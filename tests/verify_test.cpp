@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "Commands.h"
+#include "DecimalText.h"
+#include "Exception.h"
+#include "Expression.h"
+#include "Integer.h"
 
 namespace {
 
@@ -115,6 +119,76 @@ TEST(Verify, ReportsWhatIsWrong) {
     const Verdict wrong = VerifyFactorialLine("121", 5);
     EXPECT_FALSE(wrong.passed);
     EXPECT_EQ(wrong.report.rfind("the line is not 5! modulo the prime ", 0), 0u) << wrong.report;
+}
+
+}  // namespace
+
+namespace {
+
+engine::Integer Int(const std::string& text) {
+    ComputeContext& c = Context();
+    const bool negative = text[0] == '-';
+    return engine::MakeInteger(negative, engine::FromDecimal(text.substr(negative ? 1 : 0), c));
+}
+
+// Each step of an expression: its right result passes, a result one off (or of the other sign) is caught.
+TEST(StepCheck, RightResultsPassAndWrongOnesAreCaught) {
+    using Op = Expression::Op;
+    struct Case {
+        Op op;
+        std::vector<std::string> operands;
+        std::string result;
+        std::string companion;  // a quotient's remainder or a remainder's quotient
+    };
+    const std::string big = "123456789012345678901234567890123456789";
+    for (const Case& c : std::vector<Case>{
+             {Op::Add, {big, "-7"}, "123456789012345678901234567890123456782", ""},
+             {Op::Subtract, {"5", big}, "-123456789012345678901234567890123456784", ""},
+             {Op::Multiply, {big, "-1000000007"}, "-123456789876543201987654320198765432019864197523", ""},
+             {Op::Divide, {"-7", "2"}, "-3", "-1"},
+             {Op::Remainder, {"7", "-2"}, "1", "-3"},
+             {Op::Power, {"-3", "41"}, "-36472996377170786403", ""},
+             {Op::Negate, {big}, "-" + big, ""},
+             {Op::Abs, {"-" + big}, big, ""},
+             {Op::Factorial, {"25"}, "15511210043330985984000000", ""},
+             {Op::Binomial, {"100", "50"}, "100891344545564193334812497256", ""},
+             {Op::Sqrt, {big}, "11111111061111110993", ""},
+             {Op::Root, {"-" + big, "3"}, "-4979338592347", ""},
+             {Op::Gcd, {"-1234567890", "9876543210"}, "90", ""},
+         }) {
+        SCOPED_TRACE(Expression::Name(c.op));
+        const Expression::StepCheck check = MakeStepCheck();
+        std::vector<engine::Integer> values;
+        for (const std::string& text : c.operands) values.push_back(Int(text));
+        std::vector<const engine::Integer*> operands;
+        for (const engine::Integer& v : values) operands.push_back(&v);
+        const engine::Integer companion = c.companion.empty() ? engine::Integer{} : Int(c.companion);
+        const engine::Integer* other = c.companion.empty() ? nullptr : &companion;
+        const engine::Integer right = Int(c.result);
+        EXPECT_NO_THROW(check(c.op, operands, right, other, Context()));
+        const engine::Integer one = Int("1");
+        const engine::Integer plusOne = engine::Add(right, one, Context());
+        EXPECT_THROW(check(c.op, operands, plusOne, other, Context()), EResultCheckFailed);
+        if (!right.IsZero()) {
+            EXPECT_THROW(check(c.op, operands, engine::Negate(right), other, Context()), EResultCheckFailed);
+        }
+    }
+}
+
+// The line of an integer against its fingerprint; the root line by its powers.
+TEST(StepCheck, LinesAgainstTheirValues) {
+    const engine::Integer value = Int("-98765432109876543210");
+    const IntegerFingerprint print = Fingerprint(value, Context());
+    EXPECT_TRUE(VerifyIntegerLine("-98765432109876543210", print, Context()).passed);
+    for (const char* wrong : {"98765432109876543210", "-98765432109876543211", "-098765432109876543210", "-9876543210987654321x", ""})
+        EXPECT_FALSE(VerifyIntegerLine(wrong, print, Context()).passed) << wrong;
+
+    const engine::Integer two = Int("2"), eight = Int("-8");
+    EXPECT_TRUE(VerifyRootLine("1.259", 3, 3, two, Context()).passed);
+    EXPECT_TRUE(VerifyRootLine("-2", 3, 3, eight, Context()).passed);
+    for (const char* wrong : {"1.260", "1.258", "1.25", "-1.259", "1.2599"})
+        EXPECT_FALSE(VerifyRootLine(wrong, 3, 3, two, Context()).passed) << wrong;
+    EXPECT_FALSE(VerifyRootLine("-2.000", 3, 3, eight, Context()).passed);  // a perfect cube's line has no point
 }
 
 }  // namespace

@@ -1,0 +1,388 @@
+// Division in base 10^9: Knuth's algorithm D, or Newton's reciprocal and the quotient block by block.
+#include "Division.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <utility>
+
+#include "ComputeContext.h"
+#include "Convolution.h"
+#include "Multiply.h"
+#include "Thresholds.h"
+
+namespace engine {
+
+namespace {
+
+// Progress units, in the units of TransformWork: per limb of a schoolbook division's row (one
+// quotient limb times one divisor limb, subtracted), and per pair of limbs of a product too
+// short for the transforms. Measured: a row's limb about 2.7 ns, a pair of limbs of a 64-limb
+// schoolbook product 0.43 ns, a unit of a long product's transforms 0.17 ns (on two threads).
+constexpr double kRowLimbWork = 16, kProductLimbWork = 3;
+
+// The factor that brings a divisor's top limb to kBase/2 or more without a carry out of the top.
+Limb NormalizingFactor(Limb top) { return kBase / (top + 1); }
+
+// The work of Multiply on operands of na and nb limbs, as it goes about them: the transforms
+// take products of kNttThreshold limbs and more, in slices of 2·nb when na >= 4·nb.
+double ProductWork(std::size_t na, std::size_t nb) {
+    if (na < nb) std::swap(na, nb);
+    if (nb < kKaratsubaThreshold || na + nb < kNttThreshold || 2 * nb < kNttThreshold) return 0;
+    if (na >= 4 * nb) {
+        const std::size_t slices = na / (2 * nb), rest = na % (2 * nb);
+        return static_cast<double>(slices) * ProductWork(2 * nb, nb) + (rest ? ProductWork(rest, nb) : 0);
+    }
+    return TransformWork(na + nb - 1, false);
+}
+
+// The work a block's products too short for the transforms do, which DivideBlock reports itself
+// (as a schoolbook product's, an upper bound): a quotient of many short blocks moves the progress.
+double ShortProductsWork(std::size_t m, std::size_t n) {
+    double work = 0;
+    for (const auto& [x, y] : {std::pair{m + 2, m + 2}, std::pair{m, n}})
+        if (ProductWork(x, y) == 0) work += kProductLimbWork * static_cast<double>(x * y);
+    return work;
+}
+
+// r[0..n) = a - b, a piece at a time between checks for a cancel; returns the borrow. r may be a or b.
+Limb SubtractInPieces(Limb* r, const Limb* a, const Limb* b, std::size_t n, const ComputeContext& context) {
+    Limb borrow = 0;
+    for (std::size_t at = 0; at < n; at += kCancelCheckInterval) {
+        context.CheckCancelled();
+        const std::size_t len = std::min(kCancelCheckInterval, n - at);
+        borrow = SubN(r + at, a + at, b + at, len) + SubBorrow(r + at, len, borrow);
+    }
+    return borrow;
+}
+
+// r[0..n) = a + b likewise; returns the carry.
+Limb AddInPieces(Limb* r, const Limb* a, const Limb* b, std::size_t n, const ComputeContext& context) {
+    Limb carry = 0;
+    for (std::size_t at = 0; at < n; at += kCancelCheckInterval) {
+        context.CheckCancelled();
+        const std::size_t len = std::min(kCancelCheckInterval, n - at);
+        carry = AddN(r + at, a + at, b + at, len) + AddCarry(r + at, len, carry);
+    }
+    return carry;
+}
+
+// q[0..n) = (remainder·B^n + a) / d, top piece first between checks for a cancel; returns the remainder.
+// q may be a.
+Limb DivideInPieces(Limb* q, const Limb* a, std::size_t n, Limb d, const ComputeContext& context) {
+    Limb remainder = 0;
+    for (std::size_t end = n; end > 0;) {
+        context.CheckCancelled();
+        const std::size_t begin = end > kCancelCheckInterval ? end - kCancelCheckInterval : 0;
+        remainder = DivSmall(q + begin, a + begin, end - begin, d, remainder);
+        end = begin;
+    }
+    return remainder;
+}
+
+// u[0..n] -= qhat·v[0..n); returns 1 when that went below zero (u then holds it plus B^(n+1)).
+// Each limb's share of the product is worked out apart from the others, so only a borrow
+// of 0, 1 or 2 runs from limb to limb.
+Limb SubtractMultiple(Limb* u, const Limb* v, std::size_t n, Limb qhat) {
+    std::int64_t high = 0, under = 0;  // the previous product's high part; the borrow
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t product = std::uint64_t{qhat} * v[i];  // < B^2
+        const std::int64_t low = static_cast<std::int64_t>(product % kBase);
+        const std::int64_t t = std::int64_t{u[i]} - low - high - under;  // > -2B
+        high = static_cast<std::int64_t>(product / kBase);
+        under = (t < 0) + (t < -std::int64_t{kBase});
+        u[i] = static_cast<Limb>(t + under * kBase);
+    }
+    const std::int64_t t = std::int64_t{u[n]} - high - under;  // > -B
+    u[n] = static_cast<Limb>(t < 0 ? t + kBase : t);
+    return t < 0;
+}
+
+// Knuth's algorithm D. q[0..nu-n) = ⌊u / v⌋ and u[0..n) = u mod v, u[n..nu) left zero, for
+// n >= 2, v[n-1] >= kBase/2 and u[nu-n..nu) < v (so the quotient has nu - n limbs). q
+// overlaps neither u nor v. Each quotient limb from the top two limbs of u and of v, made
+// exact for three and wrong by one at most (then v is added back). No scratch.
+void SchoolbookDivide(Limb* q, Limb* u, std::size_t nu, const Limb* v, std::size_t n,
+                      ComputeContext& context) {
+    assert(n >= 2 && nu >= n && v[n - 1] >= kBase / 2 && CompareN(u + nu - n, v, n) < 0);
+    const std::uint64_t v1 = v[n - 1], v2 = v[n - 2];
+    std::size_t sinceCheck = 0;
+    context.CheckCancelled();
+    for (std::size_t j = nu - n; j-- > 0;) {
+        // u[j..j+n] < v·B, so u[j+n] <= v1 and the estimate is below B + 2.
+        const std::uint64_t top = std::uint64_t{u[j + n]} * kBase + u[j + n - 1];
+        std::uint64_t qhat = top / v1, rhat = top % v1;
+        while (qhat >= kBase || qhat * v2 > rhat * kBase + u[j + n - 2]) {
+            --qhat;
+            rhat += v1;
+            if (rhat >= kBase) break;
+        }
+        if (SubtractMultiple(u + j, v, n, static_cast<Limb>(qhat))) {
+            --qhat;
+            AddCarry(u + j + n, 1, AddN(u + j, u + j, v, n));  // the carry out cancels the borrow
+        }
+        q[j] = static_cast<Limb>(qhat);
+        sinceCheck += n;
+        if (sinceCheck >= kCancelCheckInterval) {
+            context.CheckCancelled();
+            context.AddWork(kRowLimbWork * static_cast<double>(sinceCheck));
+            sinceCheck = 0;
+        }
+    }
+    context.AddWork(kRowLimbWork * static_cast<double>(sinceCheck));
+}
+
+// a / d for 0 < d < kBase.
+QuotientRemainder DivideByLimb(const Limbs& a, Limb d, ComputeContext& context) {
+    Limbs q = ZeroLimbs(a.size(), context);
+    const Limb r = DivideInPieces(q.data(), a.data(), a.size(), d, context);
+    Trim(q);
+    return {std::move(q), FromSmall(r)};
+}
+
+// The quotient limbs of a / b for a >= b: ⌊a/b⌋ < B^(na - nb + 1).
+std::size_t QuotientLimbs(std::size_t na, std::size_t nb) { return na - nb + 1; }
+
+// The scale a Newton step to k limbs starts from: 2h >= k + 1 keeps the step's own error
+// below a unit.
+std::size_t NewtonStart(std::size_t k) { return (k + 2) / 2; }
+
+// B^(2k)/d within 3 units, for d[0..k) the top k >= 2 limbs of a divisor with d[k-1] >= kBase/2;
+// k + 1 limbs at most.
+//
+// Below kDivisionNewtonThreshold, ⌊B^(2k)/d⌋ by schoolbook. Otherwise one Newton step from y
+// ≈ B^(2h)/d_h, d_h the top h limbs: with u = d/B^k and y' = y/B^h, x = y' + y'·(1 - u·y')
+// misses 1/u by u·(1/u - y')^2 < 49·B^(-2h) (from below), as |1/u - y'| < 7·B^(-h); in units
+// of B^(-k) that is below 49/B. So x·B^k = y·B^(k-h) + y·e/B^(2h) with e = B^(k+h) - d·y,
+// |e| < 7·B^k; e's limbs below h - 1 move that by less than 2/B and are dropped, and the
+// floor (or the ceiling, for e < 0, one more) loses a unit at most.
+Limbs ReciprocalOfTop(const Limb* d, std::size_t k, ComputeContext& context) {
+    assert(k >= 2 && d[k - 1] >= kBase / 2);
+    if (k < kDivisionNewtonThreshold) {
+        Limbs u(2 * k + 1, 0), x(k + 1);
+        u[2 * k] = 1;
+        SchoolbookDivide(x.data(), u.data(), u.size(), d, k, context);
+        Trim(x);
+        return x;
+    }
+    const std::size_t h = NewtonStart(k);
+    const Limbs y = ReciprocalOfTop(d + (k - h), h, context);  // <= 2·B^h + 3: h + 1 limbs
+
+    // e from the low k + 1 limbs of d·y, which lies within 7·B^k of B^(k+h).
+    Limbs e = ZeroLimbs(k + y.size(), context);
+    Multiply(d, k, y.data(), y.size(), e.data(), context);
+    const bool negative = e.size() > k + h && e[k + h] != 0;  // d·y >= B^(k+h): e = -(d·y - B^(k+h))
+    assert(std::all_of(e.begin() + static_cast<std::ptrdiff_t>(k + 1),
+                       e.begin() + static_cast<std::ptrdiff_t>(k + h),
+                       [&](Limb l) { return l == (negative ? 0 : kBase - 1); }));
+    e.resize(k + 1);
+    if (!negative) {  // e = B^(k+1) - (the low limbs of d·y)
+        Limb borrow = 0;
+        for (std::size_t i = 0; i <= k; ++i) {
+            if (i % kCancelCheckInterval == 0) context.CheckCancelled();
+            const Limb subtrahend = e[i] + borrow;
+            borrow = subtrahend != 0;
+            e[i] = borrow ? kBase - subtrahend : 0;
+        }
+    }
+    e.erase(e.begin(), e.begin() + static_cast<std::ptrdiff_t>(h - 1));
+    Trim(e);
+    const Limbs correction = MultiplyHigh(y, e, h + 1, context);  // < 14·B^(k-h)
+    e = Limbs();                                                  // its memory goes back (= {} would keep it)
+
+    // x = y·B^(k-h) + correction, or - correction - 1.
+    Limbs x = ZeroLimbs(k - h + std::max(y.size(), correction.size()) + 1, context);
+    std::copy(y.begin(), y.end(), x.begin() + static_cast<std::ptrdiff_t>(k - h));
+    if (negative) {
+        const Limb borrow =
+            SubtractInPieces(x.data(), x.data(), correction.data(), correction.size(), context);
+        [[maybe_unused]] const Limb below =
+            SubBorrow(x.data(), x.size(), 1) +
+            SubBorrow(x.data() + correction.size(), x.size() - correction.size(), borrow);
+        assert(below == 0);
+    } else {
+        const Limb carry = AddInPieces(x.data(), x.data(), correction.data(), correction.size(), context);
+        AddCarry(x.data() + correction.size(), x.size() - correction.size(), carry);
+    }
+    Trim(x);
+    return x;
+}
+
+// One block of the quotient. u[0..n+m) < v·B^m becomes its remainder u[0..n) (u[n..n+m) is
+// left as it was) and q[0..m) the quotient, for v normalized (n >= 2 limbs) and x =
+// B^(2k)/v_k within 3 units, v_k the top k limbs of v, m + 1 <= k <= n.
+//
+// The quotient is the top m + 2 limbs of u times the top m + 2 limbs of x, shifted down by
+// m + 3: x's top limbs are B^(n+m+1)/v within 7 units, so the estimate is ⌊u/v⌋ give or take
+// one. The remainder u - quotient·v, within v of [0, v), comes from the low n + 1 limbs of u
+// and of the product (its sign from the top one), and one addition or subtraction of v makes
+// both exact.
+void DivideBlock(Limb* q, Limb* u, std::size_t m, const Limbs& v, const Limbs& x, std::size_t k,
+                 ComputeContext& context) {
+    const std::size_t n = v.size();
+    assert(n >= 2 && m >= 1 && m + 1 <= k && k <= n && x.size() <= k + 1);
+    Limbs top = CopyLimbs(u + n - 2, u + n + m, context);
+    Trim(top);
+    const Limbs xTop = CopyLimbs(x.data() + std::min(x.size(), k - m - 1), x.data() + x.size(), context);
+    Limbs quotient = MultiplyHigh(top, xTop, m + 3, context);
+    top = Limbs();
+    {
+        Limbs product = Multiply(quotient, v, context);
+        product.resize(std::max(product.size(), n + 1), 0);
+        SubtractInPieces(u, u, product.data(), n + 1, context);  // modulo B^(n+1)
+    }
+    quotient.resize(m + 1, 0);
+    [[maybe_unused]] int corrections = 0;
+    if (u[n] >= kBase / 2) {  // below zero
+        AddCarry(u + n, 1, AddInPieces(u, u, v.data(), n, context));
+        SubBorrow(quotient.data(), quotient.size(), 1);
+        ++corrections;
+    }
+    if (u[n] != 0 || CompareN(u, v.data(), n) >= 0) {
+        SubBorrow(u + n, 1, SubtractInPieces(u, u, v.data(), n, context));
+        AddCarry(quotient.data(), quotient.size(), 1);
+        ++corrections;
+    }
+    assert(corrections <= 1 && u[n] == 0 && CompareN(u, v.data(), n) < 0 && quotient[m] == 0);
+    std::copy(quotient.begin(), quotient.begin() + static_cast<std::ptrdiff_t>(m), q);
+    context.AddWork(ShortProductsWork(m, n));
+}
+
+// How NewtonDivMod cuts a quotient of nq limbs by a divisor of nb: into blocks of `limbs` (the
+// top one shorter), with the reciprocal of the divisor's top limbs + 1 limbs. A reciprocal of k
+// limbs costs about 2.5 products of k by k, a block of m limbs a product of m by m and one of m
+// by nb: in lengths, c blocks cost 5·nq/c + 3·nq + c·nb in all, fewest at c = √(5·nq/nb)
+// (two for a quotient as long as the divisor). No block is longer than nb - 1.
+struct Blocks {
+    std::size_t limbs;
+    std::size_t Reciprocal() const { return limbs + 1; }
+};
+Blocks QuotientBlocks(std::size_t nq, std::size_t nb) {
+    const std::size_t longest = nb - 1;
+    const auto best = static_cast<std::size_t>(
+        std::lround(std::sqrt(5.0 * static_cast<double>(nq) / static_cast<double>(nb))));
+    const std::size_t count = std::max({std::size_t{1}, (nq + longest - 1) / longest, best});
+    return {(nq + count - 1) / count};
+}
+
+double ReciprocalWork(std::size_t k) {
+    if (k < kDivisionNewtonThreshold) return kRowLimbWork * static_cast<double>((k + 1) * k);
+    const std::size_t h = NewtonStart(k);
+    return ReciprocalWork(h) + ProductWork(k, h + 1) + ProductWork(h + 1, k - h + 2);
+}
+
+// The bytes Multiply holds for a product of na by nb limbs besides its operands and its result,
+// as it goes about it (see ProductWork): the transforms' arena, which stays, and the rest
+// (schoolbook's column sums, 8 bytes a limb of the product; Karatsuba's sums, about 2·na limbs
+// a level; the slices' piece).
+struct ProductBytes {
+    double arena = 0, rest = 0;
+};
+ProductBytes ProductScratch(std::size_t na, std::size_t nb) {
+    if (na < nb) std::swap(na, nb);
+    if (nb == 0) return {};
+    if (nb < kKaratsubaThreshold) return {0, 8.0 * static_cast<double>(na + nb)};
+    if (na + nb < kNttThreshold || 2 * nb < kNttThreshold)  // a slice of 2·nb at a time
+        return {0, 4.0 * static_cast<double>(4 * std::min(na, 2 * nb) + 2 * nb + 4 * kKaratsubaThreshold)};
+    if (na >= 4 * nb) {
+        const ProductBytes slice = ProductScratch(2 * nb, nb), last = ProductScratch(na % (2 * nb), nb);
+        return {std::max(slice.arena, last.arena),
+                std::max(slice.rest, last.rest) + 4.0 * static_cast<double>(3 * nb)};
+    }
+    const std::size_t length = std::min(na + nb - 1, kNttMaxLength);
+    const double karatsuba = na + nb - 1 > kNttMaxLength ? 4.0 * static_cast<double>(4 * (na + nb)) : 0;
+    return {4.0 * static_cast<double>(TransformScratchWords(length, false)), karatsuba};
+}
+
+}  // namespace
+
+QuotientRemainder SchoolbookDivMod(const Limbs& a, const Limbs& b, ComputeContext& context) {
+    assert(b.size() >= 2 && b.back() != 0);
+    if (Compare(a, b) < 0) return {{}, CopyLimbs(a.data(), a.data() + a.size(), context)};
+    const std::size_t n = b.size();
+    const Limb f = NormalizingFactor(b.back());
+    const Limbs v = MultiplyByWord(b, f, context);  // still n limbs
+    Limbs u = MultiplyByWord(a, f, context);
+    u.resize(a.size() + 1, 0);
+    Limbs q = ZeroLimbs(QuotientLimbs(a.size(), n), context);
+    SchoolbookDivide(q.data(), u.data(), u.size(), v.data(), n, context);
+    u.resize(n);
+    DivideInPieces(u.data(), u.data(), n, f, context);
+    Trim(q);
+    Trim(u);
+    return {std::move(q), std::move(u)};
+}
+
+QuotientRemainder NewtonDivMod(const Limbs& a, const Limbs& b, ComputeContext& context) {
+    assert(b.size() >= 2 && b.back() != 0);
+    if (Compare(a, b) < 0) return {{}, CopyLimbs(a.data(), a.data() + a.size(), context)};
+    const std::size_t n = b.size(), nq = QuotientLimbs(a.size(), n);
+    const Blocks blocks = QuotientBlocks(nq, n);
+    const std::size_t k = blocks.Reciprocal();
+    const Limb f = NormalizingFactor(b.back());
+    const Limbs v = MultiplyByWord(b, f, context);  // still n limbs
+    Limbs u = MultiplyByWord(a, f, context);
+    u.resize(a.size() + 1, 0);  // u < v·B^nq
+    const Limbs x = ReciprocalOfTop(v.data() + (n - k), k, context);
+    // From the top down: u[s..s+n+m) holds the last block's remainder over the next m limbs of
+    // the dividend.
+    Limbs q = ZeroLimbs(nq, context);
+    const std::size_t top = nq % blocks.limbs ? nq % blocks.limbs : blocks.limbs;
+    for (std::size_t s = nq, m = top; s > 0; s -= m, m = blocks.limbs)
+        DivideBlock(q.data() + s - m, u.data() + s - m, m, v, x, k, context);
+    u.resize(n);
+    DivideInPieces(u.data(), u.data(), n, f, context);
+    Trim(q);
+    Trim(u);
+    return {std::move(q), std::move(u)};
+}
+
+Limbs Reciprocal(const Limbs& b, ComputeContext& context) {
+    assert(b.size() >= 2 && b.back() >= kBase / 2);
+    return ReciprocalOfTop(b.data(), b.size(), context);
+}
+
+QuotientRemainder DivMod(const Limbs& a, const Limbs& b, ComputeContext& context) {
+    assert(!b.empty() && b.back() != 0 && (a.empty() || a.back() != 0));
+    context.CheckCancelled();
+    if (Compare(a, b) < 0) return {{}, CopyLimbs(a.data(), a.data() + a.size(), context)};
+    if (b.size() == 1) return DivideByLimb(a, b[0], context);
+    return b.size() < kDivisionNewtonThreshold ? SchoolbookDivMod(a, b, context)
+                                               : NewtonDivMod(a, b, context);
+}
+
+double DivisionWork(std::size_t na, std::size_t nb) {
+    if (nb < 2 || na < nb) return 0;
+    const std::size_t nq = QuotientLimbs(na, nb);
+    if (nb < kDivisionNewtonThreshold) return kRowLimbWork * static_cast<double>(nq * nb);
+    const Blocks blocks = QuotientBlocks(nq, nb);
+    double work = ReciprocalWork(blocks.Reciprocal());
+    const std::size_t top = nq % blocks.limbs ? nq % blocks.limbs : blocks.limbs;
+    for (std::size_t s = nq, m = top; s > 0; s -= m, m = blocks.limbs)
+        work += ProductWork(m + 2, m + 2) + ProductWork(m, nb) + ShortProductsWork(m, nb);
+    return work;
+}
+
+double DivisionPeakBytes(std::size_t na, std::size_t nb) {
+    if (nb < 2 || na < nb) return 4.0 * static_cast<double>(na + 1);
+    const std::size_t nq = QuotientLimbs(na, nb);
+    // Throughout: the normalized dividend (whose low limbs become the remainder) and divisor, and
+    // the quotient.
+    const double numbers = 4.0 * static_cast<double>(na + nb + nq + 3);
+    if (nb < kDivisionNewtonThreshold) return numbers;
+    // Beside them the arena, grown to the longest product, and either the last Newton step's
+    // numbers (y, d·y, the correction, x) or a block's (x, the top limbs of u and of x, the high
+    // product, the quotient, the product by the divisor), with the products' other scratch.
+    const Blocks blocks = QuotientBlocks(nq, nb);
+    const std::size_t k = blocks.Reciprocal(), h = NewtonStart(k), m = blocks.limbs;
+    const ProductBytes dy = ProductScratch(k, h + 1), ye = ProductScratch(h + 1, k - h + 2),
+                       high = ProductScratch(m + 2, m + 2), low = ProductScratch(m + 1, nb);
+    const double arena = std::max({dy.arena, ye.arena, high.arena, low.arena});
+    const double step =
+        4.0 * static_cast<double>((h + 1) + (k + h + 1) + (k - h + 3) + (k + 2)) + std::max(dy.rest, ye.rest);
+    const double block = 4.0 * static_cast<double>((k + 2) + 2 * (m + 2) + (2 * m + 4) + (m + nb + 1)) +
+                         std::max(high.rest, low.rest);
+    return numbers + arena + std::max(step, block);
+}
+
+}  // namespace engine

@@ -1,0 +1,496 @@
+// The gcd in base 10^9: Lehmer steps on the leading limbs below a threshold, the half-gcd above it.
+//
+// A reduction is a 2×2 matrix M of natural numbers with determinant 1 and (a; b) = M·(a'; b'):
+// a' and b' have the gcd of a and b. A Lehmer step reads the leading limbs of a and b, runs
+// Euclid's algorithm on them while the matrix is sure to leave a' and b' positive and large
+// enough, and applies the matrix (entries below kBase) in one pass over the limbs; where the
+// leading limbs settle nothing (a quotient of kBase or more, or a and b alike there), one
+// division does the step. The half-gcd of n-limb numbers reduces them while both stay at least
+// kBase^s, s = ⌊n/2⌋ + 1: the half-gcd of their leading half gives a matrix that reduces the
+// whole numbers to about 3n/4 limbs, that of the leading half of what is left takes them to
+// about s, and the matrices are multiplied together. The gcd takes the half-gcd of the leading
+// third of its numbers, about n/6 limbs off each time, and Lehmer steps below the threshold.
+#include "Gcd.h"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cstdint>
+#include <numeric>
+#include <utility>
+
+#include "ComputeContext.h"
+#include "Convolution.h"
+#include "Division.h"
+#include "Multiply.h"
+#include "Thresholds.h"
+
+namespace engine {
+
+namespace {
+
+__extension__ typedef unsigned __int128 Wide;
+
+// Progress units, in those of TransformWork: per limb of a Lehmer pass (over the numbers or over
+// a row of the matrix, two results a limb), per limb of an addition, and per limb² of a product
+// below the transforms, which reports nothing of its own (measured: 2.8 ns a limb, 0.7 ns, 0.5 ns
+// a limb², against 0.14 ns a unit of a transform's).
+constexpr double kPassWork = 20, kAddWork = 5, kShortProductWork = 3.5;
+
+// Limbs of a pass between two checks for a cancel.
+constexpr std::size_t kPassChunk = kCancelCheckInterval / 4;
+
+// The context, and the work of the passes and of the short products: reported, and a cancel
+// checked for, every pass chunk's worth.
+class Meter {
+public:
+    explicit Meter(ComputeContext& c) : context(c) {}
+    ~Meter() { context.AddWork(pending_); }
+    Meter(const Meter&) = delete;
+    Meter& operator=(const Meter&) = delete;
+
+    void Add(double units) {
+        pending_ += units;
+        if (pending_ < kPassWork * kPassChunk) return;
+        context.AddWork(pending_);
+        pending_ = 0;
+        context.CheckCancelled();
+    }
+    void AddPass(std::size_t limbs) { Add(kPassWork * static_cast<double>(limbs)); }
+
+    ComputeContext& context;
+
+private:
+    double pending_ = 0;
+};
+
+// Whether Multiply takes x by y limbs (x >= y) below the transforms.
+bool ShortProduct(std::size_t x, std::size_t y) {
+    return y < kKaratsubaThreshold || x + y < kNttThreshold || 2 * y < kNttThreshold;
+}
+
+// x·y, its work reported where it is below the transforms (which report their own); with room for
+// one limb more, for a sum of two products.
+Limbs Product(const Limbs& x, const Limbs& y, Meter& meter) {
+    const std::size_t longer = std::max(x.size(), y.size()), shorter = std::min(x.size(), y.size());
+    if (ShortProduct(longer, shorter))
+        meter.Add(kShortProductWork * static_cast<double>(longer) * static_cast<double>(shorter));
+    Limbs r = ZeroLimbs(longer + shorter + 1, meter.context);
+    Multiply(x.data(), x.size(), y.data(), y.size(), r.data(), meter.context);
+    Trim(r);
+    return r;
+}
+
+// x.resize(n), zeros appended; memory for an eighth more when it must move, so that a matrix
+// growing a limb a Lehmer step moves seldom and takes at most an eighth more than it holds.
+void Grow(Limbs& x, std::size_t n) {
+    if (n > x.capacity()) x.reserve(n + n / 8 + 2);
+    x.resize(n, 0);
+}
+
+// x += y, a chunk at a time; x grows only where the sum carries past the longer one.
+void AddTo(Limbs& x, const Limbs& y, Meter& meter) {
+    const std::size_t n = std::max(x.size(), y.size());
+    Grow(x, n);
+    Limb carry = 0;
+    for (std::size_t at = 0; at < y.size(); at += kPassChunk) {
+        const std::size_t len = std::min(kPassChunk, y.size() - at);
+        carry = AddN(x.data() + at, x.data() + at, y.data() + at, len) + AddCarry(x.data() + at, len, carry);
+        meter.Add(kAddWork * static_cast<double>(len));
+    }
+    if (AddCarry(x.data() + y.size(), n - y.size(), carry)) {
+        Grow(x, n + 1);
+        x[n] = 1;
+    }
+}
+
+// x -= y for x >= y, a chunk at a time.
+void SubtractFrom(Limbs& x, const Limbs& y, Meter& meter) {
+    assert(x.size() >= y.size());
+    Limb borrow = 0;
+    for (std::size_t at = 0; at < y.size(); at += kPassChunk) {
+        const std::size_t len = std::min(kPassChunk, y.size() - at);
+        borrow =
+            SubN(x.data() + at, x.data() + at, y.data() + at, len) + SubBorrow(x.data() + at, len, borrow);
+        meter.Add(kAddWork * static_cast<double>(len));
+    }
+    borrow = SubBorrow(x.data() + y.size(), x.size() - y.size(), borrow);
+    assert(borrow == 0);
+    Trim(x);
+}
+
+// x += y·z.
+void AddProduct(Limbs& x, const Limbs& y, const Limbs& z, Meter& meter) {
+    if (y.empty() || z.empty()) return;
+    AddTo(x, y.size() == 1 ? MulSmall(z, y[0]) : Product(y, z, meter), meter);
+}
+
+// The number in limbs k to k + count - 1 of a (count <= 4).
+Wide Leading(const Limbs& a, std::size_t k, std::size_t count) {
+    Wide x = 0;
+    for (std::size_t i = k + count; i-- > k;) x = x * kBase + (i < a.size() ? a[i] : 0);
+    return x;
+}
+
+int BitWidth(Wide x) {
+    const auto high = static_cast<std::uint64_t>(x >> 64);
+    return high ? 64 + std::bit_width(high) : std::bit_width(static_cast<std::uint64_t>(x));
+}
+
+// a = q·b + r for a >= b > 0. A quotient below kBase comes from the leading limbs (within two of
+// it) and one pass; longer ones from DivMod.
+QuotientRemainder Divide(const Limbs& a, const Limbs& b, Meter& meter) {
+    assert(Compare(a, b) >= 0 && !b.empty());
+    if (a.size() <= b.size() + 1) {
+        const std::size_t k = b.size() >= 3 ? b.size() - 3 : 0;
+        const Wide numerator = Leading(a, k, 4), denominator = Leading(b, k, 3);
+        // Exact where the limbs are all there; otherwise at most the quotient, and within two of it.
+        const Wide estimate = k == 0 ? numerator / denominator : numerator / (denominator + 1);
+        if (estimate < kBase - 3) {
+            auto q = static_cast<Limb>(estimate);
+            Limbs r = CopyLimbs(a.data(), a.data() + a.size(), meter.context);
+            SubtractFrom(r, MulSmall(b, q), meter);
+            for (; Compare(r, b) >= 0; ++q) SubtractFrom(r, b, meter);
+            return {FromSmall(q), std::move(r)};
+        }
+    }
+    return DivMod(a, b, meter.context);
+}
+
+// What a Lehmer step did: (x; y) = m·(x'; y'), entries below kBase, determinant 1.
+struct SmallMatrix {
+    std::uint64_t m00 = 1, m01 = 0, m10 = 0, m11 = 1;
+};
+
+// Euclid's algorithm on the leading parts x and y (below 2^63) of a and b, for as long as the
+// reduced x' and y' stay at least t + m01 and t + m10, and m's entries below kBase; a quotient of
+// kBase or more stops it. Returns whether it took a step.
+bool LeadingEuclid(std::uint64_t x, std::uint64_t y, std::uint64_t t, SmallMatrix& m) {
+    constexpr std::uint64_t kMax = kBase - 1;
+    bool any = false;
+    for (;;) {
+        // Takes q·y off x (or q·x off y), the column of m it changes growing by q times the other.
+        const bool onX = x >= y;
+        std::uint64_t& big = onX ? x : y;
+        const std::uint64_t small = onX ? y : x;
+        std::uint64_t& grown = onX ? m.m01 : m.m10;  // the entry the bound on big' takes
+        std::uint64_t& grownToo = onX ? m.m11 : m.m00;
+        const std::uint64_t by = onX ? m.m00 : m.m11, byToo = onX ? m.m10 : m.m01;
+        if (small == 0) break;
+        const std::uint64_t q = big / small;
+        if (q >= kBase) break;
+        std::uint64_t step = q;
+        if (grown + step * by > kMax) step = (kMax - grown) / by;
+        if (byToo != 0 && grownToo + step * byToo > kMax) step = (kMax - grownToo) / byToo;
+        // big − step·small >= t + grown + step·by, where step·(small + by) < 2^64.
+        const std::uint64_t floor = t + grown;
+        if (big < floor) break;
+        if (big - floor < step * (small + by)) step = (big - floor) / (small + by);
+        if (step == 0) break;
+        big -= step * small;
+        grown += step * by;
+        grownToo += step * byToo;
+        any = true;
+        if (step < q) break;
+    }
+    return any;
+}
+
+// A Lehmer step for a and b, both at least kBase^s, of n > s limbs (n >= 3): a reduction m that
+// keeps both at least kBase^s, read from their leading limbs. False where those settle no step,
+// or only a quotient of kBase or more.
+bool LeadingStep(const Limbs& a, const Limbs& b, std::size_t s, SmallMatrix& m) {
+    const std::size_t n = std::max(a.size(), b.size());
+    assert(n >= 3 && n > s);
+    // a = x·D + a0 with D = kBase^k·2^shift and 0 <= a0 < D, likewise b; the reduced a' is then
+    // above D·(x' − m01) and b' above D·(y' − m10), at least kBase^s when both differences are
+    // at least t = ⌈kBase^s / D⌉.
+    const std::size_t k = n - 3;
+    const Wide x = Leading(a, k, 3), y = Leading(b, k, 3);
+    const int shift = std::max(0, BitWidth(std::max(x, y)) - 63);
+    std::uint64_t t = 1;
+    if (s > k) {
+        assert(s - k <= 2);
+        const std::uint64_t scale = s - k == 1 ? kBase : std::uint64_t{kBase} * kBase;
+        t = ((scale - 1) >> shift) + 1;
+    }
+    m = {};
+    return LeadingEuclid(static_cast<std::uint64_t>(x >> shift), static_cast<std::uint64_t>(y >> shift), t,
+                         m);
+}
+
+// (a; b) ← m⁻¹·(a; b) = (m11·a − m01·b; m00·b − m10·a), both known to be natural.
+void ApplyInverse(Limbs& a, Limbs& b, const SmallMatrix& m, Meter& meter) {
+    const std::size_t n = std::max(a.size(), b.size());
+    Grow(a, n);
+    Grow(b, n);
+    // The bias keeps each limb's sum positive; the carries stay within ±kBase.
+    constexpr std::uint64_t kBias = std::uint64_t{2} * kBase * kBase, kBiasCarry = std::uint64_t{2} * kBase;
+    std::uint64_t carryA = 0, carryB = 0;  // the carries, two's complement
+    for (std::size_t at = 0; at < n; at += kPassChunk) {
+        const std::size_t end = std::min(n, at + kPassChunk);
+        for (std::size_t i = at; i < end; ++i) {
+            const std::uint64_t x = a[i], y = b[i];
+            const std::uint64_t sa = m.m11 * x + kBias - m.m01 * y + carryA;
+            const std::uint64_t sb = m.m00 * y + kBias - m.m10 * x + carryB;
+            a[i] = static_cast<Limb>(sa % kBase);
+            b[i] = static_cast<Limb>(sb % kBase);
+            carryA = sa / kBase - kBiasCarry;
+            carryB = sb / kBase - kBiasCarry;
+        }
+        meter.AddPass(end - at);
+    }
+    assert(carryA == 0 && carryB == 0);
+    Trim(a);
+    Trim(b);
+}
+
+// What a reduction did: (a; b) = M·(a'; b'), natural entries, determinant 1.
+struct Matrix {
+    Limbs u00{1}, u01, u10, u11{1};
+
+    bool IsIdentity() const { return u01.empty() && u10.empty(); }
+};
+
+// A row (x, y) of M becomes (x·m00 + y·m10, x·m01 + y·m11): M ← M·m.
+void RowTimes(Limbs& x, Limbs& y, const SmallMatrix& m, Meter& meter) {
+    const std::size_t n = std::max(x.size(), y.size());
+    Grow(x, n + 2);  // room for the carries
+    Grow(y, n + 2);
+    std::uint64_t carryX = 0, carryY = 0;  // below 2·kBase
+    for (std::size_t at = 0; at < n; at += kPassChunk) {
+        const std::size_t end = std::min(n, at + kPassChunk);
+        for (std::size_t i = at; i < end; ++i) {
+            const std::uint64_t u = x[i], v = y[i];
+            const std::uint64_t sx = u * m.m00 + v * m.m10 + carryX, sy = u * m.m01 + v * m.m11 + carryY;
+            x[i] = static_cast<Limb>(sx % kBase);
+            y[i] = static_cast<Limb>(sy % kBase);
+            carryX = sx / kBase;
+            carryY = sy / kBase;
+        }
+        meter.AddPass(end - at);
+    }
+    x[n] = static_cast<Limb>(carryX % kBase);
+    x[n + 1] = static_cast<Limb>(carryX / kBase);
+    y[n] = static_cast<Limb>(carryY % kBase);
+    y[n + 1] = static_cast<Limb>(carryY / kBase);
+    Trim(x);
+    Trim(y);
+}
+
+// M ← M·N, by eight products.
+void MultiplyMatrices(Matrix& M, const Matrix& N, Meter& meter) {
+    const auto row = [&](Limbs& x, Limbs& y) {
+        Limbs first = Product(x, N.u00, meter);
+        AddTo(first, Product(y, N.u10, meter), meter);
+        Limbs second = Product(x, N.u01, meter);
+        AddTo(second, Product(y, N.u11, meter), meter);
+        x = std::move(first);
+        y = std::move(second);
+    };
+    row(M.u00, M.u01);
+    row(M.u10, M.u11);
+}
+
+// One step of Euclid's algorithm on the whole numbers a and b, both at least kBase^s: the larger
+// less the smaller q times, q the quotient, or q − 1 where the remainder is below kBase^s. M ← M·(the
+// step), when given. False, changing nothing, when |a − b| < kBase^s.
+bool DivisionStep(Limbs& a, Limbs& b, std::size_t s, Matrix* M, Meter& meter) {
+    const bool onA = Compare(a, b) >= 0;
+    Limbs& big = onA ? a : b;
+    const Limbs& small = onA ? b : a;
+    Limbs r = CopyLimbs(big.data(), big.data() + big.size(), meter.context);
+    SubtractFrom(r, small, meter);
+    if (r.size() <= s) return false;
+    Limbs q{1};
+    if (Compare(r, small) >= 0) {
+        r = {};
+        QuotientRemainder division = Divide(big, small, meter);
+        q = std::move(division.quotient);
+        r = std::move(division.remainder);
+        if (r.size() <= s) {  // q >= 2 here: big − small >= kBase^s
+            AddTo(r, small, meter);
+            q = Sub(q, {1});
+        }
+    }
+    big = std::move(r);
+    if (M) {  // the column of big grows by q times the other
+        AddProduct(onA ? M->u01 : M->u00, q, onA ? M->u00 : M->u01, meter);
+        AddProduct(onA ? M->u11 : M->u10, q, onA ? M->u10 : M->u11, meter);
+    }
+    return true;
+}
+
+// One reduction of a and b, both at least kBase^s and one longer than s limbs, that keeps both
+// at least kBase^s: a Lehmer step, or one division. M ← M·(the step), when given. False,
+// changing nothing, when |a − b| < kBase^s.
+bool Step(Limbs& a, Limbs& b, std::size_t s, Matrix* M, Meter& meter) {
+    SmallMatrix m;
+    if (!LeadingStep(a, b, s, m)) return DivisionStep(a, b, s, M, meter);
+    ApplyInverse(a, b, m, meter);
+    if (M) {
+        RowTimes(M->u00, M->u01, m, meter);
+        RowTimes(M->u10, M->u11, m, meter);
+    }
+    return true;
+}
+
+bool HalfGcd(Limbs& a, Limbs& b, Matrix* M, Meter& meter);
+
+// x ← kBase^p·high − y·z + u·v, in x's own memory, for kBase^p·high > y·z and the result below
+// kBase^#x: no step leaves the limbs x has.
+void Combine(Limbs& x, std::size_t p, const Limbs& high, const Limbs& y, const Limbs& z, const Limbs& u,
+             const Limbs& v, Meter& meter) {
+    assert(p + high.size() <= x.size());
+    x.resize(p + high.size());
+    for (std::size_t at = 0; at < p; at += kPassChunk) {
+        meter.context.CheckCancelled();
+        std::fill(x.begin() + static_cast<std::ptrdiff_t>(at),
+                  x.begin() + static_cast<std::ptrdiff_t>(std::min(p, at + kPassChunk)), 0);
+    }
+    std::copy(high.begin(), high.end(), x.begin() + static_cast<std::ptrdiff_t>(p));
+    SubtractFrom(x, Product(y, z, meter), meter);
+    AddTo(x, Product(u, v, meter), meter);
+}
+
+// The half-gcd of the limbs from p up of a and b, carried down to the whole numbers: with the
+// reduction N of the leading parts to (a1; b1), a ← kBase^p·a1 − n01·b0 + n11·a0 and
+// b ← kBase^p·b1 − n10·a0 + n00·b0 for the low parts a0 and b0, and M ← M·N when M is given.
+// The half-gcd leaves a1 and b1 at least kBase^s' (s' = ⌊n'/2⌋ + 1 of the leading parts' n'
+// limbs) and N's entries below kBase^(n'−s') <= kBase^(s'−1): so kBase^p·a1 > n01·b0, and
+// a >= kBase^p·(a1 − n01) >= (kBase − 1)·kBase^(p+s'−1), likewise b; and the new a and b are at
+// most the old ones. False, changing nothing, where the leading parts do not reduce.
+bool ReduceByLeading(Limbs& a, Limbs& b, std::size_t p, Matrix* M, Meter& meter) {
+    const std::size_t n = std::max(a.size(), b.size()) - p, s = n / 2 + 1;
+    if (a.size() <= p + s || b.size() <= p + s) return false;
+    Limbs a1 = CopyLimbs(a.data() + p, a.data() + a.size(), meter.context);
+    Limbs b1 = CopyLimbs(b.data() + p, b.data() + b.size(), meter.context);
+    Matrix N;
+    if (!HalfGcd(a1, b1, &N, meter)) return false;
+    Limbs a0 = CopyLimbs(a.data(), a.data() + p, meter.context);
+    Limbs b0 = CopyLimbs(b.data(), b.data() + p, meter.context);
+    Trim(a0);
+    Trim(b0);
+    Combine(a, p, a1, N.u01, b0, N.u11, a0, meter);
+    a1 = {};
+    Combine(b, p, b1, N.u10, a0, N.u00, b0, meter);
+    if (M) {
+        if (M->IsIdentity())
+            *M = std::move(N);
+        else
+            MultiplyMatrices(*M, N, meter);
+    }
+    return true;
+}
+
+// The half-gcd: reduces a and b, of n = max(#a, #b) limbs, by steps of Euclid's algorithm while
+// both stay at least kBase^s, s = ⌊n/2⌋ + 1, until |a − b| < kBase^s. M ← M·(the reduction R);
+// R's entries are below kBase^(n−s), as each is at most max(a, b) / min(a', b'). Returns whether
+// it reduced at all; a and b are left as they were when they are not both at least kBase^s.
+bool HalfGcd(Limbs& a, Limbs& b, Matrix* M, Meter& meter) {
+    const std::size_t n = std::max(a.size(), b.size()), s = n / 2 + 1;
+    if (a.size() <= s || b.size() <= s) return false;
+    bool reduced = false;
+    const auto length = [&] { return std::max(a.size(), b.size()); };
+    if (n >= kHalfGcdThreshold) {
+        // The leading ⌈n/2⌉ limbs reduce a and b to about 3n/4 limbs (the bound above: p + s' − 1 >= s).
+        reduced = ReduceByLeading(a, b, n / 2, M, meter);
+        while (length() > 3 * n / 4 + 1) {
+            if (!Step(a, b, s, M, meter)) return reduced;
+            reduced = true;
+        }
+        // Then the leading 2(m − s) − 1 of the m limbs left, to about s (p + s' − 1 = s).
+        const std::size_t m = length();
+        if (m > s + 2 && ReduceByLeading(a, b, 2 * s - m + 1, M, meter)) reduced = true;
+    }
+    while (Step(a, b, s, M, meter)) reduced = true;
+    return reduced;
+}
+
+// The larger of a and b becomes its remainder by the other (both not zero).
+void RemainderStep(Limbs& a, Limbs& b, Meter& meter) {
+    if (Compare(a, b) < 0) std::swap(a, b);
+    a = Divide(a, b, meter).remainder;
+}
+
+}  // namespace
+
+Limbs Gcd(const Limbs& a0, const Limbs& b0, ComputeContext& context) {
+    assert((a0.empty() || a0.back() != 0) && (b0.empty() || b0.back() != 0));
+    Meter meter(context);
+    Limbs a = CopyLimbs(a0.data(), a0.data() + a0.size(), context);
+    Limbs b = CopyLimbs(b0.data(), b0.data() + b0.size(), context);
+    while (!a.empty() && !b.empty()) {
+        const std::size_t n = std::max(a.size(), b.size());
+        if (n <= 2) {
+            const auto value = [](const Limbs& x) { return static_cast<std::uint64_t>(Leading(x, 0, 2)); };
+            return FromSmall(std::gcd(value(a), value(b)));
+        }
+        SmallMatrix m;
+        if (n < kGcdHalfGcdThreshold) {
+            if (LeadingStep(a, b, 0, m))
+                ApplyInverse(a, b, m, meter);
+            else
+                RemainderStep(a, b, meter);
+        } else if (!ReduceByLeading(a, b, 2 * n / 3, nullptr, meter)) {
+            // The leading third of the limbs reduces the numbers by about n/6 limbs.
+            RemainderStep(a, b, meter);
+        }
+    }
+    return a.empty() ? b : a;
+}
+
+namespace {
+
+// Limbs a Lehmer step takes off the numbers, on average.
+constexpr double kLimbsPerStep = 0.9;
+
+// The work a product of x by y limbs reports, as Multiply and Product go about it.
+double ProductWork(double x, double y) {
+    if (x < y) std::swap(x, y);
+    if (y < 1) return 0;
+    if (ShortProduct(static_cast<std::size_t>(x), static_cast<std::size_t>(y)))
+        return kShortProductWork * x * y;
+    if (x >= 4 * y) return x / (2 * y) * TransformWork(static_cast<std::size_t>(3 * y), false);
+    return TransformWork(static_cast<std::size_t>(x + y), false);
+}
+
+// The half-gcd of n limbs: below the threshold, Lehmer steps taking n/2 limbs off, each a pass over
+// numbers of 3n/4 limbs and a matrix of n/4 (two rows) on average; above it, two half-gcds of n/2
+// limbs, four products of n/4 by n/2 limbs and four of n/4 by n/4 that carry their matrices down,
+// and eight of n/4 by n/4 that multiply the matrices.
+double HalfGcdWork(double n) {
+    if (n < kHalfGcdThreshold) return kPassWork * (n / 2 / kLimbsPerStep) * (3 * n / 4 + n / 2);
+    const double q = n / 4;
+    return 2 * HalfGcdWork(n / 2) + 4 * ProductWork(q, 2 * q) + 12 * ProductWork(q, q) + 12 * kAddWork * n;
+}
+
+}  // namespace
+
+double GcdWork(std::size_t n) {
+    // The half-gcd of the leading third and four products of n/6 by 2n/3 limbs take n/6 limbs off;
+    // below the threshold, Lehmer steps over numbers of m/2 limbs on average.
+    double work = 0, m = static_cast<double>(n);
+    for (; m >= static_cast<double>(kGcdHalfGcdThreshold); m -= m / 6)
+        work += HalfGcdWork(m / 3) + 4 * ProductWork(m / 6, 2 * m / 3) + 4 * kAddWork * m;
+    return work + kPassWork * (m / kLimbsPerStep) * (m / 2);
+}
+
+double GcdPeakBytes(std::size_t n) {
+    const double m = static_cast<double>(n);
+    // The gcd's first half-gcd step at its largest, while it carries the matrix down: the numbers
+    // (2n limbs), their leading thirds reduced (2n/3), the matrix (four entries of n/6, and an
+    // eighth more room), the low parts (4n/3), a product of n/6 by 2n/3 limbs (5n/6) with the sum
+    // of its slices (n/2) and the transforms' arena for a slice (a product of n/2 limbs).
+    const double step = 4 * (6.1 * m + static_cast<double>(TransformScratchWords(n / 2 + 2, false)));
+    // Or a division, where one number is much shorter: the numbers, and DivMod's own or the copy and
+    // the product of a short quotient.
+    double division = 4 * 2 * m;
+    for (const std::size_t divisor : {n, n / 2, n / 4, n / 8, n / 16, n / 64})
+        division = std::max(division, DivisionPeakBytes(n, std::max<std::size_t>(divisor, 1)));
+    // The transforms' twiddle tables, where the products reach them: a few hundred kilobytes of each kind.
+    const double twiddles = n >= 3 * kNttThreshold ? 1 << 20 : 0;
+    return 1.1 * std::max(step, 4 * 2.2 * m + division) + twiddles + 4096;
+}
+
+}  // namespace engine

@@ -1,0 +1,148 @@
+// The segmented sieve and ∏ p^e(p) = ∏_b (∏ of the primes whose exponent has bit b)^(2^b), top bit first.
+#include "PrimeProduct.h"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cmath>
+
+#include "ComputeContext.h"
+#include "Convolution.h"
+#include "Multiply.h"
+#include "SquareRoot.h"
+#include "Thresholds.h"
+
+namespace engine {
+
+namespace {
+
+// Small factors per leaf of the product tree, multiplied in one at a time.
+constexpr std::size_t kLeafFactors = 16;
+
+double ProductWork(double limbs, bool square) {
+    return TransformWork(static_cast<std::size_t>(limbs), square);
+}
+
+// The work of a product of a limbs by b <= a, as Multiply goes about it: none where b is below
+// half kNttThreshold (Karatsuba), slices of 2b when a >= 4b.
+double UnbalancedWork(double a, double b) {
+    if (2 * b < static_cast<double>(kNttThreshold)) return 0;
+    if (a < 4 * b) return ProductWork(a + b, false);
+    return a / (2 * b) * ProductWork(3 * b, false);
+}
+
+}  // namespace
+
+double ProductTreeWork(double limbs, double factors) {
+    double work = 0;
+    for (double pieces = 1; factors / pieces > kLeafFactors; pieces *= 2)
+        work += pieces * UnbalancedWork(limbs / (2 * pieces), limbs / (2 * pieces));
+    return work;
+}
+
+std::vector<std::uint32_t> PrimesUpTo(std::uint32_t n, ComputeContext& context) {
+    std::vector<std::uint32_t> primes;
+    if (n < 2) return primes;
+    primes.reserve(static_cast<std::size_t>(1.26 * n / std::log(static_cast<double>(n)) + 16));  // above π(n)
+    const auto root = static_cast<std::uint32_t>(IntegerSqrt(n));
+    std::vector<std::uint32_t> base;  // the primes up to √n
+    std::vector<char> small(std::size_t{root} + 1, 0);
+    for (std::uint32_t i = 2; i <= root; ++i) {
+        if (small[i]) continue;
+        base.push_back(i);
+        for (std::uint64_t j = std::uint64_t{i} * i; j <= root; j += i) small[j] = 1;
+    }
+    constexpr std::size_t kSegment = std::size_t{1} << 16;  // numbers in cache at a time
+    std::vector<char> composite(kSegment);
+    for (std::uint64_t low = 2; low <= n; low += kSegment) {
+        context.CheckCancelled();
+        const std::uint64_t high = std::min<std::uint64_t>(n + std::uint64_t{1}, low + kSegment);
+        std::fill(composite.begin(), composite.end(), 0);
+        for (const std::uint32_t p : base) {
+            const std::uint64_t square = std::uint64_t{p} * p;
+            if (square >= high) break;
+            for (std::uint64_t j = std::max(square, (low + p - 1) / p * p); j < high; j += p)
+                composite[j - low] = 1;
+        }
+        for (std::uint64_t i = low; i < high; ++i)
+            if (!composite[i - low]) primes.push_back(static_cast<std::uint32_t>(i));
+        context.AddWork(kSieveWork * static_cast<double>(high - low));
+    }
+    return primes;
+}
+
+std::uint32_t FactorialExponent(std::uint32_t n, std::uint32_t p) {
+    std::uint64_t e = 0;
+    for (std::uint64_t q = p; q <= n; q *= p) e += n / q;
+    return static_cast<std::uint32_t>(e);
+}
+
+Limbs ProductOfWords(const std::vector<std::uint32_t>& factors, std::size_t lo, std::size_t hi,
+                     ComputeContext& context) {
+    context.CheckCancelled();
+    if (hi - lo <= kLeafFactors) {
+        Limbs product{1};
+        for (std::size_t i = lo; i < hi; ++i) product = MultiplyByWord(product, factors[i], context);
+        return product;
+    }
+    const std::size_t mid = lo + (hi - lo) / 2;
+    return Multiply(ProductOfWords(factors, lo, mid, context), ProductOfWords(factors, mid, hi, context),
+                    context);
+}
+
+// At each bit a squaring, a product with the primes of that bit, and their product tree. One
+// pass over the primes gathers, bit by bit, the digits of the result so far and of the primes
+// multiplied in.
+double PrimePowerProductWork(const std::vector<std::uint32_t>& primes,
+                             const std::vector<std::uint32_t>& exponents, ComputeContext& context) {
+    assert(primes.size() == exponents.size());
+    std::uint32_t all = 0;
+    for (const std::uint32_t e : exponents) all |= e;
+    const auto bits = static_cast<std::size_t>(std::bit_width(all));
+    std::vector<double> resultDigits(bits), primeDigits(bits);
+    std::vector<std::size_t> count(bits);
+    double digits = 0;
+    for (std::size_t i = 0; i < primes.size(); ++i) {
+        // Exactly for the small primes, which have the large exponents; close enough for the next 256 after.
+        if (i < 4096 || i % 256 == 0) digits = std::log10(static_cast<double>(primes[i]));
+        if (i % kCancelCheckInterval == 0) context.CheckCancelled();
+        const std::uint32_t e = exponents[i];
+        for (std::size_t bit = 0; bit < static_cast<std::size_t>(std::bit_width(e)); ++bit) {
+            resultDigits[bit] += static_cast<double>(e >> (bit + 1)) * digits;
+            if (e >> bit & 1) {
+                primeDigits[bit] += digits;
+                ++count[bit];
+            }
+        }
+    }
+    // Measured against the work done: a tenth more (n! from 4·10^5 to 10^7 and the central
+    // binomials end at 0.88 to 0.91 of the plan).
+    constexpr double kShortProducts = 1.12;
+    double work = 0;
+    for (std::size_t bit = 0; bit < bits; ++bit) {
+        const double result = resultDigits[bit] / kLimbDigits, product = primeDigits[bit] / kLimbDigits;
+        work += ProductWork(2 * result, true) + UnbalancedWork(2 * result, product) +
+                ProductTreeWork(product, static_cast<double>(count[bit]));
+    }
+    return kShortProducts * work;
+}
+
+Limbs PrimePowerProduct(const std::vector<std::uint32_t>& primes, const std::vector<std::uint32_t>& exponents,
+                        ComputeContext& context) {
+    assert(primes.size() == exponents.size());
+    std::uint32_t all = 0;
+    for (const std::uint32_t e : exponents) all |= e;
+    Limbs result{1};
+    for (int bit = std::bit_width(all) - 1; bit >= 0; --bit) {
+        std::vector<std::uint32_t> factors;
+        for (std::size_t i = 0; i < primes.size(); ++i) {
+            if (i % kCancelCheckInterval == 0) context.CheckCancelled();
+            if (exponents[i] >> bit & 1) factors.push_back(primes[i]);
+        }
+        result =
+            Multiply(Square(result, context), ProductOfWords(factors, 0, factors.size(), context), context);
+    }
+    return result;
+}
+
+}  // namespace engine

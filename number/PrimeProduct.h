@@ -1,0 +1,45 @@
+// Products of prime powers: the primes up to n by a segmented sieve, ∏ p^e(p) by squarings and product trees.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Limbs.h"
+
+namespace engine {
+
+class ComputeContext;
+
+// Work units of the sieve per number, and of working out an exponent (and the plan) per
+// prime, in the units of TransformWork (measured: the sieve does about 3 ns a number).
+inline constexpr double kSieveWork = 8, kPrimeWork = 4;
+
+// The primes up to n, in order, segment by segment of the numbers between checks for a cancel;
+// its progress counts kSieveWork a number.
+std::vector<std::uint32_t> PrimesUpTo(std::uint32_t n, ComputeContext& context);
+
+// The exponent of p in n!: Σ ⌊n / p^i⌋, below n.
+std::uint32_t FactorialExponent(std::uint32_t n, std::uint32_t p);
+
+// ∏ factors[lo..hi), lo <= hi (1 for none): halves multiplied together, so that both operands grow alike.
+Limbs ProductOfWords(const std::vector<std::uint32_t>& factors, std::size_t lo, std::size_t hi,
+                     ComputeContext& context);
+
+// The transform work of a balanced product tree of `factors` small factors whose product has
+// `limbs` limbs: at each level, products of pieces half as long as the level above.
+double ProductTreeWork(double limbs, double factors);
+
+// ∏ primes[i]^exponents[i] = ∏_b (∏ of the primes whose exponent has bit b)^(2^b), built from
+// the top bit down: at each bit a squaring and a product with that bit's product tree. The
+// primes are distinct and below 2^32, the two vectors of one length; a zero exponent leaves a
+// prime out.
+Limbs PrimePowerProduct(const std::vector<std::uint32_t>& primes, const std::vector<std::uint32_t>& exponents,
+                        ComputeContext& context);
+
+// The transform work PrimePowerProduct(primes, exponents) does, from the sizes it will meet
+// (one pass over the primes, between checks for a cancel).
+double PrimePowerProductWork(const std::vector<std::uint32_t>& primes,
+                             const std::vector<std::uint32_t>& exponents, ComputeContext& context);
+
+}  // namespace engine

@@ -1,0 +1,130 @@
+// The commands' plans: refusals by size and time, estimates that count the check, and the run with its check.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Exception.h"
+#include "Expression.h"
+#include "Pipeline.h"
+
+namespace {
+
+// The refusal's message, or "" when the plan is accepted.
+std::string Refusal(const CommandPlan& plan, double available) {
+    try {
+        RefuseIfTooLarge(plan, available);
+    } catch (const ERangeError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(Pipeline, RefusesWhatMemoryCannotHoldAndClassicalJobsOverAnHour) {
+    const double gigabyte = 1e9;
+    struct Case {
+        std::function<CommandPlan()> plan;
+        double available;
+        std::string message;  // a part of the refusal, or "" for none
+    };
+    for (const Case& c : std::vector<Case>{
+             {[] { return SqrtPlan(2147483647, 16, Method::Fast, false); }, gigabyte, ""},
+             {[] { return SqrtPlan(2147483647, 0, Method::Classical, false); }, gigabyte, ""},
+             {[] { return SqrtPlan(2147483647, 2, Method::Fast, false); }, gigabyte,
+              "The result would be 2,147,483,649 digits long and need about 9.8 GB of memory; this "
+              "machine has 1.0 GB free."},
+             {[] { return FactorialPlan(2147483647, Method::Fast, false); }, gigabyte, "19,107,526,"},
+             {[] { return SqrtPlan(100000, 2, Method::Classical, false); }, gigabyte, ""},
+             {[] { return SqrtPlan(1000000, 2, Method::Classical, false); }, gigabyte,
+              "The classical method would take about 3 hours for this result of 1,000,002 digits; the fast "
+              "method gives the same line in far less time."},
+             {[] { return SqrtPlan(2147483647, 2, Method::Classical, false); }, 1e12 * gigabyte,
+              "about 1,344 years"},
+             {[] { return FactorialPlan(100000, Method::Classical, false); }, gigabyte, ""},
+             {[] { return FactorialPlan(1000000, Method::Classical, false); }, gigabyte, "about 103 minutes"},
+             // a root's check holds its wrapped square's scratch beside the line
+             {[] { return SqrtPlan(10000000, 2, Method::Fast, true); }, 0.2 * gigabyte, ""},
+             {[] { return SqrtPlan(100000000, 2, Method::Fast, true); }, 0.5 * gigabyte, "100,000,002 digits long"},
+             {[] { return SqrtPlan(2147483647, 16, Method::Fast, true); }, 1e-6 * gigabyte, ""},
+             // expressions: the size is known before any work, whatever the intermediate values
+             {[] { return EvalPlan("10^10^10", false); }, 20 * gigabyte,
+              "The result would be 10,000,000,001 digits long"},
+             {[] { return EvalPlan("(10^10^10) % 7", false); }, 20 * gigabyte,
+              "A value on the way to the result would be 10,000,000,001 digits long"},
+             {[] { return EvalPlan("10^10^20", false); }, 20 * gigabyte,
+              "The result would be about 10^20 digits long, more than any machine's memory; this machine has "
+              "20.0 GB free."},
+             {[] { return EvalPlan("2^(10^1001)", false); }, 20 * gigabyte,
+              "The result would be more than 10^1,000 digits long, more than any machine's memory"},
+             {[] { return EvalPlan("10^10^6 + 1", false); }, gigabyte, ""},
+             {[] { return RootPlan(1000000000, 3, "10^100+1", false); }, gigabyte,
+              "The result would be 1,000,000,035 digits long"},
+         }) {
+        const std::string message = Refusal(c.plan(), c.available);
+        if (c.message.empty())
+            EXPECT_EQ(message, "");
+        else
+            EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    }
+}
+
+TEST(Pipeline, TheCheckCountsInTheEstimates) {
+    for (const auto& make : std::vector<std::function<CommandPlan(bool)>>{
+             [](bool verify) { return SqrtPlan(10000000, 2, Method::Fast, verify); },
+             [](bool verify) { return FactorialPlan(1000000, Method::Fast, verify); },
+             [](bool verify) { return RootPlan(1000000, 3, "10^1000+7", verify); },
+             [](bool verify) { return EvalPlan("(10^100000+7)*(10^100000+9)", verify); },
+         }) {
+        const CommandPlan plain = make(false), checked = make(true);
+        SCOPED_TRACE(plain.name);
+        EXPECT_FALSE(plain.check);
+        ASSERT_TRUE(checked.check);
+        EXPECT_GT(PlanSeconds(checked), PlanSeconds(plain));
+        EXPECT_GE(PlanBytes(checked), PlanBytes(plain));
+        EXPECT_GT(checked.checkPeakBytes, 0);
+    }
+}
+
+TEST(Pipeline, RunsTheComputeThenTheCheck) {
+    ComputeContext context;
+    struct Case {
+        CommandPlan plan;
+        std::string line;
+    };
+    for (Case& c : std::vector<Case>{
+             {SqrtPlan(10, 2, Method::Fast, true), "1.4142135623"},
+             {FactorialPlan(10, Method::Fast, true), "3628800"},
+             {RootPlan(10, 2, "2", true), "1.4142135623"},
+             {RootPlan(10, 2, "10^20*2", true), "14142135623.7309504880"},
+             {RootPlan(5, 3, "-1000", true), "-10"},
+             {RootPlan(0, 3, "-1001", true), "-10."},
+             {EvalPlan("-(2^70)", true), "-1180591620717411303424"},
+         }) {
+        SCOPED_TRACE(c.line);
+        const CommandResult result = RunPlan(c.plan, context);
+        EXPECT_EQ(result.line, c.line);
+        EXPECT_NE(result.checked, "");
+    }
+    // A check that finds the line wrong: the line is not given.
+    for (CommandPlan plan : {EvalPlan("6*7", true), RootPlan(3, 3, "10^10", true), RootPlan(3, 3, "8", true)}) {
+        plan.compute = [compute = plan.compute](ComputeContext& c) {
+            std::string line = compute(c);  // 42, 2154.434, 2
+            line.back() = static_cast<char>(line.back() == '9' ? '0' : line.back() + 1);
+            return line;
+        };
+        EXPECT_THROW(RunPlan(plan, context), EResultCheckFailed) << plan.name;
+    }
+}
+
+TEST(Pipeline, InputsAreCheckedWhenThePlanIsMade) {
+    EXPECT_THROW(SqrtPlan(10, -1, Method::Fast, false), ERangeError);
+    EXPECT_THROW(EvalPlan("1+", false), ESyntaxError);
+    EXPECT_THROW(EvalPlan("1/0", false), EMathError);
+    EXPECT_THROW(RootPlan(10, 0, "5", false), ERangeError);
+    EXPECT_THROW(RootPlan(10, 2, "2*", false), ESyntaxError);
+    ComputeContext context;
+    EXPECT_THROW(RunPlan(RootPlan(10, 2, "-(10^20)", false), context), ERangeError);  // negative when computed
+}
+
+}  // namespace
