@@ -6,7 +6,7 @@
 // operands are random decimal literals, made with a fixed seed before any run and written to files.
 // Each run is a process of its own, so that its peak memory is its own:
 // - LongInt: the command line's pipeline, EvalPlan of the expression's text (the operands written in
-//   it) and RunPlan under the commands' context; the line's digits digested.
+//   it, read as `eval -` reads it) and RunPlan under the commands' context; the line's digits digested.
 // - GMP: mpz_set_str of the same texts, the operation, mpz_get_str; digested.
 // - Python 3 (python3 on PATH) and bc (on PATH; `apt-get install bc`): processes that read the operands
 //   from a file and write the result to a pipe, digested here; stopped after SECONDS (120), shown as
@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "ChildRun.h"
+#include "LargePages.h"
 #include "Pipeline.h"
 
 namespace {
@@ -198,14 +199,18 @@ void WriteFile(const std::string& path, const std::vector<const std::string*>& p
     }
 }
 
-std::string ReadFile(const std::string& path) {
+// The file's text; with `hugePages` in a buffer marked for them before it is touched, as `eval -` reads its text.
+std::string ReadFile(const std::string& path, bool hugePages = false) {
     const int fd = open(path.c_str(), O_RDONLY);
     struct stat status{};
     if (fd < 0 || fstat(fd, &status) != 0) {
         std::fprintf(stderr, "cannot read %s\n", path.c_str());
         std::exit(1);
     }
-    std::string text(static_cast<std::size_t>(status.st_size), '\0');
+    std::string text;
+    text.reserve(static_cast<std::size_t>(status.st_size));
+    if (hugePages) AdviseHugePages(text.data(), text.capacity());
+    text.resize(static_cast<std::size_t>(status.st_size));
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t got = read(fd, text.data() + done, text.size() - done);
@@ -253,7 +258,7 @@ ChildRun RunLongInt(const Files& files) {
             const std::string line = RunPlan(plan, context).line;
             return DigitDigest(line.data(), line.size());
         },
-        "LongInt", [&] { expression = ReadFile(files.expression); });
+        "LongInt", [&] { expression = ReadFile(files.expression, true); });
 }
 
 ChildRun RunGmp(Kind kind, const Files& files) {
@@ -419,6 +424,17 @@ std::string FirstLine(const char* command) {
     return text;
 }
 
+// The system's load averages over 1, 5 and 15 minutes: other work skews the times.
+std::string LoadAverage() {
+    FILE* file = std::fopen("/proc/loadavg", "r");
+    double load[3] = {0, 0, 0};
+    const bool got = file != nullptr && std::fscanf(file, "%lf %lf %lf", &load[0], &load[1], &load[2]) == 3;
+    if (file != nullptr) std::fclose(file);
+    char text[64] = "unknown";
+    if (got) std::snprintf(text, sizeof text, "%.2f, %.2f, %.2f", load[0], load[1], load[2]);
+    return text;
+}
+
 std::string ProcessorModel() {
     std::string model = FirstLine("lscpu 2>/dev/null | grep -m1 '^Model name:'");
     const std::size_t colon = model.find(':');
@@ -482,6 +498,7 @@ int main(int argc, char** argv) {
     std::printf("Median of %d runs (a run of more than %.0f s runs once); Python and bc up to %s digits, "
                 "stopped after %.0f s; bc has no gcd or binomial (n/a).\n",
                 options.repeats, kSingleRunSeconds, Grouped(options.othersUpTo).c_str(), options.timeout);
+    std::printf("Load average at the start: %s.\n", LoadAverage().c_str());
     std::fflush(stdout);
 
     char directory[] = "/tmp/expression_compare.XXXXXX";
@@ -537,6 +554,7 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
     }
+    std::printf("\nLoad average at the end: %s.\n", LoadAverage().c_str());
     for (const std::string* file : {&files.operands, &files.expression, &files.bc}) unlink(file->c_str());
     rmdir(directory);
     return allSame ? 0 : 1;
