@@ -1,4 +1,5 @@
-// LongInt's expressions beside GMP, Python and bc, end to end: operands from decimal text, the result as decimal text.
+// LongInt's expressions beside GMP, Python and bc, end to end: operands from decimal text, the result as
+// decimal text.
 //
 //   expression_compare [REPEATS] [--large] [--timeout SECONDS] [--digits N,N,...] [--others-up-to N]
 //
@@ -16,8 +17,9 @@
 // A time is the median of REPEATS runs (3); a run of more than 10 s is the only one. A memory is the
 // largest peak of the runs, the input text included (LongInt's expression, GMP's operands). "same
 // text" compares the digits of each result with LongInt's. LongInt works on two threads (its
-// context's helper), the others on one. Python's conversions alone take a minute at 10^6 digits and
-// bc's division and square root reach the timeout there: the default run takes minutes.
+// context's helper), the others on one. The default run takes about 15 minutes on two cores: 13 at
+// 10^6 digits, nearly all of them Python's and bc's (Python's conversions of the text take 20-90 s a job;
+// bc's division and square root reach the timeout); --others-up-to 0 leaves them out (2-3 minutes).
 #include <fcntl.h>
 #include <gmp.h>
 #include <poll.h>
@@ -55,7 +57,7 @@ struct Options {
     int repeats = 3;
     std::vector<std::uint64_t> sizes = {1'000'000, 10'000'000};
     std::uint64_t othersUpTo = 1'000'000;  // Python and bc run at these sizes and below
-    double timeout = 120;                 // seconds, for Python and bc
+    double timeout = 120;                  // seconds, for Python and bc
 };
 
 struct Files {
@@ -93,13 +95,20 @@ std::uint64_t PowerExponent(std::uint64_t n) {
 
 std::string JobName(Kind kind, std::uint64_t n) {
     switch (kind) {
-        case Kind::Multiply: return "a × b, n digits each";
-        case Kind::Divide: return "a / b, 2n by n digits";
-        case Kind::Power: return "3^" + Grouped(PowerExponent(n)) + ", n digits";
-        case Kind::Sqrt: return "⌊√x⌋, x of 2n digits";
-        case Kind::Binomial: return "binomial(" + Grouped(2 * n) + ", " + Grouped(n) + ")";
-        case Kind::Gcd: return "gcd(a, b), n digits each, a common factor of n/2";
-        case Kind::Echo: return "read and print n digits";
+        case Kind::Multiply:
+            return "a × b, n digits each";
+        case Kind::Divide:
+            return "a / b, 2n by n digits";
+        case Kind::Power:
+            return "3^" + Grouped(PowerExponent(n)) + ", n digits";
+        case Kind::Sqrt:
+            return "⌊√x⌋, x of 2n digits";
+        case Kind::Binomial:
+            return "binomial(" + Grouped(2 * n) + ", " + Grouped(n) + ")";
+        case Kind::Gcd:
+            return "gcd(a, b), n digits each, a common factor of n/2";
+        case Kind::Echo:
+            return "read and print n digits";
     }
     return {};
 }
@@ -132,60 +141,51 @@ std::string Product(const std::string& g, const std::string& u) {
 std::vector<std::string> MakeOperands(Kind kind, std::uint64_t n) {
     std::mt19937_64 random(kSeed ^ (n * 8 + static_cast<std::uint64_t>(kind)));
     switch (kind) {
-        case Kind::Multiply: return {RandomDigits(random, n, 1), RandomDigits(random, n, 1)};
-        case Kind::Divide: return {RandomDigits(random, 2 * n, 1), RandomDigits(random, n, 1)};
-        case Kind::Power: return {"3", std::to_string(PowerExponent(n))};
-        case Kind::Sqrt: return {RandomDigits(random, 2 * n, 1)};
-        case Kind::Binomial: return {std::to_string(2 * n), std::to_string(n)};
+        case Kind::Multiply:
+            return {RandomDigits(random, n, 1), RandomDigits(random, n, 1)};
+        case Kind::Divide:
+            return {RandomDigits(random, 2 * n, 1), RandomDigits(random, n, 1)};
+        case Kind::Power:
+            return {"3", std::to_string(PowerExponent(n))};
+        case Kind::Sqrt:
+            return {RandomDigits(random, 2 * n, 1)};
+        case Kind::Binomial:
+            return {std::to_string(2 * n), std::to_string(n)};
         case Kind::Gcd: {
             // Leading digits of 4 and more: each product has exactly n digits.
             const std::string g = RandomDigits(random, n / 2, 4);
             const std::string u = RandomDigits(random, n - n / 2, 4), v = RandomDigits(random, n - n / 2, 4);
             return {Product(g, u), Product(g, v)};
         }
-        case Kind::Echo: return {RandomDigits(random, n, 1)};
+        case Kind::Echo:
+            return {RandomDigits(random, n, 1)};
     }
     return {};
 }
 
-std::string LongIntExpression(Kind kind, const std::vector<std::string>& x) {
-    switch (kind) {
-        case Kind::Multiply: return x[0] + "*" + x[1];
-        case Kind::Divide: return x[0] + "/" + x[1];
-        case Kind::Power: return x[0] + "^" + x[1];
-        case Kind::Sqrt: return "sqrt(" + x[0] + ")";
-        case Kind::Binomial: return "binomial(" + x[0] + ", " + x[1] + ")";
-        case Kind::Gcd: return "gcd(" + x[0] + ", " + x[1] + ")";
-        case Kind::Echo: return x[0];
-    }
-    return {};
-}
+// Each job's expression for each tool, A and B standing for its operands (bc's variables a and b, at
+// scale 0: / truncates and sqrt is ⌊√⌋; null where bc has no such function), in the order of Kind.
+struct Expressions {
+    const char* longInt;
+    const char* python;
+    const char* bc;
+};
+constexpr Expressions kExpressions[] = {
+    {"A*B", "A * B", "a*b"},
+    {"A/B", "A // B", "a/b"},
+    {"A^B", "A ** B", "a^b"},
+    {"sqrt(A)", "math.isqrt(A)", "sqrt(a)"},
+    {"binomial(A, B)", "math.comb(A, B)", nullptr},
+    {"gcd(A, B)", "math.gcd(A, B)", nullptr},
+    {"A", "A", "a"},
+};
+const Expressions& ExpressionsOf(Kind kind) { return kExpressions[static_cast<int>(kind)]; }
 
-const char* PythonExpression(Kind kind) {
-    switch (kind) {
-        case Kind::Multiply: return "x[0] * x[1]";
-        case Kind::Divide: return "x[0] // x[1]";
-        case Kind::Power: return "x[0] ** x[1]";
-        case Kind::Sqrt: return "math.isqrt(x[0])";
-        case Kind::Binomial: return "math.comb(x[0], x[1])";
-        case Kind::Gcd: return "math.gcd(x[0], x[1])";
-        case Kind::Echo: return "x[0]";
-    }
-    return "";
-}
-
-// bc's expression in its variables a and b (scale 0: / truncates, sqrt is ⌊√⌋); null where bc has no function.
-const char* BcExpression(Kind kind) {
-    switch (kind) {
-        case Kind::Multiply: return "a*b";
-        case Kind::Divide: return "a/b";
-        case Kind::Power: return "a^b";
-        case Kind::Sqrt: return "sqrt(a)";
-        case Kind::Binomial: return nullptr;
-        case Kind::Gcd: return nullptr;
-        case Kind::Echo: return "a";
-    }
-    return nullptr;
+// The pattern with A and B replaced.
+std::string Filled(const char* pattern, const std::string& a, const std::string& b) {
+    std::string text;
+    for (const char* p = pattern; *p; ++p) text += *p == 'A' ? a : *p == 'B' ? b : std::string(1, *p);
+    return text;
 }
 
 void WriteFile(const std::string& path, const std::vector<const std::string*>& pieces) {
@@ -199,10 +199,11 @@ void WriteFile(const std::string& path, const std::vector<const std::string*>& p
     }
 }
 
-// The file's text; with `hugePages` in a buffer marked for them before it is touched, as `eval -` reads its text.
+// The file's text; with `hugePages` in a buffer marked for them before it is touched, as `eval -` reads its
+// text.
 std::string ReadFile(const std::string& path, bool hugePages = false) {
     const int fd = open(path.c_str(), O_RDONLY);
-    struct stat status{};
+    struct stat status {};
     if (fd < 0 || fstat(fd, &status) != 0) {
         std::fprintf(stderr, "cannot read %s\n", path.c_str());
         std::exit(1);
@@ -223,16 +224,21 @@ std::string ReadFile(const std::string& path, bool hugePages = false) {
 
 // The job's files, made in a child process so that this one never holds the operands (its pages
 // would count in each run's peak).
+void RemoveJobFiles(const Files& files) {
+    for (const std::string* file : {&files.operands, &files.expression, &files.bc}) unlink(file->c_str());
+}
+
 void WriteJobFiles(Kind kind, std::uint64_t n, const Files& files) {
     const pid_t child = fork();
     if (child == 0) {
         const std::vector<std::string> x = MakeOperands(kind, n);
-        const std::string newline = "\n", expression = LongIntExpression(kind, x);
+        const std::string newline = "\n",
+                          expression = Filled(ExpressionsOf(kind).longInt, x[0], x.size() > 1 ? x[1] : "");
         std::vector<const std::string*> lines;
         for (const std::string& text : x) lines.insert(lines.end(), {&text, &newline});
         WriteFile(files.operands, lines);
         WriteFile(files.expression, {&expression});
-        if (const char* bc = BcExpression(kind)) {
+        if (const char* bc = ExpressionsOf(kind).bc) {
             const std::string a = "a=", b = "b=", last = std::string(bc) + "\n";
             std::vector<const std::string*> program = {&a, &x[0], &newline};
             if (x.size() > 1) program.insert(program.end(), {&b, &x[1], &newline});
@@ -271,13 +277,27 @@ ChildRun RunGmp(Kind kind, const Files& files) {
             mpz_set_str(a, x[0], 10);
             if (x.size() > 1) mpz_set_str(b, x[1], 10);
             switch (kind) {
-                case Kind::Multiply: mpz_mul(r, a, b); break;
-                case Kind::Divide: mpz_tdiv_q(r, a, b); break;
-                case Kind::Power: mpz_pow_ui(r, a, mpz_get_ui(b)); break;
-                case Kind::Sqrt: mpz_sqrt(r, a); break;
-                case Kind::Binomial: mpz_bin_uiui(r, mpz_get_ui(a), mpz_get_ui(b)); break;
-                case Kind::Gcd: mpz_gcd(r, a, b); break;
-                case Kind::Echo: mpz_swap(r, a); break;
+                case Kind::Multiply:
+                    mpz_mul(r, a, b);
+                    break;
+                case Kind::Divide:
+                    mpz_tdiv_q(r, a, b);
+                    break;
+                case Kind::Power:
+                    mpz_pow_ui(r, a, mpz_get_ui(b));
+                    break;
+                case Kind::Sqrt:
+                    mpz_sqrt(r, a);
+                    break;
+                case Kind::Binomial:
+                    mpz_bin_uiui(r, mpz_get_ui(a), mpz_get_ui(b));
+                    break;
+                case Kind::Gcd:
+                    mpz_gcd(r, a, b);
+                    break;
+                case Kind::Echo:
+                    mpz_swap(r, a);
+                    break;
             }
             char* digits = mpz_get_str(nullptr, 10, r);
             const ChildRun run = DigitDigest(digits, std::strlen(digits));
@@ -288,7 +308,8 @@ ChildRun RunGmp(Kind kind, const Files& files) {
         [&] {
             // The operands' lines, each ended by a 0 in place of its line break.
             text = ReadFile(files.operands);
-            for (std::size_t begin = 0, end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1) {
+            for (std::size_t begin = 0, end; (end = text.find('\n', begin)) != std::string::npos;
+                 begin = end + 1) {
                 text[end] = '\0';
                 x.push_back(text.c_str() + begin);
             }
@@ -335,7 +356,8 @@ Cell RunExternal(const std::vector<std::string>& argv, const char* input, double
     std::vector<char> buffer(1 << 20);
     bool timedOut = false;
     for (;;) {
-        const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+        const double left =
+            std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
         pollfd watch{channel[0], POLLIN, 0};
         if (left <= 0 || poll(&watch, 1, static_cast<int>(std::ceil(left * 1000))) == 0) {
             timedOut = true;
@@ -367,11 +389,13 @@ Cell RunPython(const std::string& python, Kind kind, const Files& files, double 
                                    "with open(sys.argv[1]) as f:\n"
                                    "    x = [int(line) for line in f]\n"
                                    "sys.stdout.write(str(") +
-                               PythonExpression(kind) + "))\n";
+                               Filled(ExpressionsOf(kind).python, "x[0]", "x[1]") + "))\n";
     return RunExternal({python, "-c", script, files.operands}, nullptr, timeout);
 }
 
-Cell RunBc(const Files& files, double timeout) { return RunExternal({"bc", "-q"}, files.bc.c_str(), timeout); }
+Cell RunBc(const Files& files, double timeout) {
+    return RunExternal({"bc", "-q"}, files.bc.c_str(), timeout);
+}
 
 // The median time of `repeats` runs and their largest peak; a run of more than kSingleRunSeconds,
 // or one that did not end well, is the only one.
@@ -382,7 +406,8 @@ Cell Repeated(int repeats, const std::function<Cell()>& once) {
         cells.push_back(once());
         if (cells.back().outcome != Cell::Done) return cells.back();
     }
-    std::sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) { return a.run.seconds < b.run.seconds; });
+    std::sort(cells.begin(), cells.end(),
+              [](const Cell& a, const Cell& b) { return a.run.seconds < b.run.seconds; });
     Cell median = cells[cells.size() / 2];
     for (const Cell& cell : cells) median.run.peakKiB = std::max(median.run.peakKiB, cell.run.peakKiB);
     return median;
@@ -396,12 +421,18 @@ std::string Seconds(double seconds) {
 
 std::string CellTime(const Cell& cell, double timeout) {
     switch (cell.outcome) {
-        case Cell::Done: return Seconds(cell.run.seconds);
-        case Cell::TimedOut: return "> " + std::to_string(static_cast<long>(timeout)) + " s";
-        case Cell::Failed: return "failed";
-        case Cell::NotRun: return "not run";
-        case Cell::Missing: return "—";
-        case Cell::NoFunction: return "n/a";
+        case Cell::Done:
+            return Seconds(cell.run.seconds);
+        case Cell::TimedOut:
+            return "> " + std::to_string(static_cast<long>(timeout)) + " s";
+        case Cell::Failed:
+            return "failed";
+        case Cell::NotRun:
+            return "not run";
+        case Cell::Missing:
+            return "—";
+        case Cell::NoFunction:
+            return "n/a";
     }
     return {};
 }
@@ -412,14 +443,18 @@ std::string Mib(long kib) {
     return text;
 }
 
-// The first line of a command's output, or "" when it gives none.
-std::string FirstLine(const char* command) {
+// The first line of a command's output that starts with `prefix`, or "" when it gives none.
+std::string FirstLine(const char* command, const std::string& prefix = "") {
     FILE* pipe = popen(command, "r");
     if (pipe == nullptr) return {};
-    char line[512] = "";
-    const bool got = std::fgets(line, sizeof line, pipe) != nullptr;
+    char line[512];
+    std::string text;
+    while (std::fgets(line, sizeof line, pipe) != nullptr)
+        if (std::strncmp(line, prefix.c_str(), prefix.size()) == 0) {
+            text = line;
+            break;
+        }
     pclose(pipe);
-    std::string text = got ? line : "";
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
     return text;
 }
@@ -436,7 +471,7 @@ std::string LoadAverage() {
 }
 
 std::string ProcessorModel() {
-    std::string model = FirstLine("lscpu 2>/dev/null | grep -m1 '^Model name:'");
+    std::string model = FirstLine("lscpu 2>/dev/null", "Model name:");
     const std::size_t colon = model.find(':');
     if (colon == std::string::npos) return "unknown (no lscpu)";
     model = model.substr(colon + 1);
@@ -495,9 +530,10 @@ int main(int argc, char** argv) {
     std::printf(", %s", hasPython ? FirstLine(("'" + python + "' --version 2>&1").c_str()).c_str()
                                   : "no python3 on PATH");
     std::printf(", %s.\n", hasBc ? FirstLine("bc --version").c_str() : "no bc on PATH (apt-get install bc)");
-    std::printf("Median of %d runs (a run of more than %.0f s runs once); Python and bc up to %s digits, "
-                "stopped after %.0f s; bc has no gcd or binomial (n/a).\n",
-                options.repeats, kSingleRunSeconds, Grouped(options.othersUpTo).c_str(), options.timeout);
+    std::printf(
+        "Median of %d runs (a run of more than %.0f s runs once); Python and bc up to %s digits, "
+        "stopped after %.0f s; bc has no gcd or binomial (n/a).\n",
+        options.repeats, kSingleRunSeconds, Grouped(options.othersUpTo).c_str(), options.timeout);
     std::printf("Load average at the start: %s.\n", LoadAverage().c_str());
     std::fflush(stdout);
 
@@ -513,7 +549,8 @@ int main(int argc, char** argv) {
     for (const std::uint64_t n : options.sizes) {
         std::printf(
             "\n### n = %s digits\n\n"
-            "| job | LongInt | GMP | ratio | LongInt memory | GMP memory | memory ratio | Python | bc | same text |\n"
+            "| job | LongInt | GMP | ratio | LongInt memory | GMP memory | memory ratio | Python | bc | same "
+            "text |\n"
             "|---|---|---|---|---|---|---|---|---|---|\n",
             Grouped(n).c_str());
         std::fflush(stdout);
@@ -526,10 +563,11 @@ int main(int argc, char** argv) {
             if (!hasPython)
                 py.outcome = Cell::Missing;
             else if (others)
-                py = Repeated(options.repeats, [&] { return RunPython(python, kind, files, options.timeout); });
+                py = Repeated(options.repeats,
+                              [&] { return RunPython(python, kind, files, options.timeout); });
             if (!hasBc)
                 bc.outcome = Cell::Missing;
-            else if (BcExpression(kind) == nullptr)
+            else if (ExpressionsOf(kind).bc == nullptr)
                 bc.outcome = Cell::NoFunction;
             else if (others)
                 bc = Repeated(options.repeats, [&] { return RunBc(files, options.timeout); });
@@ -552,10 +590,10 @@ int main(int argc, char** argv) {
                         CellTime(py, options.timeout).c_str(), CellTime(bc, options.timeout).c_str(),
                         differ.empty() ? "yes" : ("NO: " + differ).c_str());
             std::fflush(stdout);
+            RemoveJobFiles(files);
         }
     }
     std::printf("\nLoad average at the end: %s.\n", LoadAverage().c_str());
-    for (const std::string* file : {&files.operands, &files.expression, &files.bc}) unlink(file->c_str());
     rmdir(directory);
     return allSame ? 0 : 1;
 }
