@@ -19,26 +19,41 @@ struct ChildRun {
     std::uint64_t digits = 0;
 };
 
-// FNV-1a over the digits of a text, the point left out, and their count.
-inline ChildRun DigitDigest(const char* text, std::size_t length) {
-    ChildRun run;
-    run.digest = 1469598103934665603ull;
-    for (std::size_t i = 0; i < length; ++i) {
-        if (text[i] == '.') continue;
-        run.digest = (run.digest ^ static_cast<unsigned char>(text[i])) * 1099511628211ull;
-        ++run.digits;
+// FNV-1a over the digits of a text, which may come in pieces, and their count; the point and line
+// breaks (with the backslash a line may end in) left out.
+class DigitDigester {
+public:
+    void Add(const char* text, std::size_t length) {
+        for (std::size_t i = 0; i < length; ++i) {
+            const char c = text[i];
+            if (c == '.' || c == '\n' || c == '\r' || c == '\\') continue;
+            run_.digest = (run_.digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+            ++run_.digits;
+        }
     }
-    return run;
+    const ChildRun& Result() const { return run_; }
+
+private:
+    ChildRun run_{0, 0, 1469598103934665603ull, 0};
+};
+
+inline ChildRun DigitDigest(const char* text, std::size_t length) {
+    DigitDigester digester;
+    digester.Add(text, length);
+    return digester.Result();
 }
 
 // Runs job (which gives the digest of its result) in a child process and adds its time and the
-// child's peak memory. Exits with a message naming `name` when the child fails.
-inline ChildRun RunInChild(const std::function<ChildRun()>& job, const char* name) {
+// child's peak memory. `prepare`, when given, runs in the child first, outside the time (reading the
+// inputs, say); what it holds counts in the peak. Exits with a message naming `name` when the child fails.
+inline ChildRun RunInChild(const std::function<ChildRun()>& job, const char* name,
+                           const std::function<void()>& prepare = {}) {
     int channel[2];
     if (pipe(channel) != 0) std::exit(1);
     const pid_t child = fork();
     if (child == 0) {
         close(channel[0]);
+        if (prepare) prepare();
         const auto start = std::chrono::steady_clock::now();
         ChildRun run = job();
         run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
