@@ -1,15 +1,16 @@
 // The gcd in base 10^9: Lehmer steps on the leading limbs below a threshold, the half-gcd above it.
 //
 // A reduction is a 2×2 matrix M of natural numbers with determinant 1 and (a; b) = M·(a'; b'):
-// a' and b' have the gcd of a and b. A Lehmer step reads the leading limbs of a and b, runs
-// Euclid's algorithm on them while the matrix is sure to leave a' and b' positive and large
-// enough, and applies the matrix (entries below kBase) in one pass over the limbs; where the
-// leading limbs settle nothing (a quotient of kBase or more, or a and b alike there), one
-// division does the step. The half-gcd of n-limb numbers reduces them while both stay at least
-// kBase^s, s = ⌊n/2⌋ + 1: the half-gcd of their leading half gives a matrix that reduces the
-// whole numbers to about 3n/4 limbs, that of the leading half of what is left takes them to
-// about s, and the matrices are multiplied together. The gcd takes the half-gcd of the leading
-// third of its numbers, about n/6 limbs off each time, and Lehmer steps below the threshold.
+// a' and b' have the gcd of a and b. A Lehmer step reads four leading limbs of a and b, runs
+// Euclid's algorithm on them in 128-bit arithmetic while the matrix is sure to leave a' and b'
+// positive and large enough, and applies the matrix (entries below kBase², two limbs off the
+// numbers) in one pass over the limbs; where the leading limbs settle nothing (a quotient of
+// about kBase² or more, or a and b alike there), one division does the step. The half-gcd of
+// n-limb numbers reduces them while both stay at least kBase^s, s = ⌊n/2⌋ + 1: the half-gcd of
+// their leading half gives a matrix that reduces the whole numbers to about 3n/4 limbs, that of
+// the leading half of what is left takes them to about s, and the matrices are multiplied
+// together by Multiply. The gcd takes the half-gcd of the leading third of its numbers, about n/6
+// limbs off each time, and Lehmer steps below its threshold.
 #include "Gcd.h"
 
 #include <algorithm>
@@ -31,11 +32,11 @@ namespace {
 
 __extension__ typedef unsigned __int128 Wide;
 
-// Progress units, in those of TransformWork: per limb of a Lehmer pass (over the numbers or over
-// a row of the matrix, two results a limb), per limb of an addition, and per limb² of a product
-// below the transforms, which reports nothing of its own (measured: 2.8 ns a limb, 0.7 ns, 0.5 ns
-// a limb², against 0.14 ns a unit of a transform's).
-constexpr double kPassWork = 20, kAddWork = 5, kShortProductWork = 3.5;
+// Progress units, in those of TransformWork: per limb of a Lehmer step's pass (over the numbers
+// or over a row of the matrix), per Lehmer step for Euclid's algorithm on the leading limbs, per
+// limb of an addition, and per limb² of a product below the transforms, which reports nothing of
+// its own (measured: 3.2 ns, 0.55 µs, 0.7 ns and 0.5 ns, against 0.14 ns a unit of a transform's).
+constexpr double kPassWork = 23, kStepWork = 4000, kAddWork = 5, kShortProductWork = 3.5;
 
 // Limbs of a pass between two checks for a cancel.
 constexpr std::size_t kPassChunk = kCancelCheckInterval / 4;
@@ -132,11 +133,6 @@ Wide Leading(const Limbs& a, std::size_t k, std::size_t count) {
     return x;
 }
 
-int BitWidth(Wide x) {
-    const auto high = static_cast<std::uint64_t>(x >> 64);
-    return high ? 64 + std::bit_width(high) : std::bit_width(static_cast<std::uint64_t>(x));
-}
-
 // a = q·b + r for a >= b > 0. A quotient below kBase comes from the leading limbs (within two of
 // it) and one pass; longer ones from DivMod.
 QuotientRemainder Divide(const Limbs& a, const Limbs& b, Meter& meter) {
@@ -157,126 +153,12 @@ QuotientRemainder Divide(const Limbs& a, const Limbs& b, Meter& meter) {
     return DivMod(a, b, meter.context);
 }
 
-// What a Lehmer step did: (x; y) = m·(x'; y'), entries below kBase, determinant 1.
-struct SmallMatrix {
-    std::uint64_t m00 = 1, m01 = 0, m10 = 0, m11 = 1;
-};
-
-// Euclid's algorithm on the leading parts x and y (below 2^63) of a and b, for as long as the
-// reduced x' and y' stay at least t + m01 and t + m10, and m's entries below kBase; a quotient of
-// kBase or more stops it. Returns whether it took a step.
-bool LeadingEuclid(std::uint64_t x, std::uint64_t y, std::uint64_t t, SmallMatrix& m) {
-    constexpr std::uint64_t kMax = kBase - 1;
-    bool any = false;
-    for (;;) {
-        // Takes q·y off x (or q·x off y), the column of m it changes growing by q times the other.
-        const bool onX = x >= y;
-        std::uint64_t& big = onX ? x : y;
-        const std::uint64_t small = onX ? y : x;
-        std::uint64_t& grown = onX ? m.m01 : m.m10;  // the entry the bound on big' takes
-        std::uint64_t& grownToo = onX ? m.m11 : m.m00;
-        const std::uint64_t by = onX ? m.m00 : m.m11, byToo = onX ? m.m10 : m.m01;
-        if (small == 0) break;
-        const std::uint64_t q = big / small;
-        if (q >= kBase) break;
-        std::uint64_t step = q;
-        if (grown + step * by > kMax) step = (kMax - grown) / by;
-        if (byToo != 0 && grownToo + step * byToo > kMax) step = (kMax - grownToo) / byToo;
-        // big − step·small >= t + grown + step·by, where step·(small + by) < 2^64.
-        const std::uint64_t floor = t + grown;
-        if (big < floor) break;
-        if (big - floor < step * (small + by)) step = (big - floor) / (small + by);
-        if (step == 0) break;
-        big -= step * small;
-        grown += step * by;
-        grownToo += step * byToo;
-        any = true;
-        if (step < q) break;
-    }
-    return any;
-}
-
-// A Lehmer step for a and b, both at least kBase^s, of n > s limbs (n >= 3): a reduction m that
-// keeps both at least kBase^s, read from their leading limbs. False where those settle no step,
-// or only a quotient of kBase or more.
-bool LeadingStep(const Limbs& a, const Limbs& b, std::size_t s, SmallMatrix& m) {
-    const std::size_t n = std::max(a.size(), b.size());
-    assert(n >= 3 && n > s);
-    // a = x·D + a0 with D = kBase^k·2^shift and 0 <= a0 < D, likewise b; the reduced a' is then
-    // above D·(x' − m01) and b' above D·(y' − m10), at least kBase^s when both differences are
-    // at least t = ⌈kBase^s / D⌉.
-    const std::size_t k = n - 3;
-    const Wide x = Leading(a, k, 3), y = Leading(b, k, 3);
-    const int shift = std::max(0, BitWidth(std::max(x, y)) - 63);
-    std::uint64_t t = 1;
-    if (s > k) {
-        assert(s - k <= 2);
-        const std::uint64_t scale = s - k == 1 ? kBase : std::uint64_t{kBase} * kBase;
-        t = ((scale - 1) >> shift) + 1;
-    }
-    m = {};
-    return LeadingEuclid(static_cast<std::uint64_t>(x >> shift), static_cast<std::uint64_t>(y >> shift), t,
-                         m);
-}
-
-// (a; b) ← m⁻¹·(a; b) = (m11·a − m01·b; m00·b − m10·a), both known to be natural.
-void ApplyInverse(Limbs& a, Limbs& b, const SmallMatrix& m, Meter& meter) {
-    const std::size_t n = std::max(a.size(), b.size());
-    Grow(a, n);
-    Grow(b, n);
-    // The bias keeps each limb's sum positive; the carries stay within ±kBase.
-    constexpr std::uint64_t kBias = std::uint64_t{2} * kBase * kBase, kBiasCarry = std::uint64_t{2} * kBase;
-    std::uint64_t carryA = 0, carryB = 0;  // the carries, two's complement
-    for (std::size_t at = 0; at < n; at += kPassChunk) {
-        const std::size_t end = std::min(n, at + kPassChunk);
-        for (std::size_t i = at; i < end; ++i) {
-            const std::uint64_t x = a[i], y = b[i];
-            const std::uint64_t sa = m.m11 * x + kBias - m.m01 * y + carryA;
-            const std::uint64_t sb = m.m00 * y + kBias - m.m10 * x + carryB;
-            a[i] = static_cast<Limb>(sa % kBase);
-            b[i] = static_cast<Limb>(sb % kBase);
-            carryA = sa / kBase - kBiasCarry;
-            carryB = sb / kBase - kBiasCarry;
-        }
-        meter.AddPass(end - at);
-    }
-    assert(carryA == 0 && carryB == 0);
-    Trim(a);
-    Trim(b);
-}
-
 // What a reduction did: (a; b) = M·(a'; b'), natural entries, determinant 1.
 struct Matrix {
     Limbs u00{1}, u01, u10, u11{1};
 
     bool IsIdentity() const { return u01.empty() && u10.empty(); }
 };
-
-// A row (x, y) of M becomes (x·m00 + y·m10, x·m01 + y·m11): M ← M·m.
-void RowTimes(Limbs& x, Limbs& y, const SmallMatrix& m, Meter& meter) {
-    const std::size_t n = std::max(x.size(), y.size());
-    Grow(x, n + 2);  // room for the carries
-    Grow(y, n + 2);
-    std::uint64_t carryX = 0, carryY = 0;  // below 2·kBase
-    for (std::size_t at = 0; at < n; at += kPassChunk) {
-        const std::size_t end = std::min(n, at + kPassChunk);
-        for (std::size_t i = at; i < end; ++i) {
-            const std::uint64_t u = x[i], v = y[i];
-            const std::uint64_t sx = u * m.m00 + v * m.m10 + carryX, sy = u * m.m01 + v * m.m11 + carryY;
-            x[i] = static_cast<Limb>(sx % kBase);
-            y[i] = static_cast<Limb>(sy % kBase);
-            carryX = sx / kBase;
-            carryY = sy / kBase;
-        }
-        meter.AddPass(end - at);
-    }
-    x[n] = static_cast<Limb>(carryX % kBase);
-    x[n + 1] = static_cast<Limb>(carryX / kBase);
-    y[n] = static_cast<Limb>(carryY % kBase);
-    y[n + 1] = static_cast<Limb>(carryY / kBase);
-    Trim(x);
-    Trim(y);
-}
 
 // M ← M·N, by eight products.
 void MultiplyMatrices(Matrix& M, const Matrix& N, Meter& meter) {
@@ -321,18 +203,166 @@ bool DivisionStep(Limbs& a, Limbs& b, std::size_t s, Matrix* M, Meter& meter) {
     return true;
 }
 
-// One reduction of a and b, both at least kBase^s and one longer than s limbs, that keeps both
-// at least kBase^s: a Lehmer step, or one division. M ← M·(the step), when given. False,
-// changing nothing, when |a − b| < kBase^s.
-bool Step(Limbs& a, Limbs& b, std::size_t s, Matrix* M, Meter& meter) {
-    SmallMatrix m;
-    if (!LeadingStep(a, b, s, m)) return DivisionStep(a, b, s, M, meter);
-    ApplyInverse(a, b, m, meter);
-    if (M) {
-        RowTimes(M->u00, M->u01, m, meter);
-        RowTimes(M->u10, M->u11, m, meter);
+// What a Lehmer step did: (x; y) = m·(x'; y'), entries below kBase², determinant 1. Read from four
+// leading limbs, it takes two limbs off the numbers in one pass, where its entries split into
+// limbs so that each limb's share of the pass is 64-bit products of limbs.
+struct StepMatrix {
+    std::uint64_t m00 = 1, m01 = 0, m10 = 0, m11 = 1;
+};
+
+// ⌊u / v⌋ for u < 2^120 and v > 0: from doubles where the quotient is below 2^50, within a unit
+// of it then, and put right.
+std::uint64_t Quotient(Wide u, Wide v) {
+    const auto real = [](Wide w) {
+        return static_cast<double>(static_cast<std::uint64_t>(w >> 64)) * 0x1p64 +
+               static_cast<double>(static_cast<std::uint64_t>(w));
+    };
+    const double estimate = real(u) / real(v);
+    if (estimate >= 0x1p50) return static_cast<std::uint64_t>(u / v);
+    auto q = static_cast<std::uint64_t>(estimate);
+    Wide product = Wide{q} * v;
+    for (; product > u; product -= v) --q;
+    for (; u - product >= v; product += v) ++q;
+    return q;
+}
+
+// Euclid's algorithm on the leading parts x and y (below kBase^4) of a and b while both stay at
+// least a floor f: then each entry of m, at most max(x, y) / min(x', y'), is at most x0 / f for
+// the larger x0 of x and y at the start, and the reduced x' and y' are at least t + m01 and
+// t + m10 when f >= t + x0 / f, as f = t + 2^⌈w/2⌉ is for the w bits of x0; the entries are at
+// most √x0, below kBase². Returns whether it took a step.
+bool LeadingEuclid(Wide x, Wide y, Wide t, StepMatrix& m) {
+    const Wide x0 = std::max(x, y);
+    const auto high = static_cast<std::uint64_t>(x0 >> 64);
+    const int bits = high ? 64 + std::bit_width(high) : std::bit_width(static_cast<std::uint64_t>(x0));
+    const Wide f = t + (Wide{1} << ((bits + 1) / 2));
+    if (std::min(x, y) < f) return false;
+    // Takes q·small off big, q the largest that leaves it at least f, the column of m it changes
+    // (grown, grownToo) growing by q times the other (by, byToo); false where q would be 0. Once
+    // big has taken its whole quotient it is below small, so that the steps take turns.
+    const auto reduce = [f](Wide& big, Wide small, std::uint64_t& grown, std::uint64_t& grownToo,
+                            std::uint64_t by, std::uint64_t byToo) {
+        const Wide room = big - f;
+        if (room < small) return false;
+        // Two quotients in five are 1, and most are small: a division only past 3.
+        const std::uint64_t q = room < 2 * small   ? 1
+                                : room < 3 * small ? 2
+                                : room < 4 * small ? 3
+                                                   : Quotient(room, small);
+        big -= Wide{q} * small;
+        grown += q * by;
+        grownToo += q * byToo;
+        return true;
+    };
+    bool any = y > x && reduce(y, x, m.m10, m.m00, m.m11, m.m01);
+    for (;;) {
+        if (!reduce(x, y, m.m01, m.m11, m.m00, m.m10)) break;
+        any = true;
+        if (!reduce(y, x, m.m10, m.m00, m.m11, m.m01)) break;
     }
-    return true;
+    return any;
+}
+
+// A Lehmer step for a and b, both at least kBase^s, of n > s limbs (n >= 3): a reduction m that
+// keeps both at least kBase^s, read from their leading limbs. False where those settle no step
+// (a quotient of about kBase² or more, or a and b alike there). With x = ⌊a / kBase^k⌋ (four limbs)
+// and likewise y, a = x·kBase^k + a0 for 0 <= a0 < kBase^k, and the reduced
+// a' = kBase^k·x' + m11·a0 − m01·b0 is above kBase^k·(x' − m01), likewise b': at least kBase^s
+// when x' − m01 and y' − m10 are at least t = kBase^(s−k).
+bool LeadingStep(const Limbs& a, const Limbs& b, std::size_t s, StepMatrix& m, Meter& meter) {
+    meter.Add(kStepWork);
+    const std::size_t n = std::max(a.size(), b.size());
+    assert(n >= 3 && n > s);
+    const std::size_t k = n >= 4 ? n - 4 : 0;
+    Wide t = 1;
+    for (std::size_t j = k; j < s; ++j) t *= kBase;  // at most kBase^3
+    m = {};
+    return LeadingEuclid(Leading(a, k, 4), Leading(b, k, 4), t, m);
+}
+
+// (a; b) ← m⁻¹·(a; b) = (m11·a − m01·b; m00·b − m10·a), both known to be natural. With each entry
+// split into limbs, m = h·kBase + l, limb i of m11·a − m01·b takes L_i = l11·a_i − l01·b_i and
+// H_(i−1) = h11·a_(i−1) − h01·b_(i−1), each within ±kBase², and the carry, within ±2·kBase.
+void ApplyInverse(Limbs& a, Limbs& b, const StepMatrix& m, Meter& meter) {
+    const std::size_t n = std::max(a.size(), b.size());
+    Grow(a, n);
+    Grow(b, n);
+    const auto h00 = static_cast<std::int64_t>(m.m00 / kBase), l00 = static_cast<std::int64_t>(m.m00 % kBase);
+    const auto h01 = static_cast<std::int64_t>(m.m01 / kBase), l01 = static_cast<std::int64_t>(m.m01 % kBase);
+    const auto h10 = static_cast<std::int64_t>(m.m10 / kBase), l10 = static_cast<std::int64_t>(m.m10 % kBase);
+    const auto h11 = static_cast<std::int64_t>(m.m11 / kBase), l11 = static_cast<std::int64_t>(m.m11 % kBase);
+    // A limb's sum, biased by 3·kBase² to be positive, is below 2^63.
+    constexpr std::int64_t kBias = std::int64_t{3} * kBase * kBase, kBiasCarry = std::int64_t{3} * kBase;
+    std::int64_t highA = 0, highB = 0, carryA = 0, carryB = 0;
+    for (std::size_t at = 0; at < n; at += kPassChunk) {
+        const std::size_t end = std::min(n, at + kPassChunk);
+        for (std::size_t i = at; i < end; ++i) {
+            const std::int64_t x = a[i], y = b[i];
+            const auto sa = static_cast<std::uint64_t>(l11 * x - l01 * y + highA + carryA + kBias);
+            const auto sb = static_cast<std::uint64_t>(l00 * y - l10 * x + highB + carryB + kBias);
+            highA = h11 * x - h01 * y;
+            highB = h00 * y - h10 * x;
+            a[i] = static_cast<Limb>(sa % kBase);
+            b[i] = static_cast<Limb>(sb % kBase);
+            carryA = static_cast<std::int64_t>(sa / kBase) - kBiasCarry;
+            carryB = static_cast<std::int64_t>(sb / kBase) - kBiasCarry;
+        }
+        meter.AddPass(end - at);
+    }
+    assert(highA + carryA == 0 && highB + carryB == 0);
+    Trim(a);
+    Trim(b);
+}
+
+// A row (x, y) of M becomes (x·m00 + y·m10, x·m01 + y·m11): M ← M·m, the entries split into limbs
+// as in ApplyInverse. The rows grow by up to three limbs.
+void RowTimes(Limbs& x, Limbs& y, const StepMatrix& m, Meter& meter) {
+    const std::size_t n = std::max(x.size(), y.size()) + 3;
+    Grow(x, n);
+    Grow(y, n);
+    const std::uint64_t h00 = m.m00 / kBase, l00 = m.m00 % kBase, h01 = m.m01 / kBase, l01 = m.m01 % kBase;
+    const std::uint64_t h10 = m.m10 / kBase, l10 = m.m10 % kBase, h11 = m.m11 / kBase, l11 = m.m11 % kBase;
+    std::uint64_t highX = 0, highY = 0, carryX = 0, carryY = 0;  // below 2·kBase², below 4·kBase
+    for (std::size_t at = 0; at < n; at += kPassChunk) {
+        const std::size_t end = std::min(n, at + kPassChunk);
+        for (std::size_t i = at; i < end; ++i) {
+            const std::uint64_t u = x[i], v = y[i];
+            const std::uint64_t sx = u * l00 + v * l10 + highX + carryX,
+                                sy = u * l01 + v * l11 + highY + carryY;
+            highX = u * h00 + v * h10;
+            highY = u * h01 + v * h11;
+            x[i] = static_cast<Limb>(sx % kBase);
+            y[i] = static_cast<Limb>(sy % kBase);
+            carryX = sx / kBase;
+            carryY = sy / kBase;
+        }
+        meter.AddPass(end - at);
+    }
+    assert(highX + carryX == 0 && highY + carryY == 0);
+    Trim(x);
+    Trim(y);
+}
+
+// Steps that keep a and b at least kBase^s (both are, and one is longer than s limbs) until the
+// longer has at most `until` limbs or no step is left (|a − b| < kBase^s): Lehmer steps, and one
+// division where the leading limbs settle nothing. M ← M·(the steps), when given. Returns whether
+// it took a step.
+bool Steps(Limbs& a, Limbs& b, std::size_t s, Matrix* M, std::size_t until, Meter& meter) {
+    bool any = false;
+    while (std::max(a.size(), b.size()) > until) {
+        StepMatrix m;
+        if (LeadingStep(a, b, s, m, meter)) {
+            ApplyInverse(a, b, m, meter);
+            if (M) {
+                RowTimes(M->u00, M->u01, m, meter);
+                RowTimes(M->u10, M->u11, m, meter);
+            }
+        } else if (!DivisionStep(a, b, s, M, meter)) {
+            break;
+        }
+        any = true;
+    }
+    return any;
 }
 
 bool HalfGcd(Limbs& a, Limbs& b, Matrix* M, Meter& meter);
@@ -395,22 +425,36 @@ bool HalfGcd(Limbs& a, Limbs& b, Matrix* M, Meter& meter) {
     if (n >= kHalfGcdThreshold) {
         // The leading ⌈n/2⌉ limbs reduce a and b to about 3n/4 limbs (the bound above: p + s' − 1 >= s).
         reduced = ReduceByLeading(a, b, n / 2, M, meter);
-        while (length() > 3 * n / 4 + 1) {
-            if (!Step(a, b, s, M, meter)) return reduced;
-            reduced = true;
-        }
+        if (Steps(a, b, s, M, 3 * n / 4 + 1, meter)) reduced = true;
+        if (length() > 3 * n / 4 + 1) return reduced;
         // Then the leading 2(m − s) − 1 of the m limbs left, to about s (p + s' − 1 = s).
         const std::size_t m = length();
         if (m > s + 2 && ReduceByLeading(a, b, 2 * s - m + 1, M, meter)) reduced = true;
     }
-    while (Step(a, b, s, M, meter)) reduced = true;
-    return reduced;
+    return Steps(a, b, s, M, 0, meter) || reduced;
 }
 
 // The larger of a and b becomes its remainder by the other (both not zero).
 void RemainderStep(Limbs& a, Limbs& b, Meter& meter) {
     if (Compare(a, b) < 0) std::swap(a, b);
     a = Divide(a, b, meter).remainder;
+}
+
+// The gcd below the threshold: Lehmer steps, and the remainder of a division where the leading
+// limbs settle nothing; within two limbs, machine arithmetic.
+Limbs LehmerGcd(Limbs a, Limbs b, Meter& meter) {
+    while (!a.empty() && !b.empty()) {
+        if (std::max(a.size(), b.size()) <= 2) {
+            const auto value = [](const Limbs& x) { return static_cast<std::uint64_t>(Leading(x, 0, 2)); };
+            return FromSmall(std::gcd(value(a), value(b)));
+        }
+        StepMatrix m;
+        if (LeadingStep(a, b, 0, m, meter))
+            ApplyInverse(a, b, m, meter);
+        else
+            RemainderStep(a, b, meter);
+    }
+    return a.empty() ? b : a;
 }
 
 }  // namespace
@@ -422,28 +466,23 @@ Limbs Gcd(const Limbs& a0, const Limbs& b0, ComputeContext& context) {
     Limbs b = CopyLimbs(b0.data(), b0.data() + b0.size(), context);
     while (!a.empty() && !b.empty()) {
         const std::size_t n = std::max(a.size(), b.size());
-        if (n <= 2) {
-            const auto value = [](const Limbs& x) { return static_cast<std::uint64_t>(Leading(x, 0, 2)); };
-            return FromSmall(std::gcd(value(a), value(b)));
-        }
-        SmallMatrix m;
-        if (n < kGcdHalfGcdThreshold) {
-            if (LeadingStep(a, b, 0, m))
-                ApplyInverse(a, b, m, meter);
-            else
-                RemainderStep(a, b, meter);
-        } else if (!ReduceByLeading(a, b, 2 * n / 3, nullptr, meter)) {
-            // The leading third of the limbs reduces the numbers by about n/6 limbs.
-            RemainderStep(a, b, meter);
-        }
+        if (n < kGcdHalfGcdThreshold) break;
+        // The half-gcd of the leading third of the limbs takes about n/6 limbs off the numbers.
+        if (!ReduceByLeading(a, b, 2 * n / 3, nullptr, meter)) RemainderStep(a, b, meter);
     }
-    return a.empty() ? b : a;
+    return LehmerGcd(std::move(a), std::move(b), meter);
 }
 
 namespace {
 
-// Limbs a Lehmer step takes off the numbers, on average.
-constexpr double kLimbsPerStep = 0.9;
+// Limbs a Lehmer step takes off the numbers, on average (measured: 1.8).
+constexpr double kLimbsPerStep = 1.8;
+
+// The work of the Lehmer steps that take `limbs` limbs off numbers of `length` limbs on average,
+// and off a matrix of `rows` limbs (two rows) on average.
+double LehmerWork(double limbs, double length, double rows) {
+    return limbs / kLimbsPerStep * (kStepWork + kPassWork * (length + rows));
+}
 
 // The work a product of x by y limbs reports, as Multiply and Product go about it.
 double ProductWork(double x, double y) {
@@ -455,12 +494,12 @@ double ProductWork(double x, double y) {
     return TransformWork(static_cast<std::size_t>(x + y), false);
 }
 
-// The half-gcd of n limbs: below the threshold, Lehmer steps taking n/2 limbs off, each a pass over
-// numbers of 3n/4 limbs and a matrix of n/4 (two rows) on average; above it, two half-gcds of n/2
-// limbs, four products of n/4 by n/2 limbs and four of n/4 by n/4 that carry their matrices down,
-// and eight of n/4 by n/4 that multiply the matrices.
+// The half-gcd of n limbs: below the threshold, Lehmer steps taking n/2 limbs off numbers of 3n/4
+// limbs and a matrix of n/8 limbs (two rows) on average; above it, two half-gcds of n/2 limbs,
+// four products of n/4 by n/2 limbs and four of n/4 by n/4 that carry their matrices down, and
+// eight of n/4 by n/4 that multiply the matrices.
 double HalfGcdWork(double n) {
-    if (n < kHalfGcdThreshold) return kPassWork * (n / 2 / kLimbsPerStep) * (3 * n / 4 + n / 2);
+    if (n < kHalfGcdThreshold) return LehmerWork(n / 2, 3 * n / 4, n / 4);
     const double q = n / 4;
     return 2 * HalfGcdWork(n / 2) + 4 * ProductWork(q, 2 * q) + 12 * ProductWork(q, q) + 12 * kAddWork * n;
 }
@@ -469,11 +508,13 @@ double HalfGcdWork(double n) {
 
 double GcdWork(std::size_t n) {
     // The half-gcd of the leading third and four products of n/6 by 2n/3 limbs take n/6 limbs off;
-    // below the threshold, Lehmer steps over numbers of m/2 limbs on average.
+    // below the threshold, Lehmer steps over numbers of m/2 limbs on average. The steps between
+    // the half-gcds and the divisions, left out, add about an eighth (measured from 10^4 to 3·10^5
+    // limbs: the work reported 1.06 to 1.15 times this sum).
     double work = 0, m = static_cast<double>(n);
     for (; m >= static_cast<double>(kGcdHalfGcdThreshold); m -= m / 6)
         work += HalfGcdWork(m / 3) + 4 * ProductWork(m / 6, 2 * m / 3) + 4 * kAddWork * m;
-    return work + kPassWork * (m / kLimbsPerStep) * (m / 2);
+    return 1.12 * (work + LehmerWork(m, m / 2, 0));
 }
 
 double GcdPeakBytes(std::size_t n) {

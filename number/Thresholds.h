@@ -22,12 +22,12 @@ inline constexpr std::size_t kNttBlock = std::size_t{1} << 13;
 inline constexpr std::size_t kParallelNtt = std::size_t{1} << 16;
 
 // From this length on, the half-gcd reduces the numbers by the half-gcd of their leading half
-// rather than by Lehmer steps alone (measured by the gcd of 4000 limbs: 8.6 ms with 60, 100 or
-// 200, 9.1 ms with 400, 9.6 ms with 600).
-inline constexpr std::size_t kHalfGcdThreshold = 100;
+// rather than by Lehmer steps alone (measured by the gcd of 20,000 limbs: 74 ms with 100, 70 ms
+// with 500 or 800, 79 ms with 1600; of 6000 limbs: 17.0, 16.0 and 17.4 ms).
+inline constexpr std::size_t kHalfGcdThreshold = 800;
 // From this length on, the gcd takes the half-gcd of the leading third of the numbers rather than
-// Lehmer steps (measured: 800 limbs 0.82 ms from 200 limbs on, 0.99 ms by Lehmer steps; 1200
-// limbs 1.74 ms from 200, 1.72 ms from 300, 1.78 ms from 800).
-inline constexpr std::size_t kGcdHalfGcdThreshold = 300;
+// Lehmer steps (measured: 1500 limbs 2.5 ms by Lehmer steps, 2.9 ms by the half-gcd; 2000 limbs
+// 4.3 ms and 3.7 ms).
+inline constexpr std::size_t kGcdHalfGcdThreshold = 1700;
 
 }  // namespace engine
