@@ -1,5 +1,4 @@
 // Expressions: precedence, associativity, the signs of / and %, every error with its message, deep nesting, sizes.
-#include <gmp.h>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -10,6 +9,7 @@
 #include "Expression.h"
 #include "Integer.h"
 #include "Verify.h"
+#include "gmp_oracle.h"
 
 namespace {
 
@@ -21,38 +21,22 @@ std::string Value(const std::string& text, bool checked = false) {
                              context);
 }
 
-// What GMP says the expression a OP b is, for the signs of / and % and big operands.
-std::string GmpBinary(const std::string& a, char op, const std::string& b) {
-    mpz_t x, y;
-    mpz_init_set_str(x, a.c_str(), 10);
-    mpz_init_set_str(y, b.c_str(), 10);
+// What GMP says a OP b is, for the signs of / and % and big operands.
+std::string GmpOperation(const std::string& a, char op, const std::string& b) {
     switch (op) {
         case '+':
-            mpz_add(x, x, y);
-            break;
+            return GmpBinary(mpz_add, a, b);
         case '-':
-            mpz_sub(x, x, y);
-            break;
+            return GmpBinary(mpz_sub, a, b);
         case '*':
-            mpz_mul(x, x, y);
-            break;
+            return GmpBinary(mpz_mul, a, b);
         case '/':
-            mpz_tdiv_q(x, x, y);
-            break;
+            return GmpBinary(mpz_tdiv_q, a, b);
         case '%':
-            mpz_tdiv_r(x, x, y);
-            break;
-        case 'g':
-            mpz_gcd(x, x, y);
-            break;
+            return GmpBinary(mpz_tdiv_r, a, b);
+        default:
+            return GmpBinary(mpz_gcd, a, b);
     }
-    char* text = mpz_get_str(nullptr, 10, x);
-    std::string result(text);
-    void (*release)(void*, size_t);
-    mp_get_memory_functions(nullptr, nullptr, &release);
-    release(text, result.size() + 1);
-    mpz_clears(x, y, nullptr);
-    return result;
 }
 
 struct Case {
@@ -239,9 +223,9 @@ TEST(Expression, BigOperandsAgreeWithGmp) {
             const std::string a = number(lengths * (1 + random() % 3)), b = number(lengths);
             for (const char op : {'+', '-', '*', '/', '%'}) {
                 SCOPED_TRACE(std::string(1, op) + " at " + std::to_string(lengths) + " digits");
-                EXPECT_EQ(Value("(" + a + ")" + op + "(" + b + ")", true), GmpBinary(a, op, b));
+                EXPECT_EQ(Value("(" + a + ")" + op + "(" + b + ")", true), GmpOperation(a, op, b));
             }
-            EXPECT_EQ(Value("gcd(" + a + ", " + b + ")", true), GmpBinary(a, 'g', b));
+            EXPECT_EQ(Value("gcd(" + a + ", " + b + ")", true), GmpOperation(a, 'g', b));
         }
     }
 }

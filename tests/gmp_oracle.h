@@ -19,18 +19,28 @@ inline std::string GmpDecimal(void (*make)(mpz_t, unsigned long, unsigned long),
     return text;
 }
 
-// a·b, both given in decimal.
-inline std::string GmpProduct(const std::string& a, const std::string& b) {
+// The decimal text of v.
+inline std::string GmpText(const mpz_t v) {
+    std::string digits(mpz_sizeinbase(v, 10) + 2, '\0');
+    mpz_get_str(digits.data(), 10, v);
+    digits.resize(digits.find('\0'));
+    return digits;
+}
+
+// op(a, b) for a and b given in decimal, such as mpz_mul or mpz_gcd.
+inline std::string GmpBinary(void (*op)(mpz_ptr, mpz_srcptr, mpz_srcptr), const std::string& a,
+                             const std::string& b) {
     mpz_t x, y;
     mpz_init_set_str(x, a.c_str(), 10);
     mpz_init_set_str(y, b.c_str(), 10);
-    mpz_mul(x, x, y);
-    std::string text(mpz_sizeinbase(x, 10) + 2, '\0');
-    mpz_get_str(text.data(), 10, x);
-    text.resize(text.find('\0'));
+    op(x, x, y);
+    std::string text = GmpText(x);
     mpz_clears(x, y, nullptr);
     return text;
 }
+
+// a·b, both given in decimal.
+inline std::string GmpProduct(const std::string& a, const std::string& b) { return GmpBinary(mpz_mul, a, b); }
 
 // ⌊a/b⌋ and a mod b (b > 0), all in decimal.
 inline std::pair<std::string, std::string> GmpDivMod(const std::string& a, const std::string& b) {
@@ -39,13 +49,7 @@ inline std::pair<std::string, std::string> GmpDivMod(const std::string& a, const
     mpz_init_set_str(y, b.c_str(), 10);
     mpz_inits(q, r, nullptr);
     mpz_tdiv_qr(q, r, x, y);
-    const auto text = [](const mpz_t v) {
-        std::string digits(mpz_sizeinbase(v, 10) + 2, '\0');
-        mpz_get_str(digits.data(), 10, v);
-        digits.resize(digits.find('\0'));
-        return digits;
-    };
-    std::pair<std::string, std::string> result{text(q), text(r)};
+    std::pair<std::string, std::string> result{GmpText(q), GmpText(r)};
     mpz_clears(x, y, q, r, nullptr);
     return result;
 }
@@ -65,14 +69,4 @@ inline std::string GmpFactorial(unsigned long n) {
 }
 
 // gcd(a, b), both given in decimal.
-inline std::string GmpGcd(const std::string& a, const std::string& b) {
-    mpz_t x, y;
-    mpz_init_set_str(x, a.c_str(), 10);
-    mpz_init_set_str(y, b.c_str(), 10);
-    mpz_gcd(x, x, y);
-    std::string text(mpz_sizeinbase(x, 10) + 2, '\0');
-    mpz_get_str(text.data(), 10, x);
-    text.resize(text.find('\0'));
-    mpz_clears(x, y, nullptr);
-    return text;
-}
+inline std::string GmpGcd(const std::string& a, const std::string& b) { return GmpBinary(mpz_gcd, a, b); }
