@@ -354,6 +354,10 @@ Integer ApplyOperation(Op op, const std::vector<const Integer*>& operands, engin
 
 namespace {
 
+// Values longer than this (four terabytes of limbs) are refused by their own size; their
+// operations' costs are not worked out, as the plans for them would take long to walk.
+constexpr double kCostedDigits = 1e13;
+
 // What the size pass knows of a value: its digits at most, and the value itself when short.
 struct Sized {
     double digits;
@@ -479,16 +483,22 @@ Expression::Estimate Expression::Size() const {
             for (int k = arity; k > 0; --k) in.push_back(&stack[stack.size() - static_cast<std::size_t>(k)]);
             result.digits = ResultDigits(node.op, in);
             const bool allExact = std::all_of(in.begin(), in.end(), [](const Sized* s) { return s->exact.has_value(); });
-            if (allExact && result.digits <= kExactDigits) {
+            // A fault that known operands already show is reported at once, whatever the others' size.
+            const auto knownNegative = [&](std::size_t i) { return in[i]->exact && in[i]->exact->negative; };
+            const bool knownFault =
+                ((node.op == Op::Divide || node.op == Op::Remainder) && in[1]->exact && in[1]->exact->IsZero()) ||
+                ((node.op == Op::Factorial || node.op == Op::Sqrt) && knownNegative(0));
+            if (knownFault || (allExact && result.digits <= kExactDigits)) {
+                const Integer unknown;  // stands for a long operand beside a known fault; never read for a value
                 std::vector<const Integer*> values;
-                for (const Sized* s : in) values.push_back(&*s->exact);
+                for (const Sized* s : in) values.push_back(s->exact ? &*s->exact : &unknown);
                 try {
                     result.exact = ApplyOperation(node.op, values, context);
                 } catch (const EMathError& e) {
                     throw EMathError(std::string(e.what()) + " (at " + Where(text_, node.begin) + ")");
                 }
                 result.digits = Digits(*result.exact);
-            } else if (std::isfinite(result.digits)) {
+            } else if (std::max(result.digits, std::max(in[0]->digits, in.back()->digits)) <= kCostedDigits) {
                 cost = OperationCost(node.op, in, result.digits);
             }
             for (int k = 0; k < arity; ++k) {

@@ -357,10 +357,12 @@ double DivisionWork(std::size_t na, std::size_t nb) {
     if (nb < kDivisionNewtonThreshold) return kRowLimbWork * static_cast<double>(nq * nb);
     const Blocks blocks = QuotientBlocks(nq, nb);
     double work = ReciprocalWork(blocks.Reciprocal());
+    // The top block, then blocks of one length: counted, not walked (a long quotient has millions).
+    const auto blockWork = [nb](std::size_t m) {
+        return ProductWork(m + 2, m + 2) + ProductWork(m, nb) + ShortProductsWork(m, nb);
+    };
     const std::size_t top = nq % blocks.limbs ? nq % blocks.limbs : blocks.limbs;
-    for (std::size_t s = nq, m = top; s > 0; s -= m, m = blocks.limbs)
-        work += ProductWork(m + 2, m + 2) + ProductWork(m, nb) + ShortProductsWork(m, nb);
-    return work;
+    return work + blockWork(top) + static_cast<double>((nq - top) / blocks.limbs) * blockWork(blocks.limbs);
 }
 
 double DivisionPeakBytes(std::size_t na, std::size_t nb) {

@@ -162,6 +162,14 @@ TEST(Expression, OperationsWithoutAValueSayWhichAndWhere) {
 }
 
 // A value computed only when evaluated (too long for the size pass) still gives the error.
+// A fault its known operands show is reported before any work, however long the others are.
+TEST(Expression, KnownFaultsAreFoundBeforeAnyWork) {
+    for (const char* text : {"71^159! / 0", "(10^10^12) % (5 - 5)", "10^10^12 + (-5)!", "sqrt(-1) * 10^10^12"})
+        EXPECT_THROW(Expression(text).Size(), EMathError) << text;
+    // Values past any memory are sized without walking their operations' plans.
+    EXPECT_GT(Expression("3*7*71^159!/159!").Size().peakBytes, 1e200);
+}
+
 TEST(Expression, ErrorsOfLongValuesComeWhenEvaluated) {
     const std::string longZero = "(10^2000 - 10^2000)";
     EXPECT_THROW(Value("1/" + longZero), EMathError);
