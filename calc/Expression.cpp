@@ -324,10 +324,7 @@ Integer ApplyOperation(Op op, const std::vector<const Integer*>& operands, engin
             if (a.negative) throw EMathError("The factorial of a negative number");
             if (!FitsUint64(a) || ToUint64(a) > UINT32_MAX) throw EMathError("The factorial is too large");
             const engine::FactorialParts parts = engine::Factorial(static_cast<std::uint32_t>(ToUint64(a)), context);
-            engine::Limb tens = 1;
-            for (std::uint64_t i = 0; i < parts.trailingZeros % engine::kLimbDigits; ++i) tens *= 10;
-            return engine::MakeInteger(false, engine::ShiftUp(engine::MulSmall(parts.significant, tens),
-                                                              parts.trailingZeros / engine::kLimbDigits));
+            return engine::MakeInteger(false, engine::ShiftUpDigits(parts.significant, parts.trailingZeros, context));
         }
         case Op::Sqrt:
             if (a.negative) throw EMathError("The square root of a negative number");

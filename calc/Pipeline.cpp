@@ -25,15 +25,6 @@ constexpr double kFactorialCheckSecondsPerFactor = 3e-9;
 double Limbs(double digits) { return std::ceil(digits / engine::kLimbDigits); }
 std::size_t LimbCount(double digits) { return static_cast<std::size_t>(std::min(Limbs(digits), 1e15)); }
 
-// |value|·10^shift.
-engine::Limbs ScaledByTen(engine::Limbs value, std::size_t shift) {
-    value = engine::ShiftUp(value, shift / engine::kLimbDigits);
-    engine::Limb tens = 1;
-    for (std::size_t i = 0; i < shift % engine::kLimbDigits; ++i) tens *= 10;
-    if (tens > 1) value = engine::MulSmall(value, tens);
-    return value;
-}
-
 // The digits of r with a point `places` digits from the end, at least one digit before it.
 std::string WithPoint(const engine::Limbs& r, std::size_t places, ComputeContext& context) {
     std::string digits = engine::ToDecimal(r, context);
@@ -120,16 +111,10 @@ CommandPlan RootPlan(int places, std::uint64_t k, const std::string& valueText, 
         if (k == 2 && v.magnitude.size() <= 1 && (v.IsZero() || v.magnitude[0] <= 2147483647u))
             return SqrtLine(places, v.IsZero() ? 0 : static_cast<int>(v.magnitude[0]), Method::Fast, c);
         const std::string sign = v.negative ? "-" : "";
-        const engine::Limbs r = engine::Root(ScaledByTen(v.magnitude, static_cast<std::size_t>(k) * decimals), k, c);
+        const engine::Limbs r = engine::Root(engine::ShiftUpDigits(v.magnitude, k * decimals, c), k, c);
         // A perfect k-th power's root is r / 10^places, and its line has no point.
         if (EndsInZeros(r, decimals)) {
-            engine::Limbs s = engine::ShiftDown(r, decimals / engine::kLimbDigits);
-            engine::Limb tens = 1;
-            for (std::size_t i = 0; i < decimals % engine::kLimbDigits; ++i) tens *= 10;
-            if (tens > 1 && !s.empty()) {
-                engine::DivSmall(s.data(), s.data(), s.size(), tens);
-                engine::Trim(s);
-            }
+            const engine::Limbs s = engine::ShiftDownDigits(r, decimals, c);
             if (engine::Compare(engine::Power(s, k, c), v.magnitude) == 0) return sign + engine::ToDecimal(s, c);
         }
         return sign + WithPoint(r, decimals, c);

@@ -510,10 +510,8 @@ Verdict VerifyRootLine(const std::string& line, std::size_t places, std::uint64_
         if (Compare(exact, value.magnitude) != 0) return Fail("the line to the power " + std::to_string(k) + " is not the value");
         return {true, "the line to the power " + std::to_string(k) + " is the value"};
     }
-    Limbs n = value.magnitude;
-    const std::size_t scale = static_cast<std::size_t>(k) * places;
-    n = ShiftUp(n, scale / kLimbDigits);
-    for (std::size_t i = 0; i < scale % kLimbDigits; ++i) n = MulSmall(n, 10);
+    const std::uint64_t scale = k * places;
+    const Limbs n = ShiftUpDigits(value.magnitude, scale, context);
     // Strictly below: a line with a point claims |value| is no perfect k-th power.
     if (Compare(exact, n) >= 0 || Compare(Power(Add(r, Limbs{1}), k, context), n) <= 0)
         return Fail(kR + "r^" + std::to_string(k) + " < |value|·10^" + std::to_string(scale) +

@@ -75,24 +75,6 @@ std::uint64_t TrailingZeros(const Limbs& a) {
     return zeros;
 }
 
-// a·10^digits.
-Limbs ShiftUpDigits(const Limbs& a, std::uint64_t digits, ComputeContext& context) {
-    if (a.empty()) return {};
-    const auto limbs = static_cast<std::size_t>(digits / kLimbDigits);
-    const Limb factor = TenTo(digits % kLimbDigits);
-    Limbs r = ZeroLimbs(limbs + a.size() + 1, context);
-    Limb carry = 0;  // below factor, as in MultiplyByWord
-    for (std::size_t at = 0; at < a.size(); at += kCancelCheckInterval) {
-        context.CheckCancelled();
-        const std::size_t len = std::min(kCancelCheckInterval, a.size() - at);
-        Limb* piece = r.data() + limbs + at;
-        carry = MulSmall(piece, a.data() + at, len, factor) + AddCarry(piece, len, carry);
-        context.AddWork(kLinearWork * static_cast<double>(len));
-    }
-    r.back() = carry;
-    Trim(r);
-    return r;
-}
 
 // q[0..n) = a / d for a divisor below 2^64, top piece first; returns the remainder.
 std::uint64_t DivideLimbsBy64(Limb* q, const Limb* a, std::size_t n, std::uint64_t d, std::uint64_t remainder,
@@ -124,11 +106,6 @@ Limbs DivideBy64(Limbs a, std::uint64_t d, ComputeContext& context) {
     return a;
 }
 
-// ⌊a / 10^digits⌋.
-Limbs ShiftDownDigits(const Limbs& a, std::uint64_t digits, ComputeContext& context) {
-    Limbs r = TopLimbs(a, static_cast<std::size_t>(digits / kLimbDigits), context);
-    return DivideBy64(std::move(r), TenTo(digits % kLimbDigits), context);
-}
 
 // a · w for w < 2^64.
 Limbs MultiplyBy64(const Limbs& a, std::uint64_t w, ComputeContext& context) {
@@ -748,6 +725,29 @@ double BinomialPeakBytes(std::size_t resultLimbs) {
         TablesAnd(ScratchWords(2 * limbs + 1, false) + 5 * limbs + 16) +
         DivisionPeakBytes(static_cast<std::size_t>(2 * limbs), static_cast<std::size_t>(limbs));
     return std::max({primes, words, big});
+}
+
+Limbs ShiftUpDigits(const Limbs& a, std::uint64_t digits, ComputeContext& context) {
+    if (a.empty()) return {};
+    const auto limbs = static_cast<std::size_t>(digits / kLimbDigits);
+    const Limb factor = TenTo(digits % kLimbDigits);
+    Limbs r = ZeroLimbs(limbs + a.size() + 1, context);
+    Limb carry = 0;  // below factor, as in MultiplyByWord
+    for (std::size_t at = 0; at < a.size(); at += kCancelCheckInterval) {
+        context.CheckCancelled();
+        const std::size_t len = std::min(kCancelCheckInterval, a.size() - at);
+        Limb* piece = r.data() + limbs + at;
+        carry = MulSmall(piece, a.data() + at, len, factor) + AddCarry(piece, len, carry);
+        context.AddWork(kLinearWork * static_cast<double>(len));
+    }
+    r.back() = carry;
+    Trim(r);
+    return r;
+}
+
+Limbs ShiftDownDigits(const Limbs& a, std::uint64_t digits, ComputeContext& context) {
+    Limbs r = TopLimbs(a, static_cast<std::size_t>(digits / kLimbDigits), context);
+    return DivideBy64(std::move(r), TenTo(digits % kLimbDigits), context);
 }
 
 }  // namespace engine

@@ -10,6 +10,10 @@ namespace engine {
 
 class ComputeContext;
 
+// a·10^digits and ⌊a / 10^digits⌋ for trimmed a, a piece at a time between checks for a cancel.
+Limbs ShiftUpDigits(const Limbs& a, std::uint64_t digits, ComputeContext& context);
+Limbs ShiftDownDigits(const Limbs& a, std::uint64_t digits, ComputeContext& context);
+
 // a^e for trimmed a (0^0 = 1), by squarings from the top bit of e down.
 Limbs Power(const Limbs& a, std::uint64_t e, ComputeContext& context);
 
