@@ -130,11 +130,6 @@ double BytesOf(double digits) { return 4 * LimbsOf(digits) + 32; }
 // log10 of n! for n >= 0.
 double Log10Factorial(double n) { return std::lgamma(n + 1) / std::log(10.0); }
 
-std::uint64_t ToUint64(const Integer& a) {
-    std::uint64_t x = 0;
-    for (std::size_t i = a.magnitude.size(); i-- > 0;) x = x * engine::kBase + a.magnitude[i];
-    return x;
-}
 bool FitsUint64(const Integer& a) { return a.magnitude.size() <= 2; }  // below 10^18
 
 Integer SmallInteger(std::uint64_t value) { return engine::MakeInteger(false, engine::FromSmall(value)); }
@@ -315,15 +310,15 @@ Integer ApplyOperation(Op op, const std::vector<const Integer*>& operands, engin
             if (b->IsZero()) return SmallInteger(1);
             if (a.IsZero() || aIsOne) return engine::MakeInteger(a.negative && IsOdd(*b), a.magnitude);
             if (!FitsUint64(*b)) throw EMathError("The power is too large");
-            const std::uint64_t e = ToUint64(*b);
+            const std::uint64_t e = engine::ToWord(*b);
             return engine::MakeInteger(a.negative && e % 2 == 1, engine::Power(a.magnitude, e, context));
         }
         case Op::Negate:
             return engine::Negate(a);
         case Op::Factorial: {
             if (a.negative) throw EMathError("The factorial of a negative number");
-            if (!FitsUint64(a) || ToUint64(a) > UINT32_MAX) throw EMathError("The factorial is too large");
-            const engine::FactorialParts parts = engine::Factorial(static_cast<std::uint32_t>(ToUint64(a)), context);
+            if (!FitsUint64(a) || engine::ToWord(a) > UINT32_MAX) throw EMathError("The factorial is too large");
+            const engine::FactorialParts parts = engine::Factorial(static_cast<std::uint32_t>(engine::ToWord(a)), context);
             return engine::MakeInteger(false, engine::ShiftUpDigits(parts.significant, parts.trailingZeros, context));
         }
         case Op::Sqrt:
@@ -332,7 +327,7 @@ Integer ApplyOperation(Op op, const std::vector<const Integer*>& operands, engin
         case Op::Root: {
             if (b->negative || b->IsZero()) throw EMathError("A root's degree must be 1 or more");
             // A degree beyond 64 bits leaves only 0 and 1 for any x that memory holds.
-            const std::uint64_t k = FitsUint64(*b) ? ToUint64(*b) : UINT64_MAX;
+            const std::uint64_t k = FitsUint64(*b) ? engine::ToWord(*b) : UINT64_MAX;
             if (a.negative && k % 2 == 0) throw EMathError("An even root of a negative number");
             return engine::MakeInteger(a.negative, engine::Root(a.magnitude, k, context));
         }

@@ -332,12 +332,6 @@ std::uint64_t AddMod(std::uint64_t a, std::uint64_t b, std::uint64_t p) {
 }
 std::uint64_t SubMod(std::uint64_t a, std::uint64_t b, std::uint64_t p) { return a >= b ? a - b : a + p - b; }
 
-std::uint64_t ToWord(const engine::Integer& a) {
-    std::uint64_t x = 0;
-    for (std::size_t i = a.magnitude.size(); i-- > 0;) x = x * kBase + a.magnitude[i];
-    return x;
-}
-
 [[noreturn]] void CheckFailed(const std::string& what) { throw EResultCheckFailed(what); }
 
 // r^k <= x < (r+1)^k for natural numbers, by the two powers.
@@ -398,13 +392,13 @@ void CheckStep(const std::vector<Montgomery>& primes, Expression::Op op,
         case Op::Power: {
             const engine::Integer& e = *in[1];
             if (e.negative || e.magnitude.size() > 2) return;  // 0 or ±1, decided by the signs alone
-            const std::uint64_t exponent = ToWord(e);
+            const std::uint64_t exponent = engine::ToWord(e);
             const auto a = residues(*in[0]);
             modular([&](std::size_t j, const Montgomery& m) { return m.Pow(a[j], exponent); });
             return;
         }
         case Op::Factorial: {
-            const auto expected = FactorialResidues(static_cast<std::uint32_t>(ToWord(*in[0])), primes, context);
+            const auto expected = FactorialResidues(static_cast<std::uint32_t>(engine::ToWord(*in[0])), primes, context);
             modular([&](std::size_t j, const Montgomery&) { return expected[j]; });
             return;
         }
@@ -414,7 +408,7 @@ void CheckStep(const std::vector<Montgomery>& primes, Expression::Op op,
             const engine::Integer& n = *in[0];
             const engine::Integer& k = *in[1];
             const Limbs rest = Sub(n.magnitude, k.magnitude);
-            const std::uint64_t m = ToWord(Compare(rest, k.magnitude) < 0 ? engine::MakeInteger(false, rest) : k);
+            const std::uint64_t m = engine::ToWord(Compare(rest, k.magnitude) < 0 ? engine::MakeInteger(false, rest) : k);
             const auto nr = residues(n), found = residues(result);
             for (std::size_t j = 0; j < primes.size(); ++j) {
                 const Montgomery& mod = primes[j];
@@ -431,7 +425,7 @@ void CheckStep(const std::vector<Montgomery>& primes, Expression::Op op,
         }
         case Op::Sqrt:
         case Op::Root: {
-            const std::uint64_t k = op == Op::Sqrt ? 2 : in[1]->magnitude.size() > 2 ? UINT64_MAX : ToWord(*in[1]);
+            const std::uint64_t k = op == Op::Sqrt ? 2 : in[1]->magnitude.size() > 2 ? UINT64_MAX : engine::ToWord(*in[1]);
             if (result.negative != in[0]->negative && !result.IsZero()) CheckFailed(name + " has the wrong sign");
             if (k >= 64 * in[0]->magnitude.size() + 64) {  // only 0 and 1 are left
                 const bool ok = in[0]->IsZero() ? result.IsZero() : result.magnitude == Limbs{1};

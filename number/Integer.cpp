@@ -34,6 +34,13 @@ Integer MakeInteger(bool negative, Limbs magnitude) {
     return {isNegative, std::move(magnitude)};
 }
 
+std::uint64_t ToWord(const Integer& a) {
+    assert(a.magnitude.size() <= 2);
+    std::uint64_t x = 0;
+    for (std::size_t i = a.magnitude.size(); i-- > 0;) x = x * kBase + a.magnitude[i];
+    return x;
+}
+
 Integer Negate(Integer a) {
     a.negative = !a.negative && !a.magnitude.empty();
     return a;

@@ -1,6 +1,7 @@
 // Signed integers over the limb engine: a sign and a magnitude; division truncates toward zero.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,8 @@ struct Integer {
 };
 
 Integer MakeInteger(bool negative, Limbs magnitude);  // normalises
+// |a| as a machine word, for |a| of at most two limbs (below 10^18).
+std::uint64_t ToWord(const Integer& a);
 Integer Negate(Integer a);
 Integer Abs(Integer a);
 // Sign of a - b.
