@@ -163,7 +163,7 @@ double PlanBytes(const CommandPlan& plan) {
 
 double PlanSeconds(const CommandPlan& plan) { return plan.seconds + (plan.check ? plan.checkSeconds : 0); }
 
-void RefuseIfTooLarge(const CommandPlan& plan, double available) {
+void RefuseIfTooLarge(const CommandPlan& plan, const Headroom& available) {
     CheckMemoryFits(plan.subject, plan.digits, PlanBytes(plan), available);
     if (plan.method == Method::Classical && plan.classicalSeconds > kClassicalSecondsLimit)
         CheckClassicalTime(plan.digits, plan.classicalSeconds);

@@ -49,7 +49,7 @@ double PlanSeconds(const CommandPlan& plan);
 
 // Throws ERangeError, with the size of the result, when the plan needs more memory than
 // `available` (the check included), or, by the classical method, more than an hour.
-void RefuseIfTooLarge(const CommandPlan& plan, double available = AvailableMemory());
+void RefuseIfTooLarge(const CommandPlan& plan, const Headroom& available = MemoryHeadroom());
 
 // The line, computed and then checked when the plan has a check, under `context`.
 // `checked` tells what the check found (empty without one). Throws EResultCheckFailed

@@ -42,8 +42,10 @@ std::string Bytes(double bytes) {
         std::snprintf(text, sizeof text, "%.1f TB", bytes / 1e12);
     else if (bytes >= 1e9)
         std::snprintf(text, sizeof text, "%.1f GB", bytes / 1e9);
+    else if (bytes >= 99.95e6)
+        std::snprintf(text, sizeof text, "%.0f MB", bytes / 1e6);
     else
-        std::snprintf(text, sizeof text, "%.0f MB", std::ceil(bytes / 1e6));
+        std::snprintf(text, sizeof text, "%.1f MB", bytes / 1e6);
     return text;
 }
 
@@ -168,7 +170,7 @@ double CgroupHeadroom(const std::string& selfCgroup, const std::string& root) {
     return least;
 }
 
-double AvailableMemory() {
+Headroom MemoryHeadroom() {
     double available = kUnlimited;
     std::ifstream meminfo("/proc/meminfo");
     for (std::string line; std::getline(meminfo, line);) {
@@ -184,9 +186,12 @@ double AvailableMemory() {
     double size = 0, resident = 0, shared = 0, text = 0, library = 0, data = 0;
     std::ifstream statm("/proc/self/statm");
     statm >> size >> resident >> shared >> text >> library >> data;
-    available = std::min(available, RlimitHeadroom(RLIMIT_AS, size * page));
-    available = std::min(available, RlimitHeadroom(RLIMIT_DATA, data * page));
-    return std::min(available, CgroupHeadroom());
+    Headroom least(available);
+    for (const Headroom& limit : {Headroom(RlimitHeadroom(RLIMIT_AS, size * page), "ulimit -v"),
+                                  Headroom(RlimitHeadroom(RLIMIT_DATA, data * page), "ulimit -d"),
+                                  Headroom(CgroupHeadroom(), "cgroup")})
+        if (limit.bytes < least.bytes) least = limit;
+    return least;
 }
 
 double ClassicalSqrtSeconds(int places, int value) {
@@ -207,14 +212,17 @@ std::string DigitCountText(double digits) {
     return "about 10^" + WithSeparators(std::floor(std::log10(digits)));
 }
 
-void CheckMemoryFits(const std::string& subject, double digits, double needed, double available) {
-    if (needed > available && needed >= 1e18)
+void CheckMemoryFits(const std::string& subject, double digits, double needed, const Headroom& available) {
+    if (needed <= available.bytes) return;
+    const std::string free = available.limit.empty()
+                                 ? "this machine has " + Bytes(available.bytes) + " free."
+                                 : "this process may take " + Bytes(available.bytes) + " more (" +
+                                       available.limit + ").";
+    if (needed >= 1e18)
         throw ERangeError(subject + " would be " + DigitCountText(digits) +
-                          " digits long, more than any machine's memory; this machine has " + Bytes(available) +
-                          " free.");
-    if (needed > available)
-        throw ERangeError(subject + " would be " + DigitCountText(digits) + " digits long and need about " +
-                          Bytes(needed) + " of memory; this machine has " + Bytes(available) + " free.");
+                          " digits long, more than any machine's memory; " + free);
+    throw ERangeError(subject + " would be " + DigitCountText(digits) + " digits long and need about " +
+                      Bytes(needed) + " of memory; " + free);
 }
 
 void CheckClassicalTime(double digits, double seconds) {

@@ -15,16 +15,25 @@ double FactorialLineLength(int n);
 double EstimatedSqrtSeconds(int places, int value, Method method);
 double EstimatedFactorialSeconds(int n, Method method);
 
-// Bytes of memory the command would need at its peak, and such a size as text ("9.6 GB", "12 MB").
+// Bytes of memory the command would need at its peak, and such a size as text ("9.6 GB",
+// "250 MB", "12.4 MB": three figures, rounded).
 double SqrtMemory(int places, int value, Method method);
 double FactorialMemory(int n, Method method);
 std::string MemoryText(double bytes);
 
-// Bytes of memory this process can take now: the least of what the system
-// reports as available, what the address-space and data limits (RLIMIT_AS,
-// RLIMIT_DATA) leave above what the process already maps, and what the memory
-// limits of its cgroup and the cgroup's ancestors leave above their usage.
-double AvailableMemory();
+// Bytes of memory this process can take now, and the limit that says so: "" for
+// the machine's free memory, else "ulimit -v", "ulimit -d" or "cgroup".
+struct Headroom {
+    Headroom(double free = 0, std::string by = "") : bytes(free), limit(std::move(by)) {}
+    double bytes;
+    std::string limit;
+};
+
+// The least of what the system reports as available, what the address-space and
+// data limits (RLIMIT_AS, RLIMIT_DATA) leave above what the process already maps,
+// and what the memory limits of its cgroup and the cgroup's ancestors leave above
+// their usage.
+Headroom MemoryHeadroom();
 
 // Bytes the cgroups leave: the least, over the process's cgroup and its
 // ancestors, of the limit less the usage (v2 memory.max and memory.current,
@@ -46,8 +55,10 @@ double SecondsForWork(double work);
 std::string DigitCountText(double digits);
 
 // Throws ERangeError "<subject> would be N digits long and need about X of memory; this
-// machine has Y free." when `needed` bytes exceed `available`.
-void CheckMemoryFits(const std::string& subject, double digits, double needed, double available = AvailableMemory());
+// machine has Y free." when `needed` bytes exceed `available`; where a limit of the
+// process is the least, it is named: "this process may take Y more (ulimit -v)."
+void CheckMemoryFits(const std::string& subject, double digits, double needed,
+                     const Headroom& available = MemoryHeadroom());
 
 // Throws ERangeError, naming the fast method, when the reference method's `seconds` pass kClassicalSecondsLimit.
 void CheckClassicalTime(double digits, double seconds);

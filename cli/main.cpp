@@ -1,4 +1,5 @@
 // longint-cli: the calculator's commands from a terminal, a script or a pipe.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -24,6 +25,9 @@
 #include <vector>
 
 #include "Commands.h"
+#include "Output.h"
+#include "Progress.h"
+#include "Signals.h"
 #include "Expression.h"
 #include "LargePages.h"
 #include "Pipeline.h"
@@ -40,7 +44,9 @@ namespace {
 constexpr int kExitFailure = 1;        // out of memory, or the output could not be written
 constexpr int kExitUsage = 2;          // bad arguments or input, or a result refused as too large or too slow
 constexpr int kExitWrongResult = 3;    // --verify found the result wrong
-constexpr int kExitInterrupted = 130;  // Ctrl+C, as the shell reports a SIGINT
+// 128 + the signal that stopped the command, as the shell reports a process a signal ended:
+// 130 for Ctrl+C (SIGINT), 143 for SIGTERM, 129 for SIGHUP.
+int ExitStatusOfStop() { return 128 + (StopSignal() != 0 ? StopSignal() : SIGINT); }
 
 // A message for standard error and exit status 2.
 struct UsageError {
@@ -72,7 +78,7 @@ int ParseInt(const std::string& text, const std::string& what) {
 
 bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
-// "--name" or "-x"; "-5", "- 5" and "-" are for the integer parser to judge.
+// "--name" or "-x"; any other argument ("-5", "- 5", "-.", "-(2)", "-") is a value.
 bool LooksLikeOption(const std::string& arg) {
     if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) return true;
     return arg.size() > 1 && arg[0] == '-' &&
@@ -236,102 +242,26 @@ Request Parse(const std::vector<std::string>& args) {
     return request;
 }
 
-// The computation's context: Ctrl+C cancels it, and stops the writing of the result.
+// The computation's context: Ctrl+C, SIGTERM and SIGHUP cancel it, and stop the writing of the result.
 ComputeContext context(CommandOptions());
 
-// The first Ctrl+C asks the computation, or the writing, to stop; the handler then
-// resets itself, so a second one ends the process at once. Installed without
-// SA_RESTART, so that a write blocked on a slow reader returns early.
-void Interrupt(int) { context.Cancel(); }
-
-// Whether a reader that goes away ends the process by SIGPIPE, as the shell set it up.
-bool diesOnBrokenPipe = true;
-
-void ListenForCtrlC() {
-    struct sigaction action {};
-    action.sa_handler = Interrupt;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    // Ctrl+C on a terminal also ends the reader of a pipe: the write then fails
-    // with EPIPE instead of killing the process, and the Ctrl+C is what is reported.
-    diesOnBrokenPipe = std::signal(SIGPIPE, SIG_IGN) != SIG_IGN;
-}
-
-// Shows the percentage on standard error, when that is a terminal, from half a second on.
-class ProgressLine {
-public:
-    ProgressLine() {
-        if (!isatty(STDERR_FILENO)) return;
-        try {
-            thread_ = std::thread([this] { Show(); });
-        } catch (const std::system_error&) {
-            // no thread to be had (a tight address-space limit): the work goes on without the percentage
-        }
-    }
-    ~ProgressLine() {
-        if (!thread_.joinable()) return;
-        {
-            std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        stop_.notify_all();
-        thread_.join();
-    }
-
-private:
-    void Show() {
-        std::unique_lock lock(mutex_);
-        if (stop_.wait_for(lock, std::chrono::milliseconds(500), [this] { return done_; })) return;
-        do {
-            const double left = context.SecondsLeft();
-            std::fprintf(stderr, "\rlongint-cli: %3d%%", static_cast<int>(context.Fraction() * 100));
-            if (left >= 0) std::fprintf(stderr, ", about %s left\033[K", DurationText(left).c_str());
-        } while (!stop_.wait_for(lock, std::chrono::milliseconds(250), [this] { return done_; }));
-        std::fputs("\r\033[K", stderr);  // leaves the line as it found it
-    }
-
-    std::mutex mutex_;
-    std::condition_variable stop_;
-    bool done_ = false;
-    std::thread thread_;
-};
-
-// Runs work under the context, with progress shown and Ctrl+C heard.
+// Runs work under the context, with progress shown and the stop signals heard.
 template <typename Work>
 auto Compute(const Work& work) {
-    ProgressLine line;
+    ProgressLine line(context);
     return work(context);
 }
 
-// Thrown when standard output cannot be written; errno-style code.
-struct WriteError {
-    int error;
-};
+// The least stack the commands run in: the engine keeps its large arrays off the
+// stack, and its deepest recursion (the half-gcd, the Newton steps) stays well below.
+constexpr rlim_t kLeastStack = 64 * 1024;
 
-// Writes all of text to standard output, a piece at a time so that Ctrl+C is heard
-// between pieces, and adds the bytes written to `written`; false when Ctrl+C came first.
-bool WriteOut(std::string_view text, std::size_t& written) {
-    constexpr std::size_t kPiece = 1 << 20;
-    while (!text.empty()) {
-        if (context.IsCancelled()) return false;
-        const ssize_t count = write(STDOUT_FILENO, text.data(), std::min(text.size(), kPiece));
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0 && errno == EPIPE && context.IsCancelled()) return false;
-        if (count < 0 && errno == EPIPE && diesOnBrokenPipe) {
-            std::signal(SIGPIPE, SIG_DFL);  // the reader went away (| head): end quietly, as SIGPIPE does
-            raise(SIGPIPE);
-        }
-        if (count < 0) throw WriteError{errno};
-        text.remove_prefix(static_cast<std::size_t>(count));
-        written += static_cast<std::size_t>(count);
-    }
-    return true;
-}
-
-// Closes standard output, so that an error the system reports only then is heard too.
-void CloseOut() {
-    if (close(STDOUT_FILENO) != 0 && errno != EINTR) throw WriteError{errno};
+void RefuseASmallStack() {
+    rlimit stack{};
+    if (getrlimit(RLIMIT_STACK, &stack) != 0 || stack.rlim_cur == RLIM_INFINITY || stack.rlim_cur >= kLeastStack)
+        return;
+    throw UsageError{"the stack limit (ulimit -s) is " + std::to_string(stack.rlim_cur / 1024) +
+                     " KiB; the commands need at least " + std::to_string(kLeastStack / 1024) + " KiB"};
 }
 
 // All of standard input, read straight into the text between checks for Ctrl+C; a file's
@@ -382,10 +312,10 @@ std::string ReadTerminal() {
     } restore{saved};
     std::string text;
     std::fputs("longint-cli: type or paste the value, then Enter on an empty line or Ctrl+D\n", stderr);
-    char buffer[1 << 16];
+    std::vector<char> buffer(1 << 16);  // off the stack: the commands run in a stack of 64 KiB
     for (;;) {
         if (context.IsCancelled()) throw Cancelled();
-        const ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
+        const ssize_t count = read(STDIN_FILENO, buffer.data(), buffer.size());
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) throw UsageError{std::string("cannot read standard input: ") + std::strerror(errno)};
         std::string echo;
@@ -436,12 +366,13 @@ CommandPlan MakePlan(Request& request) {
 
 int Run(const std::vector<std::string>& args) {
     Request request = Parse(args);
-    std::size_t written = 0;
+    Output out(STDOUT_FILENO, context);
     if (request.help) {
-        if (!WriteOut(kUsage, written)) throw Cancelled();
-        CloseOut();
+        if (!out.Write(kUsage)) throw Cancelled();
+        out.Close();
         return 0;
     }
+    RefuseASmallStack();
     if (request.value == "-") request.value = isatty(STDIN_FILENO) ? ReadTerminal() : ReadStandardInput();
     CommandResult result;
     try {
@@ -462,14 +393,14 @@ int Run(const std::vector<std::string>& args) {
         throw UsageError{e.what()};
     }
     if (!result.checked.empty()) std::fprintf(stderr, "longint-cli: verified: %s\n", result.checked.c_str());
-    // The newline goes last: a line cut short by Ctrl+C never looks complete.
-    if (!WriteOut(result.line, written) || !WriteOut("\n", written)) {
-        if (written == 0) throw Cancelled();
-        std::fputs("longint-cli: interrupted: the line written is cut short and has no final newline\n",
-                   stderr);
-        return kExitInterrupted;
+    if (!out.Write(result.line, true)) {
+        if (out.Written() == 0) throw Cancelled();
+        // On a terminal the digits may fill the row: the message starts a row of its own.
+        std::fprintf(stderr, "%slongint-cli: %s: the line written is cut short and has no final newline\n",
+                     isatty(STDERR_FILENO) ? "\n" : "", StopWord(StopSignal()).c_str());
+        return ExitStatusOfStop();
     }
-    CloseOut();
+    out.Close();
     return 0;
 }
 
@@ -482,7 +413,7 @@ bool IsOutOfMemory(const std::system_error& e) {
 int main(int argc, char** argv) {
     SetNegativeNotifier(
         [](const std::string& message) { std::fprintf(stderr, "longint-cli: %s\n", message.c_str()); });
-    ListenForCtrlC();
+    ListenForStopSignals(context);
     constexpr char kOutOfMemory[] = "longint-cli: out of memory: the result is too large for this machine\n";
     try {
         return Run(std::vector<std::string>(argv + 1, argv + argc));
@@ -490,8 +421,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "longint-cli: %s\n", e.message.c_str());
         return kExitUsage;
     } catch (const Cancelled&) {
-        std::fputs("longint-cli: interrupted\n", stderr);
-        return kExitInterrupted;
+        std::fprintf(stderr, "longint-cli: %s\n", StopWord(StopSignal()).c_str());
+        return ExitStatusOfStop();
     } catch (const WriteError& e) {
         std::fprintf(stderr, "longint-cli: cannot write to standard output: %s\n", std::strerror(e.error));
         return kExitFailure;

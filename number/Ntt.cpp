@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <vector>
 
 #include "ComputeContext.h"
 #include "NttKernels.h"
@@ -140,7 +141,8 @@ void Pass4(Word* a, std::size_t n, std::size_t h, const M& m, const TwiddleTable
     const std::size_t q = h / 2, groups = n / (2 * h), chunks = q / kChunk;
     const Word w4 = RootR(m, 4, inverse);  // ω_2h^q
     auto run = [&](std::size_t g0, std::size_t g1, std::size_t c0, std::size_t c1) {
-        alignas(64) Word wh[kChunk], whq[kChunk], wq[kChunk];
+        std::vector<Word> factors(3 * kChunk);  // off the stack, which may be 64 KiB in all
+        Word *wh = factors.data(), *whq = wh + kChunk, *wq = whq + kChunk;
         Pieces<M> pieces(m, t, h, c0, k);
         Meter meter(context, 2 * ValueWork(m));
         for (std::size_t c = c0; c < c1; ++c) {
@@ -167,7 +169,8 @@ void Pass2(Word* a, std::size_t n, std::size_t h, const M& m, const TwiddleTable
     assert(h >= kChunk && n % (2 * h) == 0 && (h & (h - 1)) == 0);
     const std::size_t groups = n / (2 * h), chunks = h / kChunk;
     auto run = [&](std::size_t g0, std::size_t g1, std::size_t c0, std::size_t c1) {
-        alignas(64) Word w[kChunk];
+        std::vector<Word> factors(kChunk);
+        Word* w = factors.data();
         Pieces<M> pieces(m, t, h, c0, k);
         Meter meter(context, ValueWork(m));
         for (std::size_t c = c0; c < c1; ++c) {
@@ -193,7 +196,8 @@ void Pass3(Word* a, std::size_t n, const M& m, bool inverse, ComputeContext& con
     Powers(m, w, kChunk, base.data());
     const Word step = m.Mul(base.back(), w);
     Split(context, n, chunks, [&](std::size_t c0, std::size_t c1) {
-        alignas(64) Word w1[kChunk], w2[kChunk];
+        std::vector<Word> factors(2 * kChunk);
+        Word *w1 = factors.data(), *w2 = w1 + kChunk;
         Word start = PowerR(m, w, c0 * kChunk);
         Meter meter(context, 1.6 * ValueWork(m));  // log2(3) stages
         for (std::size_t c = c0; c < c1; ++c) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -183,6 +184,9 @@ TEST(Cli, BadInputPrintsOneMessageAndExitsWithTwo) {
              // conventions: "--" ends the options, an option once, --help beside a bad argument
              {{"sqrt", "--", "-3"}, "Cannot take the square root of -3: the value must not be negative."},
              {{"sqrt", "- 5"}, "Cannot take the square root of '- 5': the value must not be negative."},
+             // '-' and other than a letter: a value, not an option
+             {{"sqrt", "-."}, "Syntax error at column 2: '.' where a number, '(' or a function was expected."},
+             {{"sqrt", "-+5"}, "Cannot take the square root of '-+5': the value must not be negative."},
              {{"sqrt", "-"}, "Syntax error at column 1: the expression is empty."},
              {{"sqrt", "--", "--places"}, "Syntax error at column 3: unknown name 'places'"},
              {{"sqrt", "--places", "3", "--places", "4"}, "--places given twice"},
@@ -295,7 +299,9 @@ TEST(Cli, LimitsThroughPrlimit) {
               2,
               "",
               "The result would be 2,147,483,649 digits"},
-             {"prlimit --data=1073741824 --", {"sqrt", "2", "--places", "2147483647"}, 2, "", "GB free"},
+             // the refusal names the limit that applies
+             {"prlimit --data=1073741824 --", {"sqrt", "2", "--places", "2147483647"}, 2, "", "GB more (ulimit -d)."},
+             {as2GiB, {"factorial", "2147483647"}, 2, "", " GB more (ulimit -v)."},
              {as2GiB, {"sqrt", "16", "--places", "2147483647"}, 0, "4\n", ""},
              {as2GiB, {"sqrt", "0", "--places", "2147483647"}, 0, "0\n", ""},
              {as2GiB, {"sqrt", "2147395600", "--places", "2100000000"}, 0, "46340\n", ""},
@@ -370,7 +376,8 @@ TEST(Cli, CtrlCStopsTheComputationAndTheWriting) {
     {
         const Folder folder;
         RunScript(
-            "\"$1\" sqrt 2 --places 200000000 >out 2>err & pid=$!; sleep 0.5; kill -INT $pid; "
+            "env --default-signal=INT \"$1\" sqrt 2 --places 200000000 >out 2>err & pid=$!; sleep 0.5; "
+            "kill -INT $pid; "
             "wait $pid; echo $? >status",
             folder);
         EXPECT_EQ(folder.Read("status"), "130\n");
@@ -382,7 +389,7 @@ TEST(Cli, CtrlCStopsTheComputationAndTheWriting) {
         const Folder folder;
         RunScript(
             "mkfifo pipe; (dd bs=1 count=1 of=first 2>/dev/null; sleep 1; cat >rest) <pipe & reader=$!; "
-            "\"$1\" sqrt 2 --places 10000000 >pipe 2>err & pid=$!; "
+            "env --default-signal=INT \"$1\" sqrt 2 --places 10000000 >pipe 2>err & pid=$!; "
             "while [ ! -s first ]; do sleep 0.05; done; kill -INT $pid; "
             "wait $pid; echo $? >status; wait $reader",
             folder);
@@ -464,3 +471,152 @@ TEST(Cli, HelpPrintsUsage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether `script` can give a command a pseudo-terminal here.
+bool HaveScript() { return std::system("script -qec true /dev/null >/dev/null 2>&1") == 0; }
+
+}  // namespace
+
+// The stop signals as a shell or a script leaves them: an inherited "ignore" stays
+// (a job started with & by a script, nohup), SIGTERM and SIGHUP stop as Ctrl+C does.
+TEST(Cli, StopSignalsAsTheShellSetsThem) {
+    struct Case {
+        std::string disposition;  // env's option for the signal
+        std::string signal;
+        std::string status, err;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"--default-signal=TERM", "TERM", "143\n", "longint-cli: terminated (SIGTERM)\n"},
+             {"--default-signal=HUP", "HUP", "129\n", "longint-cli: hung up (SIGHUP)\n"},
+             {"--ignore-signal=INT", "INT", "0\n", ""},
+             {"--ignore-signal=HUP", "HUP", "0\n", ""},
+         }) {
+        const Folder folder;
+        RunScript("env " + c.disposition + " \"$1\" sqrt 2 --places 20000000 >out 2>err & pid=$!; sleep 0.3; kill -" +
+                      c.signal + " $pid; wait $pid; echo $? >status",
+                  folder);
+        EXPECT_EQ(folder.Read("status"), c.status) << c.disposition;
+        EXPECT_EQ(folder.Read("err"), c.err) << c.disposition;
+        EXPECT_EQ(folder.Read("out").size(), c.status == "0\n" ? 20000003u : 0u) << c.disposition;
+    }
+    // SIGTERM while the line is written to a reader that waits: the line is cut short and said to be.
+    const Folder folder;
+    RunScript(
+        "mkfifo pipe; (dd bs=1 count=1 of=first 2>/dev/null; sleep 1; cat >rest) <pipe & reader=$!; "
+        "\"$1\" sqrt 2 --places 10000000 >pipe 2>err & pid=$!; "
+        "while [ ! -s first ]; do sleep 0.05; done; kill -TERM $pid; "
+        "wait $pid; echo $? >status; wait $reader",
+        folder);
+    EXPECT_EQ(folder.Read("status"), "143\n");
+    EXPECT_NE(folder.Read("rest").back(), '\n');
+    EXPECT_EQ(folder.Read("err"),
+              "longint-cli: terminated (SIGTERM): the line written is cut short and has no final newline\n");
+}
+
+// On a terminal: the progress row only in the foreground and only where TERM takes
+// escapes; a job in the background neither draws nor stops under `stty tostop`; the
+// message of a line cut short starts a row of its own.
+TEST(Cli, ProgressAndMessagesOnATerminal) {
+    if (!HaveScript()) GTEST_SKIP() << "no pseudo-terminal to be had through script";
+    struct Case {
+        std::string command;  // run by sh on the terminal, $CLI being longint-cli
+        bool progress;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"TERM=xterm \"$CLI\" sqrt 2 --places 30000000 >/dev/null", true},
+             {"TERM=dumb \"$CLI\" sqrt 2 --places 30000000 >/dev/null", false},
+             {"stty tostop; TERM=xterm bash -mc '\"$CLI\" sqrt 2 --places 30000000 >/dev/null & wait $!'", false},
+         }) {
+        const Folder folder;
+        RunScript("CLI=\"$1\" SHELL=/bin/sh timeout 120 script -qfec " + Quote(c.command + "; echo status=$?") +
+                      " /dev/null >tty",
+                  folder);
+        const std::string tty = folder.Read("tty");
+        EXPECT_NE(tty.find("status=0"), std::string::npos) << c.command << ": " << tty;
+        EXPECT_EQ(tty.find('%') != std::string::npos, c.progress) << c.command << ": " << tty;
+        EXPECT_EQ(tty.find('\x1b') != std::string::npos, c.progress) << c.command << ": " << tty;
+    }
+    const Folder folder;
+    RunScript(
+        "mkfifo pipe; (dd bs=1 count=1 of=first 2>/dev/null; sleep 1; cat >rest) <pipe & "
+        "CLI=\"$1\" SHELL=/bin/sh timeout 120 script -qfec "
+        "'TERM=dumb env --default-signal=INT \"$CLI\" sqrt 2 --places 10000000 >pipe & pid=$!; "
+        "while [ ! -s first ]; do sleep 0.05; done; kill -INT $pid; wait $pid' /dev/null >tty; wait",
+        folder);
+    const std::string tty = folder.Read("tty");
+    const std::size_t message = tty.find("longint-cli: interrupted: the line written is cut short");
+    ASSERT_NE(message, std::string::npos) << tty;
+    EXPECT_TRUE(message > 0 && tty[message - 1] == '\n') << tty;
+}
+
+// Runs appending to one file side by side leave whole lines.
+TEST(Cli, AppendsFromRunsSideBySideStayWholeLines) {
+    const Folder folder;
+    RunScript(
+        "for j in 1 2 3 4; do (i=0; while [ $i -lt 100 ]; do \"$1\" sqrt 3 --places 40 >>lines; i=$((i+1)); "
+        "done) & done; wait",
+        folder);
+    std::istringstream lines(folder.Read("lines"));
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count)
+        EXPECT_EQ(line, "1.7320508075688772935274463415058723669428") << "line " << count;
+    EXPECT_EQ(count, 400);
+}
+
+// A reader that set the pipe non-blocking and takes its time still gets the whole line.
+TEST(Cli, ANonBlockingStandardOutputIsWaitedOn) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK), 0);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        dup2(ends[1], STDOUT_FILENO);
+        close(ends[0]);
+        close(ends[1]);
+        execl(LONGINT_CLI, LONGINT_CLI, "sqrt", "2", "--places", "1000000", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ends[1]);
+    std::string received;
+    char buffer[4096];
+    for (ssize_t count; (count = read(ends[0], buffer, sizeof buffer)) != 0;) {
+        if (count < 0 && errno == EINTR) continue;
+        ASSERT_GT(count, 0);
+        received.append(buffer, static_cast<std::size_t>(count));
+        if (received.size() % 65536 < sizeof buffer) usleep(20000);  // a slow reader: the pipe fills
+    }
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(received.size(), 1000003u);
+    EXPECT_EQ(received.substr(0, 12), "1.4142135623");
+}
+
+// Every stack from 64 KiB up runs the commands; a smaller one is refused with a message.
+TEST(Cli, SmallStacks) {
+    if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer's frames need larger stacks";
+    struct Case {
+        std::string stack;  // KiB, for ulimit -s
+        std::vector<std::string> args;
+        int status;
+        std::size_t length;  // of the line
+    };
+    for (const Case& c : std::vector<Case>{
+             {"64", {"sqrt", "2", "--places", "3000000"}, 0, 3000002},
+             {"64", {"factorial", "100000"}, 0, 456574},
+             {"64", {"eval", "gcd(2^300000-1, 2^200000-1)"}, 0, 30103},  // 2^100000-1
+             {"32", {"sqrt", "2"}, 2, 0},
+         }) {
+        const Result r = RunCli(c.args, "sh -c 'ulimit -s " + c.stack + " && exec \"$0\" \"$@\"'");
+        EXPECT_EQ(r.status, c.status) << c.stack << " KiB: " << c.args[0] << " " << r.err;
+        EXPECT_EQ(r.out.size(), c.length ? c.length + 1 : 0) << c.stack << " KiB: " << c.args[0];
+        if (c.status != 0) {
+            EXPECT_EQ(r.err,
+                      "longint-cli: the stack limit (ulimit -s) is 32 KiB; the commands need at least 64 KiB\n");
+        }
+    }
+}
