@@ -134,8 +134,8 @@ void TForm1::RunCommand(CommandPlan plan, bool clearsMemo) {
     RefuseIfTooLarge(plan);  // a refused size, or a No, leaves the memo as it was
     if (!ConfirmLongJob(plan)) return;
     if (plan.check && CheckOverride)
-        plan.check = [override = CheckOverride, plan](const std::string& line, ComputeContext& c) {
-            return override(plan, line, c);
+        plan.check = [override = CheckOverride, plan](const ResultLine& line, ComputeContext& c) {
+            return override(plan, line.Text(c), c);
         };
     std::optional<std::vector<std::string>> previous;
     if (clearsMemo) previous = Memo1->Lines->Take();  // the memo clears
@@ -148,7 +148,7 @@ void TForm1::RunCommand(CommandPlan plan, bool clearsMemo) {
     };
     try {
         Task.Start(
-            [context, plan] { return RunPlan(plan, *context).line; },
+            [context, plan] { return RunPlan(plan, *context).line.Text(*context); },
             {[context] { return context->Fraction(); }, [context] { context->Cancel(); },
              [context] { return context->SecondsLeft(); }},
             [this, ended, verified = static_cast<bool>(plan.check)](std::string line) {

@@ -261,7 +261,7 @@ ChildRun RunLongInt(const Files& files) {
         [&] {
             const CommandPlan plan = EvalPlan(std::move(expression), false);
             ComputeContext context(CommandOptions());
-            const std::string line = RunPlan(plan, context).line;
+            const std::string line = RunPlan(plan, context).line.Text(context);
             return DigitDigest(line.data(), line.size());
         },
         "LongInt", [&] { expression = ReadFile(files.expression, true); });

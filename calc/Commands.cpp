@@ -13,14 +13,23 @@ void CheckRadicand(int value) {
                           ": the value must not be negative.");
 }
 
-std::string SqrtLine(int places, int value, Method method, ComputeContext& context) {
+ResultLine SqrtResult(int places, int value, Method method, ComputeContext& context) {
     CheckRadicand(value);
-    return method == Method::Fast ? EngineSqrtLine(places, value, context)
-                                  : ClassicalSqrtLine(places, value, context);
+    return method == Method::Fast ? EngineSqrtResult(places, value, context)
+                                  : ResultLine(ClassicalSqrtLine(places, value, context));
+}
+
+ResultLine FactorialResult(int n, Method method, ComputeContext& context) {
+    return method == Method::Fast ? EngineFactorialResult(n, context)
+                                  : ResultLine(ClassicalFactorialLine(n, context));
+}
+
+std::string SqrtLine(int places, int value, Method method, ComputeContext& context) {
+    return SqrtResult(places, value, method, context).Text(context);
 }
 
 std::string FactorialLine(int n, Method method, ComputeContext& context) {
-    return method == Method::Fast ? EngineFactorialLine(n, context) : ClassicalFactorialLine(n, context);
+    return FactorialResult(n, method, context).Text(context);
 }
 
 engine::ComputeOptions CommandOptions() {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ComputeContext.h"
+#include "ResultLine.h"
 
 using engine::Cancelled;
 using engine::ComputeContext;
@@ -26,9 +27,11 @@ engine::ComputeOptions CommandOptions();
 // another thread may cancel (the command then throws Cancelled) and watch for
 // its progress. The window and the command line both come here.
 
-// The square-root line for `places` decimal places of √value (truncated).
-// Throws ERangeError for a negative value.
+// The square-root line for `places` decimal places of √value (truncated), as its
+// limbs (written a piece at a time) and as text. Throws ERangeError for a negative value.
+ResultLine SqrtResult(int places, int value, Method method, ComputeContext& context);
 std::string SqrtLine(int places, int value, Method method, ComputeContext& context);
 
 // The factorial line: n! in full, "1" for n < 1.
+ResultLine FactorialResult(int n, Method method, ComputeContext& context);
 std::string FactorialLine(int n, Method method, ComputeContext& context);

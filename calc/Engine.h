@@ -4,9 +4,12 @@
 #include <string>
 
 #include "ComputeContext.h"
+#include "ResultLine.h"
 
-// n! in reading order; "1" for n < 1.
+// n! in reading order; "1" for n < 1: as limbs and trailing zeros, and as text.
+ResultLine EngineFactorialResult(int n, engine::ComputeContext& context);
 std::string EngineFactorialLine(int n, engine::ComputeContext& context);
 
 // The same line as ClassicalSqrtLine(places, value); value must be non-negative.
+ResultLine EngineSqrtResult(int places, int value, engine::ComputeContext& context);
 std::string EngineSqrtLine(int places, int value, engine::ComputeContext& context);

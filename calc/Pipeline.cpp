@@ -25,14 +25,6 @@ constexpr double kFactorialCheckSecondsPerFactor = 3e-9;
 double Limbs(double digits) { return std::ceil(digits / engine::kLimbDigits); }
 std::size_t LimbCount(double digits) { return static_cast<std::size_t>(std::min(Limbs(digits), 1e15)); }
 
-// The digits of r with a point `places` digits from the end, at least one digit before it.
-std::string WithPoint(const engine::Limbs& r, std::size_t places, ComputeContext& context) {
-    std::string digits = engine::ToDecimal(r, context);
-    if (digits.size() <= places) digits.insert(0, places + 1 - digits.size(), '0');
-    digits.insert(digits.size() - places, 1, '.');
-    return digits;
-}
-
 // Whether the last `count` decimal digits of r are zeros.
 bool EndsInZeros(const engine::Limbs& r, std::size_t count) {
     std::size_t i = 0;
@@ -54,12 +46,14 @@ CommandPlan SqrtPlan(int places, int value, Method method, bool verify) {
     plan.peakBytes = SqrtMemory(places, value, method);
     plan.seconds = EstimatedSqrtSeconds(places, value, method);
     plan.classicalSeconds = method == Method::Classical ? ClassicalSqrtSeconds(places, value) : 0;
-    plan.compute = [=](ComputeContext& c) { return SqrtLine(places, value, method, c); };
+    plan.compute = [=](ComputeContext& c) { return SqrtResult(places, value, method, c); };
     if (verify) {
         plan.checkPeakBytes = plan.digits + VerifySqrtPeakBytes(plan.digits);
         plan.checkSeconds = SecondsForWork(engine::TransformWork(LimbCount(plan.digits) + 2, true) / 2) +
                             kResidueSecondsPerDigit * plan.digits;
-        plan.check = [=](const std::string& line, ComputeContext& c) { return VerifySqrtLine(line, places, value, c); };
+        plan.check = [=](const ResultLine& line, ComputeContext& c) {
+            return VerifySqrtLine(line.Text(c), places, value, c);
+        };
     }
     return plan;
 }
@@ -72,11 +66,13 @@ CommandPlan FactorialPlan(int n, Method method, bool verify) {
     plan.peakBytes = FactorialMemory(n, method);
     plan.seconds = EstimatedFactorialSeconds(n, method);
     plan.classicalSeconds = method == Method::Classical ? ClassicalFactorialSeconds(n) : 0;
-    plan.compute = [=](ComputeContext& c) { return FactorialLine(n, method, c); };
+    plan.compute = [=](ComputeContext& c) { return FactorialResult(n, method, c); };
     if (verify) {
         plan.checkPeakBytes = plan.digits + 1e6;
         plan.checkSeconds = kFactorialCheckSecondsPerFactor * std::max(0, n) + kResidueSecondsPerDigit * plan.digits;
-        plan.check = [=](const std::string& line, ComputeContext& c) { return VerifyFactorialLine(line, n, c); };
+        plan.check = [=](const ResultLine& line, ComputeContext& c) {
+            return VerifyFactorialLine(line.Text(c), n, c);
+        };
     }
     return plan;
 }
@@ -109,21 +105,20 @@ CommandPlan RootPlan(int places, std::uint64_t k, const std::string& valueText, 
         if (verify) *kept = v;
         // A 32-bit value's square root goes by the engine's own method for it.
         if (k == 2 && v.magnitude.size() <= 1 && (v.IsZero() || v.magnitude[0] <= 2147483647u))
-            return SqrtLine(places, v.IsZero() ? 0 : static_cast<int>(v.magnitude[0]), Method::Fast, c);
-        const std::string sign = v.negative ? "-" : "";
-        const engine::Limbs r = engine::Root(engine::ShiftUpDigits(v.magnitude, k * decimals, c), k, c);
+            return SqrtResult(places, v.IsZero() ? 0 : static_cast<int>(v.magnitude[0]), Method::Fast, c);
+        engine::Limbs r = engine::Root(engine::ShiftUpDigits(v.magnitude, k * decimals, c), k, c);
         // A perfect k-th power's root is r / 10^places, and its line has no point.
         if (EndsInZeros(r, decimals)) {
-            const engine::Limbs s = engine::ShiftDownDigits(r, decimals, c);
-            if (engine::Compare(engine::Power(s, k, c), v.magnitude) == 0) return sign + engine::ToDecimal(s, c);
+            engine::Limbs s = engine::ShiftDownDigits(r, decimals, c);
+            if (engine::Compare(engine::Power(s, k, c), v.magnitude) == 0) return ResultLine(v.negative, std::move(s));
         }
-        return sign + WithPoint(r, decimals, c);
+        return ResultLine(v.negative, std::move(r), 0, decimals);
     };
     if (verify) {
         plan.checkPeakBytes = plan.digits + 3 * scaledBytes + engine::PowerPeakBytes(LimbCount(scaled));
         plan.checkSeconds = 2 * SecondsForWork(engine::PowerWork(LimbCount(scaled)));
-        plan.check = [=](const std::string& line, ComputeContext& c) {
-            return VerifyRootLine(line, decimals, k, *kept, c);
+        plan.check = [=](const ResultLine& line, ComputeContext& c) {
+            return VerifyRootLine(line.Text(c), decimals, k, *kept, c);
         };
     }
     return plan;
@@ -141,17 +136,17 @@ CommandPlan EvalPlan(std::string text, bool verify) {
     auto fingerprint = std::make_shared<IntegerFingerprint>();
     plan.compute = [=, work = estimate.work](ComputeContext& c) {
         c.PlanWork(work);
-        const engine::Integer value = expression->Evaluate(c, verify ? MakeStepCheck() : Expression::StepCheck());
+        engine::Integer value = expression->Evaluate(c, verify ? MakeStepCheck() : Expression::StepCheck());
         if (verify) *fingerprint = Fingerprint(value, c);
-        return engine::ToDecimal(value, c);
+        return ResultLine(value.negative, std::move(value.magnitude));
     };
     if (verify) {
         // The steps are checked as they are made; the roots' powers and the gcds' divisions
         // take about as long again as the operations they check.
         plan.checkPeakBytes = plan.peakBytes;
         plan.checkSeconds = plan.seconds + kResidueSecondsPerDigit * estimate.resultDigits;
-        plan.check = [=](const std::string& line, ComputeContext& c) {
-            return VerifyIntegerLine(line, *fingerprint, c);
+        plan.check = [=](const ResultLine& line, ComputeContext& c) {
+            return VerifyIntegerLine(line.Text(c), *fingerprint, c);
         };
     }
     return plan;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Commands.h"
+#include "ResultLine.h"
 #include "ResultSize.h"
 #include "Verify.h"
 
@@ -24,9 +25,9 @@ struct CommandPlan {
     double checkSeconds = 0;            // checking
     Method method = Method::Fast;
     double classicalSeconds = 0;        // the reference method's time, refused beyond an hour
-    std::function<std::string(ComputeContext&)> compute;
+    std::function<ResultLine(ComputeContext&)> compute;
     // Empty unless the plan was made to verify.
-    std::function<Verdict(const std::string& line, ComputeContext&)> check;
+    std::function<Verdict(const ResultLine& line, ComputeContext&)> check;
 };
 
 // The plans; each checks its inputs first and throws for the user to read: ERangeError
@@ -55,7 +56,7 @@ void RefuseIfTooLarge(const CommandPlan& plan, const Headroom& available = Memor
 // `checked` tells what the check found (empty without one). Throws EResultCheckFailed
 // when the check fails, Cancelled when the context is cancelled.
 struct CommandResult {
-    std::string line;
+    ResultLine line;
     std::string checked;
 };
 CommandResult RunPlan(const CommandPlan& plan, ComputeContext& context);

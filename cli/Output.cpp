@@ -1,14 +1,20 @@
 // Writing longint-cli's output: pieces, one write per short line, non-blocking readers, broken pipes.
 #include "Output.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
+#include "Convert.h"
 #include "Signals.h"
 
 std::size_t Output::WriteOnce(std::string_view first, std::string_view second) {
@@ -31,7 +37,7 @@ std::size_t Output::WriteOnce(std::string_view first, std::string_view second) {
             std::signal(SIGPIPE, SIG_DFL);  // the reader went away (| head): end quietly, as SIGPIPE does
             raise(SIGPIPE);
         }
-        throw WriteError{count < 0 ? errno : EIO};
+        throw WriteError{count < 0 ? errno : EIO, where_};
     }
 }
 
@@ -52,4 +58,55 @@ bool Output::Write(std::string_view text, bool endsLine) {
 
 void Output::Close() {
     if (close(descriptor_) != 0 && errno != EINTR) throw WriteError{errno};
+}
+
+namespace {
+
+WriteError ErrorAt(const std::string& path) { return WriteError{errno, QuoteForMessage(path)}; }
+
+}  // namespace
+
+TargetFile::TargetFile(const std::string& path) : name_(path), target_(path) {
+    // A link is followed to the file it leads to, however many steps.
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    if (!error) target_ = resolved.string();
+    struct stat status {};
+    const bool exists = stat(target_.c_str(), &status) == 0;
+    if (exists && !S_ISREG(status.st_mode)) {
+        descriptor_ = open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+        if (descriptor_ < 0) throw ErrorAt(path);
+        return;
+    }
+    const std::filesystem::path target(target_);
+    temporary_ = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    descriptor_ = mkstemp(temporary_.data());
+    if (descriptor_ < 0) {
+        temporary_.clear();
+        throw ErrorAt(path);
+    }
+    // The permissions the target has, or a new file's (0666 less the umask).
+    mode_t mode = status.st_mode & 07777;
+    if (!exists) {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (fchmod(descriptor_, mode) != 0) {
+        // the line is still written; the file keeps mkstemp's 0600
+    }
+}
+
+TargetFile::~TargetFile() {
+    if (descriptor_ >= 0) close(descriptor_);
+    if (!committed_ && !temporary_.empty()) unlink(temporary_.c_str());
+}
+
+void TargetFile::Commit() {
+    if (!temporary_.empty() && fsync(descriptor_) != 0) throw ErrorAt(name_);
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
+    if (close(descriptor) != 0 && errno != EINTR) throw ErrorAt(name_);
+    if (!temporary_.empty() && rename(temporary_.c_str(), target_.c_str()) != 0) throw ErrorAt(name_);
+    committed_ = true;
 }

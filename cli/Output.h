@@ -6,9 +6,39 @@
 
 #include "ComputeContext.h"
 
-// Thrown when the output cannot be written; errno's code.
+#include <string>
+
+// Thrown when the output cannot be written: errno's code, and what was written to
+// ("standard output", or the file's name quoted).
 struct WriteError {
     int error;
+    std::string where = "standard output";
+};
+
+// A file written whole or not at all, as editors save: the line goes to a temporary
+// file beside the target, which replaces the target only once complete and flushed
+// to the disk; until then, and when anything fails, the target stays as it was. A
+// symbolic link is followed, and its target file is the one replaced, with its
+// permissions kept. What is not a regular file (a device, a pipe) is written
+// straight to, and every error of it reported.
+class TargetFile {
+public:
+    // Throws WriteError when the file cannot be made.
+    explicit TargetFile(const std::string& path);
+    ~TargetFile();
+    TargetFile(const TargetFile&) = delete;
+    TargetFile& operator=(const TargetFile&) = delete;
+
+    int Descriptor() const { return descriptor_; }
+    // Flushes, closes and renames the temporary file over the target; throws WriteError.
+    void Commit();
+
+private:
+    std::string name_;       // as given, for the messages
+    std::string target_;     // the file replaced: the path, or the file a link leads to
+    std::string temporary_;  // empty when writing straight to the target
+    int descriptor_ = -1;
+    bool committed_ = false;
 };
 
 // Writes to a file descriptor a piece at a time, so that a stop asked of the
@@ -17,7 +47,9 @@ struct WriteError {
 // process by SIGPIPE when the shell had not ignored it, and is a WriteError otherwise.
 class Output {
 public:
-    Output(int descriptor, const engine::ComputeContext& context) : descriptor_(descriptor), context_(context) {}
+    // `where` names the output in messages: "standard output", or a file's name quoted.
+    Output(int descriptor, const engine::ComputeContext& context, std::string where = "standard output")
+        : descriptor_(descriptor), context_(context), where_(std::move(where)) {}
 
     // Writes all of `text`, followed by a newline when `endsLine`; false when a
     // stop came first. The newline goes out in the same write() as the text's last
@@ -40,5 +72,6 @@ private:
 
     int descriptor_;
     const engine::ComputeContext& context_;
+    std::string where_;
     std::size_t written_ = 0;
 };

@@ -38,6 +38,8 @@ void ListenForStopSignals(engine::ComputeContext& context) {
     // Ctrl+C on a terminal also ends the reader of a pipe: the write then fails
     // with EPIPE instead of killing the process, and the Ctrl+C is what is reported.
     diesOnBrokenPipe = std::signal(SIGPIPE, SIG_IGN) != SIG_IGN;
+    // A file-size limit (ulimit -f) is a write error to report, the output file left as it was.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 int StopSignal() { return stopSignal.load(); }

@@ -9,7 +9,8 @@
 // of them ends the process at once. A signal the parent set to be ignored (a job
 // started with & by a script, or under nohup) stays ignored. SIGPIPE is ignored
 // unless the parent ignored it already, so that a reader that goes away is an
-// error the writing sees (see DiesOnBrokenPipe). `context` must outlive the process.
+// error the writing sees (see DiesOnBrokenPipe); SIGXFSZ is ignored, so that a file-size
+// limit is an error the writing reports. `context` must outlive the process.
 void ListenForStopSignals(engine::ComputeContext& context);
 
 // The signal that asked to stop, or 0 while none has.

@@ -63,6 +63,7 @@ struct Request {
     Method method = Method::Fast;
     bool verify = false;
     bool help = false;
+    std::string output;  // --output FILE; empty for standard output
 };
 
 Method ParseMethod(const std::string& text) {
@@ -201,6 +202,9 @@ Request Parse(const std::vector<std::string>& args) {
                     request.method = ParseMethod(value);
                 } else if (reader.TakeFlag("--verify")) {
                     request.verify = true;
+                } else if (reader.TakeOption("--output", value)) {
+                    if (value.empty()) throw UsageError{"--output needs a file name"};
+                    request.output = value;
                 } else {
                     return false;
                 }
@@ -364,15 +368,38 @@ CommandPlan MakePlan(Request& request) {
     throw UsageError{"unknown command"};
 }
 
+// Writes the line and its newline to `out` a piece at a time, straight from its limbs,
+// with the progress shown; false when a stop came first.
+bool WriteLine(const ResultLine& line, Output& out) {
+    ProgressLine progress(context);
+    const std::size_t size = line.Size();
+    std::size_t sent = 0;
+    try {
+        return line.Write(
+            [&](std::string_view piece) {
+                sent += piece.size();
+                return out.Write(piece, sent == size);
+            },
+            context);
+    } catch (const Cancelled&) {
+        return false;
+    }
+}
+
 int Run(const std::vector<std::string>& args) {
     Request request = Parse(args);
-    Output out(STDOUT_FILENO, context);
     if (request.help) {
+        Output out(STDOUT_FILENO, context);
         if (!out.Write(kUsage)) throw Cancelled();
         out.Close();
         return 0;
     }
     RefuseASmallStack();
+    // A file that cannot be made is reported before any work.
+    std::optional<TargetFile> file;
+    if (!request.output.empty()) file.emplace(request.output);
+    Output out(file ? file->Descriptor() : STDOUT_FILENO, context,
+               file ? QuoteForMessage(request.output) : "standard output");
     if (request.value == "-") request.value = isatty(STDIN_FILENO) ? ReadTerminal() : ReadStandardInput();
     CommandResult result;
     try {
@@ -393,14 +420,22 @@ int Run(const std::vector<std::string>& args) {
         throw UsageError{e.what()};
     }
     if (!result.checked.empty()) std::fprintf(stderr, "longint-cli: verified: %s\n", result.checked.c_str());
-    if (!out.Write(result.line, true)) {
+    if (!WriteLine(result.line, out)) {
+        if (file) {
+            std::fprintf(stderr, "longint-cli: %s: %s is left as it was\n", StopWord(StopSignal()).c_str(),
+                         QuoteForMessage(request.output).c_str());
+            return ExitStatusOfStop();
+        }
         if (out.Written() == 0) throw Cancelled();
         // On a terminal the digits may fill the row: the message starts a row of its own.
         std::fprintf(stderr, "%slongint-cli: %s: the line written is cut short and has no final newline\n",
                      isatty(STDERR_FILENO) ? "\n" : "", StopWord(StopSignal()).c_str());
         return ExitStatusOfStop();
     }
-    out.Close();
+    if (file)
+        file->Commit();
+    else
+        out.Close();
     return 0;
 }
 
@@ -424,7 +459,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "longint-cli: %s\n", StopWord(StopSignal()).c_str());
         return ExitStatusOfStop();
     } catch (const WriteError& e) {
-        std::fprintf(stderr, "longint-cli: cannot write to standard output: %s\n", std::strerror(e.error));
+        std::fprintf(stderr, "longint-cli: cannot write to %s: %s\n", e.where.c_str(), std::strerror(e.error));
         return kExitFailure;
     } catch (const std::bad_alloc&) {
         std::fputs(kOutOfMemory, stderr);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -82,13 +83,21 @@ void AppendDecimal(std::string& text, const Limbs& a, ComputeContext& context) {
     }
     char* out = text.data() + start;
     for (const char* c = top; c != end; ++c) *out++ = *c;
-    for (std::size_t i = a.size() - 1; i-- > 0;) {
-        if (i % kCancelCheckInterval == 0) {
-            context.CheckCancelled();
-            context.AddWork(kDecimalWork * static_cast<double>(kCancelCheckInterval));
-        }
+    for (std::size_t done = a.size() - 1; done > 0;) {
+        context.CheckCancelled();
+        const std::size_t count = std::min(done, kCancelCheckInterval);
+        LimbDigits(a.data() + done - count, count, out);
+        out += kLimbDigits * count;
+        done -= count;
+        context.AddWork(kDecimalWork * static_cast<double>(count));
+    }
+}
+
+void LimbDigits(const Limb* a, std::size_t count, char* out) {
+    for (std::size_t i = count; i-- > 0;) {
         // Four pairs of digits from a table, then the leading one.
         Limb limb = a[i];
+        assert(limb < kBase);
         for (int d = kLimbDigits - 2; d > 0; d -= 2) {
             std::memcpy(out + d, kDigitPairs + 2 * (limb % 100), 2);
             limb /= 100;

@@ -20,6 +20,10 @@ std::string ToDecimal(const Limbs& a, ComputeContext& context);
 // Appends the digits of a to text.
 void AppendDecimal(std::string& text, const Limbs& a, ComputeContext& context);
 
+// The nine digits of each of a[count-1], ..., a[0] (every limb below kBase), leading
+// zeros kept: 9·count characters at out, most significant first.
+void LimbDigits(const Limb* a, std::size_t count, char* out);
+
 // The number nine ASCII digits write, most significant first (text[0..9) all '0'-'9').
 Limb NineDigits(const char* text);
 

@@ -620,3 +620,42 @@ TEST(Cli, SmallStacks) {
         }
     }
 }
+
+// --output FILE: the line streamed into a temporary file that replaces FILE only when
+// complete; a link is followed, a device written straight to; a failure or a stop
+// leaves FILE as it was and no temporary file behind.
+TEST(Cli, OutputFileIsReplacedWholeOrNotAtAll) {
+    const Folder folder;
+    const std::string line = RunCli({"sqrt", "2", "--places", "1000000"}).out;
+    ASSERT_EQ(line.size(), 1000003u);
+    struct Case {
+        std::string script;  // $1 is longint-cli, run in the folder
+        std::string status;
+        std::string err;
+        std::string file;  // what "f" holds afterwards
+    };
+    for (const Case& c : std::vector<Case>{
+             {"\"$1\" sqrt 2 --places 1000000 --output f", "0", "", line},
+             {"chmod 640 f; \"$1\" sqrt 2 --places 1000000 --output=f && stat -c %a f >&2", "0", "640\n", line},
+             {"echo old >target; rm f; ln -s target f; \"$1\" sqrt 2 --places 1000000 --output f && cat target >&2; "
+              "test -L f",
+              "0", line, line},
+             {"prlimit --fsize=100000 \"$1\" sqrt 2 --places 1000000 --output f", "1",
+              "longint-cli: cannot write to 'f': File too large\n", "old\n"},
+             {"\"$1\" sqrt 2 --places 100000000 --output f & pid=$!; sleep 0.5; kill -TERM $pid; wait $pid", "143",
+              "longint-cli: terminated (SIGTERM)\n", "old\n"},
+             {"\"$1\" sqrt 2 --output /dev/full", "1",
+              "longint-cli: cannot write to '/dev/full': No space left on device\n", "old\n"},
+             {"\"$1\" sqrt 2 --output no/such/folder/f", "1",
+              "longint-cli: cannot write to 'no/such/folder/f': No such file or directory\n", "old\n"},
+         }) {
+        const Folder run;
+        RunScript("echo old >f; { " + c.script + "; } 2>err; echo $? >status; "
+                  "ls -a | grep -c '^\\.f\\.' >temporaries; true",
+                  run);
+        EXPECT_EQ(run.Read("status"), c.status + "\n") << c.script;
+        EXPECT_EQ(run.Read("err"), c.err) << c.script;
+        EXPECT_EQ(run.Read("f"), c.file) << c.script;
+        EXPECT_EQ(run.Read("temporaries"), "0\n") << c.script;
+    }
+}

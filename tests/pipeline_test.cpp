@@ -103,15 +103,15 @@ TEST(Pipeline, RunsTheComputeThenTheCheck) {
          }) {
         SCOPED_TRACE(c.line);
         const CommandResult result = RunPlan(c.plan, context);
-        EXPECT_EQ(result.line, c.line);
+        EXPECT_EQ(result.line.Text(context), c.line);
         EXPECT_NE(result.checked, "");
     }
     // A check that finds the line wrong: the line is not given.
     for (CommandPlan plan : {EvalPlan("6*7", true), RootPlan(3, 3, "10^10", true), RootPlan(3, 3, "8", true)}) {
         plan.compute = [compute = plan.compute](ComputeContext& c) {
-            std::string line = compute(c);  // 42, 2154.434, 2
+            std::string line = compute(c).Text(c);  // 42, 2154.434, 2
             line.back() = static_cast<char>(line.back() == '9' ? '0' : line.back() + 1);
-            return line;
+            return ResultLine(line);
         };
         EXPECT_THROW(RunPlan(plan, context), EResultCheckFailed) << plan.name;
     }
