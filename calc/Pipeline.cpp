@@ -17,6 +17,10 @@
 
 namespace {
 
+// What the process holds whatever it computes: its code, libraries, stacks and
+// buffers; measured as the peak resident size of the smallest commands.
+constexpr double kProcessBytes = 7e6;
+
 // The checks modulo random primes read each limb a few times: about 2 ns a digit.
 constexpr double kResidueSecondsPerDigit = 2e-9;
 // The factorial's check multiplies 1..n modulo three primes: about 3 ns a factor.
@@ -48,7 +52,7 @@ CommandPlan SqrtPlan(int places, int value, Method method, bool verify) {
     plan.classicalSeconds = method == Method::Classical ? ClassicalSqrtSeconds(places, value) : 0;
     plan.compute = [=](ComputeContext& c) { return SqrtResult(places, value, method, c); };
     if (verify) {
-        plan.checkPeakBytes = plan.digits + VerifySqrtPeakBytes(plan.digits);
+        plan.checkPeakBytes = plan.digits + 4 * Limbs(plan.digits) + VerifySqrtPeakBytes(plan.digits);
         plan.checkSeconds = SecondsForWork(engine::TransformWork(LimbCount(plan.digits) + 2, true) / 2) +
                             kResidueSecondsPerDigit * plan.digits;
         plan.check = [=](const ResultLine& line, ComputeContext& c) {
@@ -68,7 +72,7 @@ CommandPlan FactorialPlan(int n, Method method, bool verify) {
     plan.classicalSeconds = method == Method::Classical ? ClassicalFactorialSeconds(n) : 0;
     plan.compute = [=](ComputeContext& c) { return FactorialResult(n, method, c); };
     if (verify) {
-        plan.checkPeakBytes = plan.digits + 1e6;
+        plan.checkPeakBytes = plan.digits + 4 * Limbs(plan.digits) + 1e6;
         plan.checkSeconds = kFactorialCheckSecondsPerFactor * std::max(0, n) + kResidueSecondsPerDigit * plan.digits;
         plan.check = [=](const ResultLine& line, ComputeContext& c) {
             return VerifyFactorialLine(line.Text(c), n, c);
@@ -91,7 +95,7 @@ CommandPlan RootPlan(int places, std::uint64_t k, const std::string& valueText, 
     plan.digits = std::floor(value.resultDigits / static_cast<double>(k)) + 2 + static_cast<double>(decimals);
     const double valueBytes = 4 * Limbs(value.resultDigits), scaledBytes = 4 * Limbs(scaled);
     plan.peakBytes = std::max(value.peakBytes, valueBytes + scaledBytes +
-                                                   engine::RootPeakBytes(LimbCount(scaled), k) + 2 * plan.digits);
+                                                   engine::RootPeakBytes(LimbCount(scaled), k));
     plan.seconds = SecondsForWork(value.work + engine::RootWork(LimbCount(scaled), k) +
                                   engine::kDecimalWork * Limbs(plan.digits));
     auto kept = std::make_shared<engine::Integer>();  // the value, for the check
@@ -115,7 +119,8 @@ CommandPlan RootPlan(int places, std::uint64_t k, const std::string& valueText, 
         return ResultLine(v.negative, std::move(r), 0, decimals);
     };
     if (verify) {
-        plan.checkPeakBytes = plan.digits + 3 * scaledBytes + engine::PowerPeakBytes(LimbCount(scaled));
+        plan.checkPeakBytes = plan.digits + 4 * Limbs(plan.digits) + 3 * scaledBytes +
+                              engine::PowerPeakBytes(LimbCount(scaled));
         plan.checkSeconds = 2 * SecondsForWork(engine::PowerWork(LimbCount(scaled)));
         plan.check = [=](const ResultLine& line, ComputeContext& c) {
             return VerifyRootLine(line.Text(c), decimals, k, *kept, c);
@@ -131,7 +136,7 @@ CommandPlan EvalPlan(std::string text, bool verify) {
     plan.name = "eval";
     plan.subject = estimate.largestIsResult ? "The result" : "A value on the way to the result";
     plan.digits = estimate.largestIsResult ? estimate.resultDigits : estimate.largestDigits;
-    plan.peakBytes = estimate.peakBytes + 2 * (estimate.resultDigits + 1);
+    plan.peakBytes = estimate.peakBytes;
     plan.seconds = SecondsForWork(estimate.work);
     auto fingerprint = std::make_shared<IntegerFingerprint>();
     plan.compute = [=, work = estimate.work](ComputeContext& c) {
@@ -143,7 +148,7 @@ CommandPlan EvalPlan(std::string text, bool verify) {
     if (verify) {
         // The steps are checked as they are made; the roots' powers and the gcds' divisions
         // take about as long again as the operations they check.
-        plan.checkPeakBytes = plan.peakBytes;
+        plan.checkPeakBytes = plan.peakBytes + estimate.resultDigits + 1;  // and the text it reads
         plan.checkSeconds = plan.seconds + kResidueSecondsPerDigit * estimate.resultDigits;
         plan.check = [=](const ResultLine& line, ComputeContext& c) {
             return VerifyIntegerLine(line.Text(c), *fingerprint, c);
@@ -152,14 +157,17 @@ CommandPlan EvalPlan(std::string text, bool verify) {
     return plan;
 }
 
-double PlanBytes(const CommandPlan& plan) {
-    return plan.check ? std::max(plan.peakBytes, plan.checkPeakBytes) : plan.peakBytes;
+double PlanBytes(const CommandPlan& plan, LineText text) {
+    // The line's text, made from its limbs while they are still held.
+    const double line = text == LineText::Held ? plan.digits + 4 * Limbs(plan.digits) : 0;
+    const double compute = std::max(plan.peakBytes, line);
+    return kProcessBytes + (plan.check ? std::max(compute, plan.checkPeakBytes) : compute);
 }
 
 double PlanSeconds(const CommandPlan& plan) { return plan.seconds + (plan.check ? plan.checkSeconds : 0); }
 
-void RefuseIfTooLarge(const CommandPlan& plan, const Headroom& available) {
-    CheckMemoryFits(plan.subject, plan.digits, PlanBytes(plan), available);
+void RefuseIfTooLarge(const CommandPlan& plan, LineText text, const Headroom& available) {
+    CheckMemoryFits(plan.subject, plan.digits, PlanBytes(plan, text), available);
     if (plan.method == Method::Classical && plan.classicalSeconds > kClassicalSecondsLimit)
         CheckClassicalTime(plan.digits, plan.classicalSeconds);
 }

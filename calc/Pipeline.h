@@ -19,8 +19,8 @@ struct CommandPlan {
     std::string name;                   // "sqrt", "factorial", "eval", "root"
     std::string subject = "The result";  // what the refusal's length is of
     double digits = 0;                  // digits of the line (or of the longest value on the way)
-    double peakBytes = 0;               // computing, the line included
-    double checkPeakBytes = 0;          // checking, the line beside it; 0 without a check
+    double peakBytes = 0;               // computing, the line's text aside
+    double checkPeakBytes = 0;          // checking, the line's text and limbs beside it; 0 without a check
     double seconds = 0;                 // computing
     double checkSeconds = 0;            // checking
     Method method = Method::Fast;
@@ -44,13 +44,19 @@ CommandPlan RootPlan(int places, std::uint64_t k, const std::string& value, bool
 // The exact value of an expression (Expression.h), one line of digits, '-' first when negative.
 CommandPlan EvalPlan(std::string expression, bool verify);
 
-// The memory the plan needs at its peak (the check's included when it has one), and its time.
-double PlanBytes(const CommandPlan& plan);
+// Whether the line's text is held whole (the window's memo) or written a piece at a
+// time from its limbs (the command line).
+enum class LineText { Held, Streamed };
+
+// The memory the plan needs at its peak (the check's included when it has one): the
+// process's own, the computation's, and the line's text when it is held; and its time.
+double PlanBytes(const CommandPlan& plan, LineText text = LineText::Held);
 double PlanSeconds(const CommandPlan& plan);
 
 // Throws ERangeError, with the size of the result, when the plan needs more memory than
 // `available` (the check included), or, by the classical method, more than an hour.
-void RefuseIfTooLarge(const CommandPlan& plan, const Headroom& available = MemoryHeadroom());
+void RefuseIfTooLarge(const CommandPlan& plan, LineText text = LineText::Held,
+                      const Headroom& available = MemoryHeadroom());
 
 // The line, computed and then checked when the plan has a check, under `context`.
 // `checked` tells what the check found (empty without one). Throws EResultCheckFailed

@@ -23,11 +23,11 @@
 
 namespace {
 
-// Bytes a command holds at its peak: the fast engine's own peak (from its
-// scratch contracts), then the line and the memo's copy of it, a byte a digit
-// each; the reference methods hold three numbers of one byte a digit and the line.
+// Bytes a command holds at its peak while it computes, its line's text aside: the
+// fast engine's own peak (from its scratch contracts); the reference methods hold
+// three numbers of one byte a digit and the line.
 double PeakBytes(double length, double engineBytes, Method method) {
-    return method == Method::Fast ? engineBytes + 2 * length : 5 * length;
+    return method == Method::Fast ? engineBytes : 5 * length;
 }
 
 // Seconds per unit of the engine's transform work, and the reference loops' pace,

@@ -15,7 +15,8 @@ double FactorialLineLength(int n);
 double EstimatedSqrtSeconds(int places, int value, Method method);
 double EstimatedFactorialSeconds(int n, Method method);
 
-// Bytes of memory the command would need at its peak, and such a size as text ("9.6 GB",
+// Bytes of memory the command would need at its peak while it computes (the line's
+// text aside: see PlanBytes), and such a size as text ("9.6 GB",
 // "250 MB", "12.4 MB": three figures, rounded).
 double SqrtMemory(int places, int value, Method method);
 double FactorialMemory(int n, Method method);

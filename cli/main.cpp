@@ -404,7 +404,7 @@ int Run(const std::vector<std::string>& args) {
     CommandResult result;
     try {
         const CommandPlan plan = MakePlan(request);
-        RefuseIfTooLarge(plan);
+        RefuseIfTooLarge(plan, LineText::Streamed);
         result = Compute([&](ComputeContext& c) { return RunPlan(plan, c); });
     } catch (const EResultCheckFailed& e) {
         std::fprintf(stderr,

@@ -151,9 +151,10 @@ std::uint64_t IntegerSqrt(UInt128 x) {
 }
 
 double SquareRootPeakBytes(std::size_t places) {
-    // The last product z·e, k limbs by k + 1, in the arena; beside it z, e and the k limbs kept.
+    // The last product z·e, k limbs by k + 1, in the arena; beside it z, e, the
+    // product's 2k + 1 limbs and the k limbs kept.
     const std::size_t k = InverseRootScale(places), length = std::min(2 * k + 1, kNttMaxLength);
-    return 4.0 * static_cast<double>(TransformScratchWords(length, false) + 3 * k);
+    return 4.0 * static_cast<double>(TransformScratchWords(length, false) + 5 * k);
 }
 
 double SquareRootWork(std::size_t places) {

@@ -14,7 +14,7 @@ namespace {
 // The refusal's message, or "" when the plan is accepted.
 std::string Refusal(const CommandPlan& plan, double available) {
     try {
-        RefuseIfTooLarge(plan, available);
+        RefuseIfTooLarge(plan, LineText::Held, available);
     } catch (const ERangeError& e) {
         return e.what();
     }
@@ -32,7 +32,7 @@ TEST(Pipeline, RefusesWhatMemoryCannotHoldAndClassicalJobsOverAnHour) {
              {[] { return SqrtPlan(2147483647, 16, Method::Fast, false); }, gigabyte, ""},
              {[] { return SqrtPlan(2147483647, 0, Method::Classical, false); }, gigabyte, ""},
              {[] { return SqrtPlan(2147483647, 2, Method::Fast, false); }, gigabyte,
-              "The result would be 2,147,483,649 digits long and need about 9.8 GB of memory; this "
+              "The result would be 2,147,483,649 digits long and need about 6.4 GB of memory; this "
               "machine has 1.0 GB free."},
              {[] { return FactorialPlan(2147483647, Method::Fast, false); }, gigabyte, "19,107,526,"},
              {[] { return SqrtPlan(100000, 2, Method::Classical, false); }, gigabyte, ""},
@@ -46,7 +46,7 @@ TEST(Pipeline, RefusesWhatMemoryCannotHoldAndClassicalJobsOverAnHour) {
              // a root's check holds its wrapped square's scratch beside the line
              {[] { return SqrtPlan(10000000, 2, Method::Fast, true); }, 0.2 * gigabyte, ""},
              {[] { return SqrtPlan(100000000, 2, Method::Fast, true); }, 0.5 * gigabyte, "100,000,002 digits long"},
-             {[] { return SqrtPlan(2147483647, 16, Method::Fast, true); }, 1e-6 * gigabyte, ""},
+             {[] { return SqrtPlan(2147483647, 16, Method::Fast, true); }, 0.01 * gigabyte, ""},
              // expressions: the size is known before any work, whatever the intermediate values
              {[] { return EvalPlan("10^10^10", false); }, 20 * gigabyte,
               "The result would be 10,000,000,001 digits long"},
@@ -83,6 +83,10 @@ TEST(Pipeline, TheCheckCountsInTheEstimates) {
         EXPECT_GT(PlanSeconds(checked), PlanSeconds(plain));
         EXPECT_GE(PlanBytes(checked), PlanBytes(plain));
         EXPECT_GT(checked.checkPeakBytes, 0);
+        // A line written a piece at a time needs no room for its text; the memo's does,
+        // once the computation's scratch is given back.
+        EXPECT_LE(PlanBytes(plain, LineText::Streamed), PlanBytes(plain, LineText::Held));
+        EXPECT_GT(PlanBytes(plain, LineText::Held), plain.digits);
     }
 }
 
