@@ -4,9 +4,11 @@
 
 #include "Dialogs.h"
 #include "Form1.h"
+#include "LargePages.h"
 #include "LongInt.h"
 
 int main() {
+    UseOneAllocatorArena();
     int status = 0;
     try {
         Application->Initialize();

@@ -446,6 +446,7 @@ bool IsOutOfMemory(const std::system_error& e) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    UseOneAllocatorArena();
     SetNegativeNotifier(
         [](const std::string& message) { std::fprintf(stderr, "longint-cli: %s\n", message.c_str()); });
     ListenForStopSignals(context);

@@ -77,6 +77,18 @@ TEST_F(CgroupTree, V2TheLeastHeadroomOfTheGroupAndItsAncestors) {
     EXPECT_EQ(Headroom("0::/a/b"), 0);
 }
 
+// Written files' page cache counts in the usage; its inactive part is reclaimed first.
+TEST_F(CgroupTree, InactiveFileCacheCountsAsFree) {
+    Write("fs/a/memory.max", "1000000000");
+    Write("fs/a/memory.current", "950000000");
+    Write("fs/a/memory.stat", "anon 50000000\nfile 900000000\nactive_file 100000000\ninactive_file 800000000\n");
+    EXPECT_EQ(Headroom("0::/a"), 850000000);
+    Write("fs/memory/x/memory.limit_in_bytes", "1000000000");
+    Write("fs/memory/x/memory.usage_in_bytes", "950000000");
+    Write("fs/memory/x/memory.stat", "cache 900000000\ninactive_file 7\ntotal_inactive_file 800000000\n");
+    EXPECT_EQ(Headroom("4:memory:/x"), 850000000);
+}
+
 TEST_F(CgroupTree, V1MemoryControllerAndV2BesideIt) {
     Write("fs/memory/x/memory.limit_in_bytes", "2147483648");
     Write("fs/memory/x/memory.usage_in_bytes", "147483648");
