@@ -194,7 +194,7 @@ Limbs ScaledSquareRoot(std::uint32_t value, std::size_t places, ComputeContext& 
     const bool negative = e.negative;
     e = {};
     context.ReleaseScratch();  // the products are done but for a rare squaring check
-    const Limbs x = ShiftedSum(MultiplyByWord(z, value, context), fraction - k, correction, negative, context);
+    Limbs x = ShiftedSum(MultiplyByWord(z, value, context), fraction - k, correction, negative, context);
     z = {};
 
     // R = ⌊X / 10^guard⌋ is the answer unless X lies within the error bound of a
@@ -209,13 +209,70 @@ Limbs ScaledSquareRoot(std::uint32_t value, std::size_t places, ComputeContext& 
     for (std::size_t i = 0; i < guard; ++i) modulus *= 10;
     const UInt128 low = ToU128(Limbs(x.begin(), x.begin() + std::min<std::size_t>(x.size(), 3))) % modulus;
     if (low >= kRootErrorBound && modulus - low > kRootErrorBound) return r;
+    x = {};  // R is within one of the root: it is settled in the memory the last product had
+    return SettledSquareRoot(std::move(r), value, places, context);
+}
 
-    // N = v·10^(2·places); make R² <= N < (R + 1)².
-    Limbs n = ShiftUp(FromSmall(value), 2 * places / kLimbDigits);
-    for (std::size_t i = 0; i < 2 * places % kLimbDigits; ++i) n = MulSmall(n, 10);
-    while (Compare(Square(r, context), n) > 0) r = Sub(r, {1});
-    for (Limbs next = Add(r, {1}); Compare(Square(next, context), n) <= 0; next = Add(r, {1})) r = next;
-    return r;
+namespace {
+
+// r² modulo kBase^w for 2 <= w <= 2·|r|, r trimmed: with m = ⌈w/2⌉ and r = h·B^m + l,
+// r² ≡ l² + 2·(l·h mod B^(w−m))·B^m, two products of about |r| limbs each, the first
+// cut to its low half before the second is made. w limbs, not trimmed.
+Limbs LowSquare(const Limbs& r, std::size_t w, ComputeContext& context) {
+    assert(w >= 2 && w <= 2 * r.size());
+    const std::size_t m = (w + 1) / 2;
+    Limbs cross;
+    if (r.size() > m) {
+        Limbs product(r.size());
+        Multiply(r.data(), m, r.data() + m, r.size() - m, product.data(), context);
+        cross.assign(product.begin(), product.begin() + static_cast<std::ptrdiff_t>(w - m));
+    }
+    Limbs square(2 * m);
+    Multiply(r.data(), m, r.data(), m, square.data(), context);
+    square.resize(w);
+    for (int twice = 0; twice < 2 && !cross.empty(); ++twice)
+        AddN(square.data() + m, square.data() + m, cross.data(), w - m);  // the carry out is ≡ 0
+    return square;
+}
+
+}  // namespace
+
+Limbs SettledSquareRoot(Limbs r, std::uint32_t value, std::size_t places, ComputeContext& context) {
+    assert(value >= 1);
+    // N = v·10^(2·places) = v·10^e·B^q. When r is within two of √N, |N − r²| <= 4r + 4 <
+    // B^w / 2 for w = |r| + 1, so D = N − r² follows from r² modulo B^w alone; and
+    // where q >= w, N ≡ 0 there: D = −(r² mod B^w), read as a number in (−B^w/2, B^w/2).
+    const std::size_t q = 2 * places / kLimbDigits;
+    Trim(r);
+    const std::size_t w = r.size() + 1;
+    if (r.size() < 2 || q < w) {
+        // A short root: N and the squares whole.
+        Limbs n = ShiftUp(FromSmall(value), q);
+        for (std::size_t i = 0; i < 2 * places % kLimbDigits; ++i) n = MulSmall(n, 10);
+        while (Compare(Square(r, context), n) > 0) r = Sub(r, {1});
+        for (Limbs next = Add(r, {1}); Compare(Square(next, context), n) <= 0; next = Add(r, {1})) r = next;
+        return r;
+    }
+    for (;;) {
+        context.CheckCancelled();
+        Limbs low = LowSquare(r, w, context);
+        const bool zero = std::all_of(low.begin(), low.end(), [](Limb limb) { return limb == 0; });
+        if (!zero && low.back() < kBase / 2) {  // r² − N = low > 0: r is one too many
+            r = Sub(r, {1});
+            continue;
+        }
+        // D = B^w − low (0 when low is), and r + 1 is the root when D >= 2r + 1.
+        Limbs deficit(w, 0);
+        if (!zero) {
+            for (std::size_t i = 0; i < w; ++i) deficit[i] = kBase - 1 - low[i];
+            AddCarry(deficit.data(), w, 1);
+        }
+        low = {};
+        Trim(deficit);
+        Limbs next = Add(r, {1});
+        if (Compare(deficit, Add(r, next)) < 0) return r;
+        r = std::move(next);
+    }
 }
 
 }  // namespace engine

@@ -18,6 +18,11 @@ std::uint64_t IntegerSqrt(UInt128 x);
 // ⌊√value · 10^places⌋, exact (truncated, never rounded), for value >= 1.
 Limbs ScaledSquareRoot(std::uint32_t value, std::size_t places, ComputeContext& context);
 
+// ⌊√value · 10^places⌋ from r within two units of it, for value >= 1, in no more
+// memory than ScaledSquareRoot's last product: for the rare root whose guard digits
+// cannot decide its last digit.
+Limbs SettledSquareRoot(Limbs r, std::uint32_t value, std::size_t places, ComputeContext& context);
+
 // Bytes ScaledSquareRoot(value, places) holds at its peak, from the transforms' scratch
 // (TransformScratchWords of the last product) and the numbers it keeps beside it.
 double SquareRootPeakBytes(std::size_t places);

@@ -88,6 +88,23 @@ TEST(EngineSqrt, ExactRootsGoThroughTheSquaringCheck) {
     }
 }
 
+// The settling of a root within two of the floor, by r² modulo B^(|r|+1), whatever
+// side the root starts on; the short roots by the whole squares.
+TEST(EngineSqrt, SettlesARootWithinTwoOfTheFloor) {
+    ComputeContext context;
+    for (const std::uint32_t value : {2u, 4u, 99u, 2147483647u})
+        for (const std::size_t places : {0u, 3u, 9u, 40u, 1'000u, 30'000u, 300'000u}) {
+            const Limbs root = ScaledSquareRoot(value, places, context);
+            for (const int offset : {-2, -1, 0, 1, 2}) {
+                if (offset < 0 && Compare(root, FromSmall(2)) < 0) continue;
+                Limbs start = offset < 0 ? Sub(root, FromSmall(static_cast<std::uint64_t>(-offset)))
+                                         : Add(root, FromSmall(static_cast<std::uint64_t>(offset)));
+                EXPECT_EQ(Compare(SettledSquareRoot(std::move(start), value, places, context), root), 0)
+                    << "value " << value << ", places " << places << ", offset " << offset;
+            }
+        }
+}
+
 TEST(EngineSqrt, IsTheFloorOfTheRootAtLargeSizes) {
     ComputeContext context;
     for (const std::uint32_t value : {2u, 3u, 2147483647u})
