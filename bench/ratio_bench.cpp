@@ -1,0 +1,79 @@
+// The square root and n! against one product of their own length, side by side in one run:
+// how many products each costs, the figure the engine's methods are judged by.
+//
+// For √2 to P places: ScaledSquareRoot(2, P) against one product of two numbers of the
+// root's length. For n!: Factorial(n) against one product of two numbers of half the
+// result's length (a product as long as the result). Each timing is the least of
+// `repeats` runs (3, or the second argument), the two kinds interleaved so that the
+// machine's load falls on both alike. `ratio_bench 8` goes up to 10^8 places and 10^8!.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+
+#include "Commands.h"
+#include "ComputeContext.h"
+#include "Factorial.h"
+#include "Limbs.h"
+#include "Multiply.h"
+#include "SquareRoot.h"
+
+namespace {
+
+using namespace engine;
+
+double Seconds(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+Limbs RandomLimbs(std::size_t n, std::mt19937_64& random) {
+    Limbs a(n);
+    for (Limb& limb : a) limb = static_cast<Limb>(random() % kBase);
+    a.back() = std::max<Limb>(a.back(), 1);
+    return a;
+}
+
+// The least time of `repeats` runs of each, interleaved.
+void Compare(const char* name, const std::function<std::size_t(ComputeContext&)>& job, int repeats) {
+    ComputeContext context(CommandOptions());
+    std::size_t limbs = job(context);  // also warms the tables
+    context.ReleaseScratch();
+    std::mt19937_64 random(1);
+    const Limbs a = RandomLimbs(limbs, random), b = RandomLimbs(limbs, random);
+    double jobSeconds = 1e300, productSeconds = 1e300;
+    for (int i = 0; i < repeats; ++i) {
+        jobSeconds = std::min(jobSeconds, Seconds([&] { job(context); }));
+        context.ReleaseScratch();
+        productSeconds = std::min(productSeconds, Seconds([&] { Multiply(a, b, context); }));
+        context.ReleaseScratch();
+    }
+    std::printf("| %s | %zu | %.3f s | %.3f s | %.2f |\n", name, limbs, jobSeconds, productSeconds,
+                jobSeconds / productSeconds);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int top = argc > 1 ? std::atoi(argv[1]) : 7;
+    const int repeats = argc > 2 ? std::atoi(argv[2]) : 3;
+    std::printf("| job | limbs of each factor | job | one product | products |\n|---|---|---|---|---|\n");
+    for (int e = 6; e <= top; ++e) {
+        std::size_t p = 1;
+        for (int i = 0; i < e; ++i) p *= 10;
+        char name[64];
+        std::snprintf(name, sizeof name, "sqrt(2), 10^%d places", e);
+        Compare(name, [p](ComputeContext& c) { return ScaledSquareRoot(2, p, c).size(); }, repeats);
+        std::snprintf(name, sizeof name, "(10^%d)!", e);
+        Compare(name,
+                [p](ComputeContext& c) {
+                    return (Factorial(static_cast<std::uint32_t>(p), c).significant.size() + 1) / 2;
+                },
+                repeats);
+    }
+}
