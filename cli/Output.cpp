@@ -78,6 +78,9 @@ TargetFile::TargetFile(const std::string& path) : name_(path), target_(path) {
         if (descriptor_ < 0) throw ErrorAt(path);
         return;
     }
+    // A file the user may not write stays as it is, as with the shell's > (the folder
+    // might let the temporary file replace it).
+    if (exists && access(target_.c_str(), W_OK) != 0) throw ErrorAt(path);
     const std::filesystem::path target(target_);
     temporary_ = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
     descriptor_ = mkstemp(temporary_.data());
