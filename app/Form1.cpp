@@ -1,7 +1,10 @@
 // TForm1's handlers: read the boxes, call the command, show its line.
 #include "Form1.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <future>
 #include <optional>
 #include <stdexcept>
 
@@ -52,6 +55,20 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
     VerifyResults = new TMenuOption(this, "VerifyResults", Memo1, "Verify results");
     EvaluateBar = new TCommandBar(this, "EvaluateBar", Memo1, "&Evaluate…", "Ctrl+E", "Evaluate:");
     EvaluateBar->OnEnter = [this](TObject* s) { EvaluateBarEnter(s); };
+    Memo1->OnSave = [this](TSaveJob job) { MemoSave(std::move(job)); };
+
+    // Each label names its edit for screen readers; each control says what it does.
+    Label1->SetFocusControl(Edit1);
+    Label2->SetFocusControl(Edit2);
+    Edit1->SetHint("Decimal places of the square root, or n for the factorial");
+    Edit2->SetHint("The whole number whose square root sqrt takes");
+    Button1->SetHint("Square root of 數值: to 位數: decimal places, truncated; replaces the memo's lines "
+                     "(Space or Enter when focused; Ctrl+Z gives them back)");
+    Button3->SetHint("n! for the n in 位數:, added as one more line (Space or Enter when focused)");
+    Button2->SetHint("Empties the memo (Space or Enter when focused; Ctrl+Z gives the lines back)");
+    Memo1->SetHint("The results, one line each. Ctrl+F finds, Ctrl+G goes to a place, Ctrl+E evaluates, "
+                   "Ctrl+S saves, Ctrl+C copies, Ctrl+Z undoes a clearing; Shift+F10 or the Menu key for more");
+    ProgressPanel1->SetHints("The running command's progress", "Stops the running command (Esc)");
 }
 
 namespace {
@@ -68,7 +85,8 @@ void RefuseHugePlaces(const std::string& text, double (*digits)(double places), 
                       Grouped(2147483647) + ".");
 }
 
-double SqrtDigits(double places) { return places + 2; }
+// "1." and the places: the digits the status will count on that line.
+double SqrtDigits(double places) { return LineDigits(places + 2, true); }
 double SqrtBytes(double places) { return 2.6 * places; }
 double FactorialDigits(double n) { return std::floor(std::lgamma(n + 1) / std::log(10.0)) + 1; }
 double FactorialBytes(double n) { return 2.5 * FactorialDigits(n); }
@@ -128,6 +146,11 @@ void TForm1::ShowCaret() {
     const std::string& line = (*Memo1->Lines)[index];
     StatusPanel1->SetLineText(caretStatus_.LineText(index, count, line));
     StatusPanel1->SetPlaceText(caretStatus_.PlaceText(line, Memo1->CaretColumn()));
+    // The part of the top line in view, up to the view's end or the line's.
+    const TextPlace top = Memo1->ViewBegin(), bottom = Memo1->ViewEnd();
+    const std::string& shown = (*Memo1->Lines)[static_cast<int>(top.line)];
+    StatusPanel1->SetViewText(
+        caretStatus_.ViewText(shown, top.column, bottom.line == top.line ? bottom.column : shown.size()));
 }
 
 void TForm1::RunCommand(CommandPlan plan, bool clearsMemo) {
@@ -137,11 +160,13 @@ void TForm1::RunCommand(CommandPlan plan, bool clearsMemo) {
         plan.check = [override = CheckOverride, plan](const std::string& line, ComputeContext& c) {
             return override(plan, line, c);
         };
-    std::optional<std::vector<std::string>> previous;
-    if (clearsMemo) previous = Memo1->Lines->Take();  // the memo clears
+    std::optional<MemoContents> previous;
+    if (clearsMemo) previous = Memo1->TakeContents();  // the memo clears
     auto context = std::make_shared<ComputeContext>(CommandOptions());
-    auto restore = [this, previous = std::make_shared<decltype(previous)>(std::move(previous))] {
-        if (*previous) Memo1->Lines->Assign(std::move(**previous));
+    auto kept = std::make_shared<decltype(previous)>(std::move(previous));
+    // A command that does not end with its line gives back the lines, the caret and the view as they were.
+    auto restore = [this, kept] {
+        if (*kept) Memo1->Restore(std::move(**kept));
     };
     auto ended = [this, name = plan.name](const std::string& how, const std::string& after = "") {
         StatusPanel1->SetLastCommandText("Last command: " + name + how + DurationText(Task.Elapsed()) + after);
@@ -151,7 +176,8 @@ void TForm1::RunCommand(CommandPlan plan, bool clearsMemo) {
             [context, plan] { return RunPlan(plan, *context).line; },
             {[context] { return context->Fraction(); }, [context] { context->Cancel(); },
              [context] { return context->SecondsLeft(); }},
-            [this, ended, verified = static_cast<bool>(plan.check)](std::string line) {
+            [this, ended, kept, verified = static_cast<bool>(plan.check)](std::string line) {
+                if (*kept && !(*kept)->lines.empty()) Memo1->SetUndo(std::move(**kept));  // Ctrl+Z gives them back
                 Memo1->Lines->Add(std::move(line));
                 SetBusy(false);
                 ended(", ", verified ? ", result verified" : "");
@@ -185,9 +211,13 @@ void TForm1::SetBusy(bool busy) {
     // Disabled buttons lose the focus; when the command ends it goes back where
     // it was, unless the user has put it somewhere else meanwhile.
     if (busy) focusBeforeCommand_ = ActiveControl();
+    // A button about to go off hands the focus to the memo, not to the next edit,
+    // where the next key typed would replace its text.
+    if (busy && (Button1->Focused() || Button2->Focused() || Button3->Focused())) Memo1->SetFocus();
     Screen->SetCursor(busy ? crHourGlass : crDefault);
     for (TButton* button : {Button1, Button2, Button3}) button->SetEnabled(!busy);
     EvaluateBar->SetBusy(busy);
+    Memo1->SetBusy(busy);
     if (busy) {
         focusWhileBusy_ = ActiveControl();
     } else {
@@ -196,4 +226,58 @@ void TForm1::SetBusy(bool busy) {
         if (focusBeforeCommand_ && ActiveControl() == focusWhileBusy_) focusBeforeCommand_->SetFocus();
         focusBeforeCommand_ = focusWhileBusy_ = nullptr;
     }
+}
+
+// Save As…: the file is written on the worker, with a command's progress and Cancel; a
+// cancel or a failure leaves an earlier file as it was. The lines cannot change meanwhile:
+// the commands wait until it ends.
+void TForm1::MemoSave(TSaveJob job) {
+    if (Task.Busy()) return;
+    struct Progress {
+        std::atomic<bool> cancelled{false};
+        std::atomic<std::uint64_t> written{0};
+        std::promise<void> ended;
+    };
+    auto progress = std::make_shared<Progress>();
+    std::shared_future<void> ended = progress->ended.get_future().share();
+    const double size = static_cast<double>(std::max<std::uint64_t>(job.size, 1));
+    const std::string path = job.path;
+    auto said = [this](const std::string& how, const std::string& after = "") {
+        StatusPanel1->SetLastCommandText("Last command: save, " + how + DurationText(Task.Elapsed()) + after);
+    };
+    Task.Start(
+        [progress, write = std::move(job.write)] {
+            struct Ended {
+                Progress& p;
+                ~Ended() { p.ended.set_value(); }
+            } signal{*progress};
+            write({[progress] { return progress->cancelled.load(); },
+                   [progress](std::uint64_t n) { progress->written = n; }});
+            return std::string();
+        },
+        {[progress, size] { return static_cast<double>(progress->written.load()) / size; },
+         // The lines must outlive the write: a cancel waits for it to stop, at most one block.
+         [progress, ended] { progress->cancelled = true, ended.wait(); },
+         [this, progress, size] {
+             const double done = static_cast<double>(progress->written.load());
+             return done > 0 ? Task.Elapsed() * (size - done) / done : -1;
+         }},
+        [this, said, path](std::string) {
+            SetBusy(false);
+            said("", "; saved to " + path);
+        },
+        [this, said](std::exception_ptr error) {
+            SetBusy(false);
+            said("failed after ");
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                Application->ShowException(e);
+            }
+        },
+        [this, said, path] {
+            SetBusy(false);
+            said("cancelled after ", "; " + path + " is as it was");
+        });
+    SetBusy(true);
 }

@@ -47,6 +47,8 @@ public:
     // "Evaluate…" (Ctrl+E): an expression typed in a bar along the memo's foot; Enter adds its value.
     TCommandBar* EvaluateBar = nullptr;
     void EvaluateBarEnter(TObject* Sender);
+    // Save As… from the memo: written on the worker with the progress and Cancel of a command.
+    void MemoSave(TSaveJob job);
 
     // A command estimated to take longer than this many seconds asks first.
     double LongJobSeconds = kLongJobSeconds;

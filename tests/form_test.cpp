@@ -317,7 +317,8 @@ TEST_F(Form1Test, PlacesBeyond32BitsAreRefusedWithTheResultsSize) {
     EXPECT_FALSE(form->Task.Busy());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].first, TMessageKind::Error);
-    EXPECT_EQ(messages[0].second.rfind("The result would be 100,000,000,001 digits long", 0), 0u)
+    // "1." and the places: as many digits as the status would count on that line.
+    EXPECT_EQ(messages[0].second.rfind("The result would be 100,000,000,000 digits long", 0), 0u)
         << messages[0].second;
     EXPECT_EQ(Lines(), (std::vector<std::string>{"Memo1", kSqrt2}));
     EXPECT_TRUE(ButtonsEnabled());
@@ -503,14 +504,18 @@ TEST_F(Form1Test, TheFocusGoesBackToTheButtonWhenTheCommandEnds) {
         WaitIdle();
         EXPECT_EQ(Focused(), button->Name());
     }
-    // Focus the user moves while the command runs stays where they put it.
+    // While the command runs the focus is on the memo, so a key typed replaces no
+    // edit's text; focus the user moves meanwhile stays where they put it.
     Type(form->Edit1, "60000000");
     form->Button1->SetFocus();
     QTest::keyClick(form->Button1->Widget(), Qt::Key_Space);
-    form->Memo1->SetFocus();
+    EXPECT_EQ(Focused(), "Memo1");
+    QTest::keyClicks(QApplication::focusWidget(), "7");
+    EXPECT_EQ(form->Edit1->Text(), "60000000");
+    form->Edit2->SetFocus();
     QTest::keyClick(form->Widget(), Qt::Key_Escape);
     WaitIdle();
-    EXPECT_EQ(Focused(), "Memo1");
+    EXPECT_EQ(Focused(), "Edit2");
 
     // A mouse click focuses the button; Space or Enter after the command runs it again.
     Type(form->Edit1, "5");
@@ -858,7 +863,12 @@ TEST_F(Form1Test, SaveWritesTheLinesAndAFailureKeepsTheEarlierFile) {
     bool typedInNameField = false;
     AnswerSaveDialog(path, &typedInNameField);
     QTest::keyClick(memo, Qt::Key_S, Qt::ControlModifier);
+    WaitIdle();
     EXPECT_TRUE(typedInNameField);
+    EXPECT_EQ(form->StatusPanel1->LastCommandText().rfind("Last command: save, ", 0), 0u);
+    const std::string where = "; saved to " + path.toStdString();
+    EXPECT_EQ(form->StatusPanel1->LastCommandText().substr(form->StatusPanel1->LastCommandText().size() - where.size()),
+              where);
     const std::string saved = "Memo1\n" + std::string(100'000, '3') + "\n";
     EXPECT_EQ(Contents(path), saved);
     EXPECT_TRUE(messages.empty());
@@ -876,6 +886,7 @@ TEST_F(Form1Test, SaveWritesTheLinesAndAFailureKeepsTheEarlierFile) {
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     AnswerSaveDialog(path, &typedInNameField);
     QTest::keyClick(memo, Qt::Key_S, Qt::ControlModifier);
+    WaitIdle();
     setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, previousHandler);
     ASSERT_EQ(messages.size(), 1u);
@@ -947,7 +958,7 @@ TEST_F(Form1Test, APerfectSquareIsNotRefusedForItsPlaces) {
     const std::vector<std::string> lines = Lines();
     ASSERT_EQ(setrlimit(RLIMIT_AS, &before), 0);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].second.find("The result would be 2,147,483,649 digits long"), std::string::npos)
+    EXPECT_NE(messages[0].second.find("The result would be 2,147,483,648 digits long"), std::string::npos)
         << messages[0].second;
     EXPECT_EQ(lines, std::vector<std::string>{"4"});
 }
