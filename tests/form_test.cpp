@@ -979,3 +979,49 @@ TEST_F(Form1Test, TheConversionMessageQuotesTheTextSafely) {
 }
 
 }  // namespace
+
+namespace {
+
+// The drawn centre of the character at `index` of the memo's last line, found from the
+// pixels of the memo drawn with that character and with another in its place.
+QPointF DrawnCentre(TMemo* memo, std::size_t index) {
+    MemoView* view = memo->View();
+    const MemoContents before = memo->TakeContents();
+    auto draw = [&](char c) {
+        MemoContents changed = before;
+        changed.lines.back()[index] = c;
+        memo->Restore(std::move(changed));
+        return view->viewport()->grab().toImage();
+    };
+    const QImage a = draw(before.lines.back()[index] == '1' ? '8' : '1'), b = draw(before.lines.back()[index]);
+    memo->Restore(before);
+    int left = a.width(), right = -1, top = a.height(), bottom = -1;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    const qreal ratio = a.devicePixelRatio();
+    return {(left + right + 1) / 2.0 / ratio, (top + bottom + 1) / 2.0 / ratio};
+}
+
+}  // namespace
+
+// √2 to 100 places: a click just left of a digit's drawn centre puts the caret before
+// that place, and the status names it; Shift+End then selects to the row's end only.
+TEST_F(Form1Test, AClickOnADigitIsDrawnThere) {
+    Run(form->Button1);
+    MemoView* memo = form->Memo1->View();
+    memo->setFocus();
+    for (const int place : {1, 50, 85, 90, 100}) {
+        SCOPED_TRACE(place);
+        const std::size_t index = static_cast<std::size_t>(place) + 1;  // "1." first
+        const QPointF centre = DrawnCentre(form->Memo1, index);
+        QTest::mouseClick(memo->viewport(), Qt::LeftButton, {},
+                          QPointF(centre.x() - memo->advance() / 4, centre.y()).toPoint());
+        EXPECT_EQ(form->StatusPanel1->PlaceText(), "Caret before place " + std::to_string(place));
+    }
+    QTest::keyClick(memo, Qt::Key_End, Qt::ShiftModifier);
+    const std::size_t columns = static_cast<std::size_t>(memo->columns());
+    const std::size_t rowEnd = std::min(kSqrt2.size(), (101 / columns + 1) * columns);
+    EXPECT_EQ(memo->selectedText(), kSqrt2.substr(101, rowEnd - 101));
+}
