@@ -290,6 +290,31 @@ TEST_F(MemoViewTest, MouseDragSelectsAcrossWrappedRows) {
     EXPECT_EQ(view.selectedText(), digits.substr(2, static_cast<std::size_t>(columns) + 3));
 }
 
+// Held below the view, the drag scrolls on by itself, without the mouse moving, until
+// the button is let go; above it, back up.
+TEST_F(MemoViewTest, ADragHeldOutsideScrollsByItself) {
+    for (int i = 0; i < 200; ++i) view.addLine(std::to_string(i));
+    view.setCaret({0, 0});
+    QScrollBar* bar = view.verticalScrollBar();
+    ASSERT_EQ(bar->value(), 0);
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, PointOf(1, 1));
+    QTest::mouseMove(view.viewport(), QPoint(20, view.viewport()->height() + 5));
+    const int afterMove = bar->value();
+    QTest::qWait(400);
+    EXPECT_GT(bar->value(), afterMove + 3);
+    EXPECT_TRUE(view.isVisible(view.caret()));
+    EXPECT_EQ(view.anchor(), (MemoView::Position{1, 1}));
+    EXPECT_GT(view.caret().line, static_cast<std::size_t>(afterMove));
+    QTest::mouseMove(view.viewport(), QPoint(20, -5));
+    const int turned = bar->value();
+    QTest::qWait(300);
+    EXPECT_LT(bar->value(), turned);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, QPoint(20, -5));
+    const int released = bar->value();
+    QTest::qWait(200);
+    EXPECT_EQ(bar->value(), released);
+}
+
 TEST_F(MemoViewTest, DoubleClickSelectsTheWholeLine) {
     view.addLine("first");
     view.addLine("second");

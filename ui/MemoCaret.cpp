@@ -254,7 +254,8 @@ void MemoView::dragTo(QPoint point) {
     } else {
         dragScroll_.stop();
     }
-    caret_ = positionAt(point, &caretAtRowEnd_);
+    // The caret on the row at the edge the mouse is past: in view, as the view scrolls on.
+    caret_ = positionAt({point.x(), std::clamp(point.y(), 0, visibleRows() * rowHeight_ - 1)}, &caretAtRowEnd_);
     viewport()->update();
     caretChanged();
 }
@@ -265,7 +266,8 @@ void MemoView::mouseMoveEvent(QMouseEvent* event) {
     // Moving outside only restarts nothing: the timer scrolls at its own pace.
     const bool outside = dragPoint_.y() < 0 || dragPoint_.y() >= viewport()->height();
     if (outside && dragScroll_.isActive()) {
-        caret_ = positionAt(dragPoint_, &caretAtRowEnd_);
+        caret_ = positionAt({dragPoint_.x(), std::clamp(dragPoint_.y(), 0, visibleRows() * rowHeight_ - 1)},
+                            &caretAtRowEnd_);
         viewport()->update();
         return caretChanged();
     }

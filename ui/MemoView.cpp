@@ -92,7 +92,8 @@ void MemoView::clear() {
 }
 
 MemoContents MemoView::takeContents() {
-    MemoContents taken{std::exchange(lines_, {}), anchor_, caret_, viewBegin()};
+    const Position top = viewBegin();
+    MemoContents taken{std::exchange(lines_, {}), anchor_, caret_, top};
     anchor_ = caret_ = Position{};
     caretAtRowEnd_ = false;
     relayout();
