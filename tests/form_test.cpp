@@ -1310,3 +1310,11 @@ TEST_F(Form1Test, TheFindBarClosesFromTheMemoAndHidesNoMatch) {
     EXPECT_FALSE(memo->goToBox()->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), memo);
 }
+
+// The window's icon holds every size a desktop asks for.
+TEST_F(Form1Test, TheWindowIconHasEverySize) {
+    QList<int> sizes;
+    for (const QSize& size : form->Widget()->windowIcon().availableSizes()) sizes.append(size.width());
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (QList<int>{16, 22, 24, 32, 48, 64, 128, 256}));
+}
