@@ -140,6 +140,7 @@ void TForm1::ShowCaret() {
     if (count == 0) {
         StatusPanel1->SetLineText("The memo is empty");
         StatusPanel1->SetPlaceText("");
+        StatusPanel1->SetViewText("");
         return;
     }
     const int index = Memo1->CaretLine();

@@ -1199,7 +1199,6 @@ TEST_F(Form1Test, EachControlHasATooltip) {
 // thumb stays large enough to take with the mouse.
 TEST_F(Form1Test, TheStatusTellsThePlacesInView) {
     form->Memo1->Lines->Clear();
-    EXPECT_EQ(form->StatusPanel1->ViewText(), "");
     form->Memo1->Lines->Add("1." + std::string(10'000'000, '4'));
     MemoView* memo = form->Memo1->View();
     memo->setFocus();
@@ -1223,6 +1222,9 @@ TEST_F(Form1Test, TheStatusTellsThePlacesInView) {
     option.rect = bar->rect();
     const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
     EXPECT_GE(thumb.height(), 20);
+    // An empty memo shows no places.
+    form->Memo1->Lines->Clear();
+    EXPECT_EQ(form->StatusPanel1->ViewText(), "");
 }
 
 // Screen readers: each edit is named by its label; the memo reads its text, caret and
