@@ -1,10 +1,7 @@
 // TForm1's handlers: read the boxes, call the command, show its line.
 #include "Form1.h"
 
-#include <atomic>
 #include <cmath>
-#include <cstdint>
-#include <future>
 #include <optional>
 #include <stdexcept>
 
@@ -234,35 +231,13 @@ void TForm1::SetBusy(bool busy) {
 // the commands wait until it ends.
 void TForm1::MemoSave(TSaveJob job) {
     if (Task.Busy()) return;
-    struct Progress {
-        std::atomic<bool> cancelled{false};
-        std::atomic<std::uint64_t> written{0};
-        std::promise<void> ended;
-    };
-    auto progress = std::make_shared<Progress>();
-    std::shared_future<void> ended = progress->ended.get_future().share();
-    const double size = static_cast<double>(std::max<std::uint64_t>(job.size, 1));
     const std::string path = job.path;
     auto said = [this](const std::string& how, const std::string& after = "") {
         StatusPanel1->SetLastCommandText("Last command: save, " + how + DurationText(Task.Elapsed()) + after);
     };
+    TTaskWork save = SaveWork(std::move(job), [this] { return Task.Elapsed(); });
     Task.Start(
-        [progress, write = std::move(job.write)] {
-            struct Ended {
-                Progress& p;
-                ~Ended() { p.ended.set_value(); }
-            } signal{*progress};
-            write({[progress] { return progress->cancelled.load(); },
-                   [progress](std::uint64_t n) { progress->written = n; }});
-            return std::string();
-        },
-        {[progress, size] { return static_cast<double>(progress->written.load()) / size; },
-         // The lines must outlive the write: a cancel waits for it to stop, at most one block.
-         [progress, ended] { progress->cancelled = true, ended.wait(); },
-         [this, progress, size] {
-             const double done = static_cast<double>(progress->written.load());
-             return done > 0 ? Task.Elapsed() * (size - done) / done : -1;
-         }},
+        std::move(save.work), std::move(save.control),
         [this, said, path](std::string) {
             SetBusy(false);
             said("", "; saved to " + path);
