@@ -23,12 +23,21 @@ constexpr int kDragScrollMilliseconds = 50;
 
 void MemoView::caretChanged() {
     if (QAccessible::isActive()) {
-        // The caret's offset as the accessible interface counts: a character per line break.
-        std::size_t offset = caret_.column;
-        for (std::size_t line = 0; line < caret_.line && line < lines_.size(); ++line) offset += lines_[line].size() + 1;
-        QAccessibleTextCursorEvent moved(
-            this, static_cast<int>(std::min<std::size_t>(offset, std::numeric_limits<int>::max())));
-        QAccessible::updateAccessibility(&moved);
+        // Offsets as the accessible interface counts them: a character per line break.
+        auto offset = [this](Position at) {
+            std::size_t n = at.column;
+            for (std::size_t line = 0; line < at.line && line < lines_.size(); ++line) n += lines_[line].size() + 1;
+            return static_cast<int>(std::min<std::size_t>(n, std::numeric_limits<int>::max()));
+        };
+        if (hasSelection()) {
+            QAccessibleTextSelectionEvent selected(this, offset(std::min(anchor_, caret_)),
+                                                   offset(std::max(anchor_, caret_)));
+            selected.setCursorPosition(offset(caret_));
+            QAccessible::updateAccessibility(&selected);
+        } else {
+            QAccessibleTextCursorEvent moved(this, offset(caret_));
+            QAccessible::updateAccessibility(&moved);
+        }
     }
     if (onCaretMoved) onCaretMoved();
 }
