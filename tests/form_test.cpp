@@ -1221,7 +1221,7 @@ TEST_F(Form1Test, TheStatusTellsThePlacesInView) {
     option.sliderPosition = bar->value();
     option.rect = bar->rect();
     const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
-    EXPECT_GE(thumb.height(), 20);
+    EXPECT_GE(thumb.height(), 32);
     // An empty memo shows no places.
     form->Memo1->Lines->Clear();
     EXPECT_EQ(form->StatusPanel1->ViewText(), "");

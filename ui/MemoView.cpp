@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QShortcut>
 
@@ -18,6 +19,21 @@
 #include "Dialogs.h"
 #include "MemoAccessible.h"
 #include "MemoPrompt.h"
+
+namespace {
+
+// The application's style, but a scroll bar thumb never shorter than a finger's width:
+// over a line of millions of rows the style's own minimum may be a sliver.
+class ThumbStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        const int value = QProxyStyle::pixelMetric(metric, option, widget);
+        return metric == PM_ScrollBarSliderMin ? std::max(value, kMinimumThumb) : value;
+    }
+    static constexpr int kMinimumThumb = 32;  // pixels
+};
+
+}  // namespace
 
 MemoView::MemoView(QWidget* parent)
     : QAbstractScrollArea(parent),
@@ -38,6 +54,9 @@ MemoView::MemoView(QWidget* parent)
       })) {
     InstallMemoAccessible();
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* thumb = new ThumbStyle;
+    thumb->setParent(verticalScrollBar());
+    verticalScrollBar()->setStyle(thumb);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(tr("Results"));
