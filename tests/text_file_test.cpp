@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,8 +28,10 @@ protected:
         folder = pattern;
     }
     void TearDown() override {
-        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(folder);
+        ::umount((folder / "small").c_str());  // a test's tmpfs, even when it failed part way
+        std::error_code ignored;
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(folder, ignored);
     }
     static std::string Contents(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
@@ -110,6 +115,23 @@ TEST_F(TextFileTest, AFailureLeavesTheEarlierFileAsItWas) {
     EXPECT_EQ(Error((folder / "missing" / "x.txt").string(), "x"),
               "Could not save " + (folder / "missing" / "x.txt").string() + ": No such file or directory.");
     EXPECT_EQ(Names(), std::vector<std::string>{"locked"});
+}
+
+// A full file system: the write fails with its reason, the earlier file stays whole and
+// no temporary file is left. (A small tmpfs, where this process may mount one.)
+TEST_F(TextFileTest, AFullFileSystemLeavesTheEarlierFile) {
+    const fs::path small = folder / "small";
+    fs::create_directory(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    const fs::path path = small / "digits.txt";
+    Write(path, "earlier\n");
+    EXPECT_EQ(Error(path.string(), std::string(1 << 20, '9')),
+              "Could not save " + path.string() + ": No space left on device.");
+    EXPECT_EQ(Contents(path), "earlier\n");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(small)) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"digits.txt"});
 }
 
 // Progress is told as blocks go; a cancel stops before the rename: the earlier file stays.
