@@ -176,6 +176,7 @@ MemoPrompt* MemoView::addCommandBar(const QString& menuText, const QKeySequence&
     auto* bar = new MemoPrompt(this, caption, false,
                                [onEnter = std::move(onEnter)](const std::string& text, bool) { return onEnter(text); });
     bar->OnClose = [this] { setFocus(Qt::OtherFocusReason); };
+    bar->setAccessibleName(QString(caption).remove(QLatin1Char(':')) + tr(" bar"));  // "Evaluate bar"
     // Its showing and hiding (seen by the filter below) and its growing move the rows'
     // foot. (Not from within its own resize event: the layout would then take that
     // event's older size after the new one.)
