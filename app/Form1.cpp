@@ -148,7 +148,7 @@ void TForm1::ShowCaret() {
     const TextPlace top = Memo1->ViewBegin(), bottom = Memo1->ViewEnd();
     const std::string& shown = (*Memo1->Lines)[static_cast<int>(top.line)];
     StatusPanel1->SetViewText(
-        caretStatus_.ViewText(shown, top.column, bottom.line == top.line ? bottom.column : shown.size()));
+        viewStatus_.ViewText(shown, top.column, bottom.line == top.line ? bottom.column : shown.size()));
 }
 
 void TForm1::RunCommand(CommandPlan plan, bool clearsMemo) {

@@ -66,6 +66,7 @@ private:
     bool ConfirmLongJob(const CommandPlan& plan) const;
     void ShowCaret();
     CaretStatus caretStatus_;
+    CaretStatus viewStatus_;  // its own: the top line in view is often not the caret's, and each keeps its line's point
     // Hourglass and buttons off while busy; afterwards the focus goes back to
     // the control that had it when the command started.
     void SetBusy(bool busy);
