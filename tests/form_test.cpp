@@ -1261,6 +1261,16 @@ TEST_F(Form1Test, ScreenReadersReadTheWindow) {
     EXPECT_EQ(text->textAtOffset(7, QAccessible::LineBoundary, &start, &end).toStdString(), "1.41");
     EXPECT_EQ(text->textAtOffset(2, QAccessible::LineBoundary, &start, &end).toStdString(), "Memo1\n");
     EXPECT_EQ(text->textAtOffset(8, QAccessible::CharBoundary, &start, &end).toStdString(), "4");
+    EXPECT_EQ(text->textAfterOffset(2, QAccessible::LineBoundary, &start, &end).toStdString(), "1.41");
+    EXPECT_EQ(text->textBeforeOffset(7, QAccessible::LineBoundary, &start, &end).toStdString(), "Memo1\n");
+    EXPECT_EQ(text->textBeforeOffset(2, QAccessible::LineBoundary, &start, &end).toStdString(), "");
+    // A line of many rows is read a row at a time.
+    const int columns = memo->columns();
+    form->Memo1->Lines->Add(std::string(static_cast<std::size_t>(3 * columns + 5), '5'));
+    const int secondRow = 11 + columns;  // after "Memo1\n1.41\n" and the first row
+    EXPECT_EQ(text->textAtOffset(secondRow + 3, QAccessible::LineBoundary, &start, &end).size(), columns);
+    EXPECT_EQ(start, secondRow);
+    EXPECT_EQ(text->textAtOffset(text->characterCount(), QAccessible::LineBoundary, &start, &end).size(), 5);
     // A character's rectangle and the offset at a point agree.
     const QRect cell = text->characterRect(7);
     EXPECT_EQ(text->offsetAtPoint(cell.center() - QPoint(cell.width() / 4, 0)), 7);
