@@ -52,6 +52,20 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
     VerifyResults = new TMenuOption(this, "VerifyResults", Memo1, "Verify results");
     EvaluateBar = new TCommandBar(this, "EvaluateBar", Memo1, "&Evaluate…", "Ctrl+E", "Evaluate:");
     EvaluateBar->OnEnter = [this](TObject* s) { EvaluateBarEnter(s); };
+    Memo1->OnSave = [this](TSaveJob job) { MemoSave(std::move(job)); };
+
+    // Each label names its edit for screen readers; each control says what it does.
+    Label1->SetFocusControl(Edit1);
+    Label2->SetFocusControl(Edit2);
+    Edit1->SetHint("Decimal places of the square root, or n for the factorial");
+    Edit2->SetHint("The whole number whose square root sqrt takes");
+    Button1->SetHint("Square root of 數值: to 位數: decimal places, truncated; replaces the memo's lines "
+                     "(Space or Enter when focused; Ctrl+Z gives them back)");
+    Button3->SetHint("n! for the n in 位數:, added as one more line (Space or Enter when focused)");
+    Button2->SetHint("Empties the memo (Space or Enter when focused; Ctrl+Z gives the lines back)");
+    Memo1->SetHint("The results, one line each. Ctrl+F finds, Ctrl+G goes to a place, Ctrl+E evaluates, "
+                   "Ctrl+S saves, Ctrl+C copies, Ctrl+Z undoes a clearing; Shift+F10 or the Menu key for more");
+    ProgressPanel1->SetHints("The running command's progress", "Stops the running command (Esc)");
 }
 
 namespace {
@@ -68,7 +82,8 @@ void RefuseHugePlaces(const std::string& text, double (*digits)(double places), 
                       Grouped(2147483647) + ".");
 }
 
-double SqrtDigits(double places) { return places + 2; }
+// "1." and the places: the digits the status will count on that line.
+double SqrtDigits(double places) { return LineDigits(places + 2, true); }
 double SqrtBytes(double places) { return 2.6 * places; }
 double FactorialDigits(double n) { return std::floor(std::lgamma(n + 1) / std::log(10.0)) + 1; }
 double FactorialBytes(double n) { return 2.5 * FactorialDigits(n); }
@@ -122,12 +137,18 @@ void TForm1::ShowCaret() {
     if (count == 0) {
         StatusPanel1->SetLineText("The memo is empty");
         StatusPanel1->SetPlaceText("");
+        StatusPanel1->SetViewText("");
         return;
     }
     const int index = Memo1->CaretLine();
     const std::string& line = (*Memo1->Lines)[index];
     StatusPanel1->SetLineText(caretStatus_.LineText(index, count, line));
     StatusPanel1->SetPlaceText(caretStatus_.PlaceText(line, Memo1->CaretColumn()));
+    // The part of the top line in view, up to the view's end or the line's.
+    const TextPlace top = Memo1->ViewBegin(), bottom = Memo1->ViewEnd();
+    const std::string& shown = (*Memo1->Lines)[static_cast<int>(top.line)];
+    StatusPanel1->SetViewText(
+        viewStatus_.ViewText(shown, top.column, bottom.line == top.line ? bottom.column : shown.size()));
 }
 
 void TForm1::RunCommand(CommandPlan plan, bool clearsMemo) {
@@ -137,11 +158,13 @@ void TForm1::RunCommand(CommandPlan plan, bool clearsMemo) {
         plan.check = [override = CheckOverride, plan](const ResultLine& line, ComputeContext& c) {
             return override(plan, line.Text(c), c);
         };
-    std::optional<std::vector<std::string>> previous;
-    if (clearsMemo) previous = Memo1->Lines->Take();  // the memo clears
+    std::optional<MemoContents> previous;
+    if (clearsMemo) previous = Memo1->TakeContents();  // the memo clears
     auto context = std::make_shared<ComputeContext>(CommandOptions());
-    auto restore = [this, previous = std::make_shared<decltype(previous)>(std::move(previous))] {
-        if (*previous) Memo1->Lines->Assign(std::move(**previous));
+    auto kept = std::make_shared<decltype(previous)>(std::move(previous));
+    // A command that does not end with its line gives back the lines, the caret and the view as they were.
+    auto restore = [this, kept] {
+        if (*kept) Memo1->Restore(std::move(**kept));
     };
     auto ended = [this, name = plan.name](const std::string& how, const std::string& after = "") {
         StatusPanel1->SetLastCommandText("Last command: " + name + how + DurationText(Task.Elapsed()) + after);
@@ -151,7 +174,8 @@ void TForm1::RunCommand(CommandPlan plan, bool clearsMemo) {
             [context, plan] { return RunPlan(plan, *context).line.Text(*context); },
             {[context] { return context->Fraction(); }, [context] { context->Cancel(); },
              [context] { return context->SecondsLeft(); }},
-            [this, ended, verified = static_cast<bool>(plan.check)](std::string line) {
+            [this, ended, kept, verified = static_cast<bool>(plan.check)](std::string line) {
+                if (*kept && !(*kept)->lines.empty()) Memo1->SetUndo(std::move(**kept));  // Ctrl+Z gives them back
                 Memo1->Lines->Add(std::move(line));
                 SetBusy(false);
                 ended(", ", verified ? ", result verified" : "");
@@ -185,9 +209,13 @@ void TForm1::SetBusy(bool busy) {
     // Disabled buttons lose the focus; when the command ends it goes back where
     // it was, unless the user has put it somewhere else meanwhile.
     if (busy) focusBeforeCommand_ = ActiveControl();
+    // A button about to go off hands the focus to the memo, not to the next edit,
+    // where the next key typed would replace its text.
+    if (busy && (Button1->Focused() || Button2->Focused() || Button3->Focused())) Memo1->SetFocus();
     Screen->SetCursor(busy ? crHourGlass : crDefault);
     for (TButton* button : {Button1, Button2, Button3}) button->SetEnabled(!busy);
     EvaluateBar->SetBusy(busy);
+    Memo1->SetBusy(busy);
     if (busy) {
         focusWhileBusy_ = ActiveControl();
     } else {
@@ -196,4 +224,36 @@ void TForm1::SetBusy(bool busy) {
         if (focusBeforeCommand_ && ActiveControl() == focusWhileBusy_) focusBeforeCommand_->SetFocus();
         focusBeforeCommand_ = focusWhileBusy_ = nullptr;
     }
+}
+
+// Save As…: the file is written on the worker, with a command's progress and Cancel; a
+// cancel or a failure leaves an earlier file as it was. The lines cannot change meanwhile:
+// the commands wait until it ends.
+void TForm1::MemoSave(TSaveJob job) {
+    if (Task.Busy()) return;
+    const std::string path = job.path;
+    auto said = [this](const std::string& how, const std::string& after = "") {
+        StatusPanel1->SetLastCommandText("Last command: save, " + how + DurationText(Task.Elapsed()) + after);
+    };
+    TTaskWork save = SaveWork(std::move(job), [this] { return Task.Elapsed(); });
+    Task.Start(
+        std::move(save.work), std::move(save.control),
+        [this, said, path](std::string) {
+            SetBusy(false);
+            said("", "; saved to " + path);
+        },
+        [this, said](std::exception_ptr error) {
+            SetBusy(false);
+            said("failed after ");
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                Application->ShowException(e);
+            }
+        },
+        [this, said, path] {
+            SetBusy(false);
+            said("cancelled after ", "; " + path + " is as it was");
+        });
+    SetBusy(true);
 }

@@ -47,6 +47,8 @@ public:
     // "Evaluate…" (Ctrl+E): an expression typed in a bar along the memo's foot; Enter adds its value.
     TCommandBar* EvaluateBar = nullptr;
     void EvaluateBarEnter(TObject* Sender);
+    // Save As… from the memo: written on the worker with the progress and Cancel of a command.
+    void MemoSave(TSaveJob job);
 
     // A command estimated to take longer than this many seconds asks first.
     double LongJobSeconds = kLongJobSeconds;
@@ -64,6 +66,7 @@ private:
     bool ConfirmLongJob(const CommandPlan& plan) const;
     void ShowCaret();
     CaretStatus caretStatus_;
+    CaretStatus viewStatus_;  // its own: the top line in view is often not the caret's, and each keeps its line's point
     // Hourglass and buttons off while busy; afterwards the focus goes back to
     // the control that had it when the command started.
     void SetBusy(bool busy);

@@ -38,19 +38,22 @@ Limbs RandomLimbs(std::size_t n, std::mt19937_64& random) {
     return a;
 }
 
-// The least time of `repeats` runs of each, interleaved.
+// The least time of `repeats` runs of each, interleaved. The job starts cold, as a
+// command does (its scratch given back before each run); the product runs warm, as
+// in multiply_bench, its scratch kept from the run before.
 void Compare(const char* name, const std::function<std::size_t(ComputeContext&)>& job, int repeats) {
     ComputeContext context(CommandOptions());
     std::size_t limbs = job(context);  // also warms the tables
     context.ReleaseScratch();
     std::mt19937_64 random(1);
     const Limbs a = RandomLimbs(limbs, random), b = RandomLimbs(limbs, random);
+    ComputeContext productContext(CommandOptions());
+    Multiply(a, b, productContext);
     double jobSeconds = 1e300, productSeconds = 1e300;
     for (int i = 0; i < repeats; ++i) {
         jobSeconds = std::min(jobSeconds, Seconds([&] { job(context); }));
         context.ReleaseScratch();
-        productSeconds = std::min(productSeconds, Seconds([&] { Multiply(a, b, context); }));
-        context.ReleaseScratch();
+        productSeconds = std::min(productSeconds, Seconds([&] { Multiply(a, b, productContext); }));
     }
     std::printf("| %s | %zu | %.3f s | %.3f s | %.2f |\n", name, limbs, jobSeconds, productSeconds,
                 jobSeconds / productSeconds);

@@ -14,6 +14,7 @@
 #include "Integer.h"
 #include "Multiply.h"
 #include "Powers.h"
+#include "StatusText.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ CommandPlan SqrtPlan(int places, int value, Method method, bool verify) {
     CommandPlan plan;
     plan.name = "sqrt";
     plan.method = method;
-    plan.digits = SqrtLineLength(places, value);
+    const auto root = static_cast<long long>(std::llround(std::sqrt(std::max(0.0, static_cast<double>(value)))));
+    plan.digits = LineDigits(SqrtLineLength(places, value), root * root != value);  // a perfect square has no point
     plan.peakBytes = SqrtMemory(places, value, method);
     plan.seconds = EstimatedSqrtSeconds(places, value, method);
     plan.classicalSeconds = method == Method::Classical ? ClassicalSqrtSeconds(places, value) : 0;
@@ -92,7 +94,7 @@ CommandPlan RootPlan(int places, std::uint64_t k, const std::string& valueText, 
 
     CommandPlan plan;
     plan.name = k == 2 ? "sqrt" : "root";
-    plan.digits = std::floor(value.resultDigits / static_cast<double>(k)) + 2 + static_cast<double>(decimals);
+    plan.digits = LineDigits(std::floor(value.resultDigits / static_cast<double>(k)) + 2 + static_cast<double>(decimals), true);
     const double valueBytes = 4 * Limbs(value.resultDigits), scaledBytes = 4 * Limbs(scaled);
     plan.peakBytes = std::max(value.peakBytes, valueBytes + scaledBytes +
                                                    engine::RootPeakBytes(LimbCount(scaled), k));

@@ -69,7 +69,8 @@ std::size_t CaretStatus::PointOf(const std::string& line) {
 }
 
 std::string CaretStatus::LineText(int index, int count, const std::string& line) {
-    const std::size_t digits = line.size() - (PointOf(line) == std::string::npos ? 0 : 1);
+    const auto digits =
+        static_cast<std::size_t>(LineDigits(static_cast<double>(line.size()), PointOf(line) != std::string::npos));
     const bool number = IsNumber(line);
     return "Line " + Grouped(static_cast<unsigned>(index + 1)) + " of " +
            Grouped(static_cast<unsigned>(count)) + ": " + Grouped(digits) +
@@ -89,4 +90,17 @@ std::string CaretStatus::PlaceText(const std::string& line, std::size_t column) 
     if (point + 1 == line.size()) return "Caret after the point";
     if (column == line.size()) return "Caret after place " + Grouped(line.size() - point - 1);
     return "Caret before place " + Grouped(column - point);
+}
+
+std::string CaretStatus::ViewText(const std::string& line, std::size_t begin, std::size_t end) {
+    end = std::min(end, line.size());
+    if (begin >= end || (begin == 0 && end == line.size())) return "";
+    const std::size_t point = PointOf(line);
+    if (point == std::string::npos) {
+        const std::string unit = IsNumber(line) ? "digits " : "characters ";
+        return "Showing " + unit + Grouped(begin + 1) + "\u2013" + Grouped(end);
+    }
+    if (end <= point + 1) return "Showing the integer part";
+    const std::size_t first = begin <= point ? 1 : begin - point;
+    return "Showing places " + Grouped(first) + "\u2013" + Grouped(end - point - 1);
 }

@@ -17,6 +17,10 @@ std::string LongJobQuestion(double seconds, double bytes);
 // A running command: "12 s so far, about 48 s left"; "estimating" while secondsLeft is negative.
 std::string RunningText(double elapsed, double secondsLeft);
 
+// The digits a line of `length` characters holds: its point is not one. The status
+// counts a line's digits so, and a refusal the digits of the line it would be.
+inline double LineDigits(double length, bool hasPoint) { return hasPoint ? length - 1 : length; }
+
 // The caret's line and place. The point of a line is looked for once, so a
 // caret moving through a line of a billion digits costs no scan per move.
 class CaretStatus {
@@ -28,6 +32,10 @@ public:
     // on a line without a point, "Caret before digit 12" and "Caret after digit 20"
     // ("character" on a line that is no number).
     std::string PlaceText(const std::string& line, std::size_t column);
+    // The part of the line in view, from column `begin` to before `end`: "Showing places
+    // 49,998,701–50,001,300" ("digits", "characters" as PlaceText counts); "" when the
+    // whole line is in view.
+    std::string ViewText(const std::string& line, std::size_t begin, std::size_t end);
 
 private:
     // Offset of the line's point, or npos.

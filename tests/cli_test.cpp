@@ -270,7 +270,7 @@ TEST(Cli, ResultsTooLargeOrTooSlowAreRefused) {
              {{"factorial", "2147483647"}, "The result would be 19,107,526,"},
              {{"factorial", "2147483647", "--method", "classical"}, "The result would be 19,107,526,"},
              {{"sqrt", "2", "--places", "1000000", "--method", "classical"},
-              "The classical method would take about 3 hours for this result of 1,000,002 digits; the fast "
+              "The classical method would take about 3 hours for this result of 1,000,001 digits; the fast "
               "method gives the same line in far less time."},
          }) {
         const Result r = RunCli(c.args);
@@ -298,7 +298,7 @@ TEST(Cli, LimitsThroughPrlimit) {
               {"sqrt", "2", "--places", "2147483647"},
               2,
               "",
-              "The result would be 2,147,483,649 digits"},
+              "The result would be 2,147,483,648 digits"},
              // the refusal names the limit that applies
              {"prlimit --data=1073741824 --", {"sqrt", "2", "--places", "2147483647"}, 2, "", "GB more (ulimit -d)."},
              {as2GiB, {"factorial", "2147483647"}, 2, "", " GB more (ulimit -v)."},
@@ -365,7 +365,7 @@ TEST(Cli, LimitOfACgroup) {
     const Result accepted = RunCli({"sqrt", "2", "--places", "1000"}, enter);
     std::filesystem::remove(child, error);
     EXPECT_EQ(refused.status, 2) << refused.err;
-    EXPECT_NE(refused.err.find("The result would be 100,000,002 digits long"), std::string::npos)
+    EXPECT_NE(refused.err.find("The result would be 100,000,001 digits long"), std::string::npos)
         << refused.err;
     EXPECT_EQ(accepted.status, 0) << accepted.err;
     EXPECT_EQ(accepted.out.size(), 1003u);

@@ -8,7 +8,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QAccessible>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QToolButton>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -32,6 +39,7 @@
 #include <utility>
 #include <vector>
 
+#include "Convert.h"
 #include "Dialogs.h"
 #include "MemoPrompt.h"
 #include "MemoView.h"
@@ -317,7 +325,8 @@ TEST_F(Form1Test, PlacesBeyond32BitsAreRefusedWithTheResultsSize) {
     EXPECT_FALSE(form->Task.Busy());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].first, TMessageKind::Error);
-    EXPECT_EQ(messages[0].second.rfind("The result would be 100,000,000,001 digits long", 0), 0u)
+    // "1." and the places: as many digits as the status would count on that line.
+    EXPECT_EQ(messages[0].second.rfind("The result would be 100,000,000,000 digits long", 0), 0u)
         << messages[0].second;
     EXPECT_EQ(Lines(), (std::vector<std::string>{"Memo1", kSqrt2}));
     EXPECT_TRUE(ButtonsEnabled());
@@ -503,14 +512,18 @@ TEST_F(Form1Test, TheFocusGoesBackToTheButtonWhenTheCommandEnds) {
         WaitIdle();
         EXPECT_EQ(Focused(), button->Name());
     }
-    // Focus the user moves while the command runs stays where they put it.
+    // While the command runs the focus is on the memo, so a key typed replaces no
+    // edit's text; focus the user moves meanwhile stays where they put it.
     Type(form->Edit1, "60000000");
     form->Button1->SetFocus();
     QTest::keyClick(form->Button1->Widget(), Qt::Key_Space);
-    form->Memo1->SetFocus();
+    EXPECT_EQ(Focused(), "Memo1");
+    QTest::keyClicks(QApplication::focusWidget(), "7");
+    EXPECT_EQ(form->Edit1->Text(), "60000000");
+    form->Edit2->SetFocus();
     QTest::keyClick(form->Widget(), Qt::Key_Escape);
     WaitIdle();
-    EXPECT_EQ(Focused(), "Memo1");
+    EXPECT_EQ(Focused(), "Edit2");
 
     // A mouse click focuses the button; Space or Enter after the command runs it again.
     Type(form->Edit1, "5");
@@ -858,7 +871,12 @@ TEST_F(Form1Test, SaveWritesTheLinesAndAFailureKeepsTheEarlierFile) {
     bool typedInNameField = false;
     AnswerSaveDialog(path, &typedInNameField);
     QTest::keyClick(memo, Qt::Key_S, Qt::ControlModifier);
+    WaitIdle();
     EXPECT_TRUE(typedInNameField);
+    EXPECT_EQ(form->StatusPanel1->LastCommandText().rfind("Last command: save, ", 0), 0u);
+    const std::string where = "; saved to " + path.toStdString();
+    EXPECT_EQ(form->StatusPanel1->LastCommandText().substr(form->StatusPanel1->LastCommandText().size() - where.size()),
+              where);
     const std::string saved = "Memo1\n" + std::string(100'000, '3') + "\n";
     EXPECT_EQ(Contents(path), saved);
     EXPECT_TRUE(messages.empty());
@@ -876,6 +894,7 @@ TEST_F(Form1Test, SaveWritesTheLinesAndAFailureKeepsTheEarlierFile) {
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     AnswerSaveDialog(path, &typedInNameField);
     QTest::keyClick(memo, Qt::Key_S, Qt::ControlModifier);
+    WaitIdle();
     setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, previousHandler);
     ASSERT_EQ(messages.size(), 1u);
@@ -947,7 +966,7 @@ TEST_F(Form1Test, APerfectSquareIsNotRefusedForItsPlaces) {
     const std::vector<std::string> lines = Lines();
     ASSERT_EQ(setrlimit(RLIMIT_AS, &before), 0);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].second.find("The result would be 2,147,483,649 digits long"), std::string::npos)
+    EXPECT_NE(messages[0].second.find("The result would be 2,147,483,648 digits long"), std::string::npos)
         << messages[0].second;
     EXPECT_EQ(lines, std::vector<std::string>{"4"});
 }
@@ -968,3 +987,346 @@ TEST_F(Form1Test, TheConversionMessageQuotesTheTextSafely) {
 }
 
 }  // namespace
+
+namespace {
+
+// The drawn centre of the character at `index` of the memo's last line, found from the
+// pixels of the memo drawn with that character and with another in its place.
+QPointF DrawnCentre(TMemo* memo, std::size_t index) {
+    MemoView* view = memo->View();
+    const MemoContents before = memo->TakeContents();
+    auto draw = [&](char c) {
+        MemoContents changed = before;
+        changed.lines.back()[index] = c;
+        memo->Restore(std::move(changed));
+        return view->viewport()->grab().toImage();
+    };
+    const QImage a = draw(before.lines.back()[index] == '1' ? '8' : '1'), b = draw(before.lines.back()[index]);
+    memo->Restore(before);
+    int left = a.width(), right = -1, top = a.height(), bottom = -1;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    const qreal ratio = a.devicePixelRatio();
+    return {(left + right + 1) / 2.0 / ratio, (top + bottom + 1) / 2.0 / ratio};
+}
+
+}  // namespace
+
+// √2 to 100 places: a click just left of a digit's drawn centre puts the caret before
+// that place, and the status names it; Shift+End then selects to the row's end only.
+TEST_F(Form1Test, AClickOnADigitIsDrawnThere) {
+    Run(form->Button1);
+    MemoView* memo = form->Memo1->View();
+    memo->setFocus();
+    for (const int place : {1, 50, 85, 90, 100}) {
+        SCOPED_TRACE(place);
+        const std::size_t index = static_cast<std::size_t>(place) + 1;  // "1." first
+        const QPointF centre = DrawnCentre(form->Memo1, index);
+        QTest::mouseClick(memo->viewport(), Qt::LeftButton, {},
+                          QPointF(centre.x() - memo->advance() / 4, centre.y()).toPoint());
+        EXPECT_EQ(form->StatusPanel1->PlaceText(), "Caret before place " + std::to_string(place));
+    }
+    QTest::keyClick(memo, Qt::Key_End, Qt::ShiftModifier);
+    const std::size_t columns = static_cast<std::size_t>(memo->columns());
+    const std::size_t rowEnd = std::min(kSqrt2.size(), (101 / columns + 1) * columns);
+    EXPECT_EQ(memo->selectedText(), kSqrt2.substr(101, rowEnd - 101));
+}
+
+// Save As onto a link writes the file it names; onto a device, straight into it with its
+// error told; into a folder it may not write in, an error and no file. The status says
+// where a save went.
+TEST_F(Form1Test, SaveWritesThroughLinksAndIntoDevices) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString target = folder.filePath("target.txt"), link = folder.filePath("link.txt");
+    std::ofstream(target.toStdString()) << "old\n";
+    ASSERT_TRUE(QFile::link("target.txt", link));
+    MemoView* memo = form->Memo1->View();
+    struct Case {
+        QString path;
+        std::string error;  // "" when it saves
+    };
+    const std::string locked = "/sys/digits.txt";  // no one may make a file there, root neither
+    for (const Case& c : std::vector<Case>{{link, ""},
+                                           {"/dev/null", ""},
+                                           {"/dev/full", "Could not save /dev/full: No space left on device."},
+                                           {QString::fromStdString(locked),
+                                            "Could not save " + locked + ": Permission denied."}}) {
+        SCOPED_TRACE(c.path.toStdString());
+        messages.clear();
+        form->MemoSave(memo->saveJob(c.path.toStdString(), false));
+        WaitIdle();
+        if (c.error.empty()) {
+            EXPECT_TRUE(messages.empty());
+            const std::string last = form->StatusPanel1->LastCommandText();
+            EXPECT_NE(last.find("; saved to " + c.path.toStdString()), std::string::npos) << last;
+        } else {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].second, c.error);
+        }
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(Contents(target), "Memo1\n");
+    EXPECT_TRUE(QFileInfo("/dev/null").exists() && !QFileInfo("/dev/null").isFile());
+}
+
+// A save runs on the worker with the command's progress and Cancel; a cancel leaves the
+// earlier file as it was and no temporary file beside it.
+TEST_F(Form1Test, ACancelledSaveLeavesTheEarlierFile) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("digits.txt");
+    std::ofstream(path.toStdString()) << "earlier\n";
+    form->Memo1->Lines->Add(std::string(128 << 20, '7'));
+    MemoView* memo = form->Memo1->View();
+    form->MemoSave(memo->saveJob(path.toStdString(), false));
+    ASSERT_TRUE(form->Task.Busy());
+    EXPECT_FALSE(ButtonsEnabled());
+    QTest::keyClick(form->Widget(), Qt::Key_Escape);
+    WaitIdle();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(Contents(path) == "earlier\n");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"digits.txt"});
+    EXPECT_EQ(form->StatusPanel1->LastCommandText().rfind("Last command: save, cancelled after ", 0), 0u)
+        << form->StatusPanel1->LastCommandText();
+    EXPECT_TRUE(ButtonsEnabled());
+    form->Memo1->Lines->Clear();
+}
+
+// A cancelled square root gives back the lines with the caret, the selection and the
+// view where they were, not shown from their top.
+TEST_F(Form1Test, ACancelGivesBackTheViewAsItWas) {
+    for (int i = 0; i < 40; ++i) form->Memo1->Lines->Add(std::string(500, static_cast<char>('0' + i % 10)));
+    MemoView* memo = form->Memo1->View();
+    memo->setCaret({20, 250});
+    memo->setCaret({21, 10}, true);
+    const std::int64_t top = memo->firstVisibleRow();
+    ASSERT_GT(top, 0);
+    Type(form->Edit1, "60000000");
+    Click(form->Button1);
+    ASSERT_TRUE(form->Task.Busy());
+    EXPECT_EQ(form->Memo1->Lines->Count(), 0);
+    QTest::keyClick(form->Widget(), Qt::Key_Escape);
+    WaitIdle();
+    EXPECT_EQ(form->Memo1->Lines->Count(), 41);
+    EXPECT_EQ(memo->firstVisibleRow(), top);
+    EXPECT_EQ(memo->anchor(), (MemoView::Position{20, 250}));
+    EXPECT_EQ(memo->caret(), (MemoView::Position{21, 10}));
+}
+
+// Ctrl+Z, or Undo in the menu, gives back what Clear Memo or a square root cleared;
+// again, it gives back what the undo replaced.
+TEST_F(Form1Test, UndoGivesBackWhatTheLastClearingTook) {
+    Run(form->Button3);
+    const std::vector<std::string> before = Lines();
+    MemoView* memo = form->Memo1->View();
+    Click(form->Button2);
+    EXPECT_TRUE(Lines().empty());
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Lines(), before);
+    QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);  // an empty memo is nothing to give back
+    EXPECT_EQ(Lines(), before);
+    // Lines added after a clearing are what an undo replaces: the next undo gives them back.
+    Click(form->Button2);
+    Type(form->Edit1, "5");
+    Run(form->Button3);
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Lines(), before);
+    QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Lines(), std::vector<std::string>{"120"});
+    QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+    Type(form->Edit1, "100");
+    Click(form->Button2);
+    Click(form->Button2);  // clearing an empty memo keeps what the last clearing took
+    Run(form->Button1);
+    EXPECT_EQ(Lines(), std::vector<std::string>{kSqrt2});
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Lines(), before);
+}
+
+namespace {
+
+// The memo's context menu, opened by `open`: its items' texts with their shortcuts.
+std::vector<std::string> MenuItems(const std::function<void()>& open) {
+    std::vector<std::string> items;
+    QTimer::singleShot(0, [&items] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                items.push_back(action->text().toStdString() +
+                                (action->shortcut().isEmpty() ? "" : " " + action->shortcut().toString().toStdString()));
+        menu->close();
+    });
+    open();
+    return items;
+}
+
+}  // namespace
+
+// The context menu names every tool with its keys; Shift+F10 opens it as the Menu key does.
+TEST_F(Form1Test, TheContextMenuListsTheToolsWithTheirKeys) {
+    MemoView* memo = form->Memo1->View();
+    memo->setFocus();
+    const std::vector<std::string> expected = {
+        "&Undo Ctrl+Z", "&Copy Ctrl+C", "Select &All Ctrl+A", "&Find… Ctrl+F", "&Go to Place… Ctrl+G",
+        "&Evaluate… Ctrl+E", "&Save As… Ctrl+S", "Save Se&lection As… Ctrl+Shift+S", "Verify results"};
+    EXPECT_EQ(MenuItems([memo] {
+                  QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), memo->mapToGlobal(QPoint(5, 5)));
+                  QApplication::sendEvent(memo, &event);
+              }),
+              expected);
+    EXPECT_EQ(MenuItems([memo] { QTest::keyClick(memo, Qt::Key_F10, Qt::ShiftModifier); }), expected);
+}
+
+// Every control says what it does and its keys.
+TEST_F(Form1Test, EachControlHasATooltip) {
+    for (TControl* control : std::vector<TControl*>{form->Edit1, form->Edit2, form->Button1, form->Button2,
+                                                     form->Button3, form->Memo1}) {
+        SCOPED_TRACE(control->Name());
+        EXPECT_GT(control->Hint().size(), 20u);
+    }
+    EXPECT_NE(form->Memo1->Hint().find("Ctrl+F"), std::string::npos);
+    EXPECT_NE(form->ProgressPanel1->Widget()->findChild<QPushButton*>()->toolTip().indexOf("Esc"), -1);
+}
+
+// A long line: the status tells which of its places are in view, and the scroll bar's
+// thumb stays large enough to take with the mouse.
+TEST_F(Form1Test, TheStatusTellsThePlacesInView) {
+    form->Memo1->Lines->Clear();
+    form->Memo1->Lines->Add("1." + std::string(10'000'000, '4'));
+    MemoView* memo = form->Memo1->View();
+    memo->setFocus();
+    memo->setCaret({0, 5'000'000});
+    const TextPlace begin = memo->viewBegin(), end = memo->viewEnd();
+    EXPECT_LE(begin.column, 5'000'000u);
+    EXPECT_GT(end.column, 5'000'000u);
+    EXPECT_EQ(form->StatusPanel1->ViewText(),
+              "Showing places " + Grouped(begin.column - 1) + "\u2013" + Grouped(end.column - 2));
+    QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(form->StatusPanel1->ViewText().rfind("Showing places 1\u2013", 0), 0u) << form->StatusPanel1->ViewText();
+
+    QScrollBar* bar = memo->verticalScrollBar();
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.pageStep = bar->pageStep();
+    option.sliderPosition = bar->value();
+    option.rect = bar->rect();
+    const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    EXPECT_GE(thumb.height(), 32);
+    // An empty memo shows no places.
+    form->Memo1->Lines->Clear();
+    EXPECT_EQ(form->StatusPanel1->ViewText(), "");
+}
+
+// Screen readers: each edit is named by its label; the memo reads its text, caret and
+// selection through Qt's text interface; the find and go-to bars are in the tree; the
+// hidden progress bar and Cancel are not showing.
+TEST_F(Form1Test, ScreenReadersReadTheWindow) {
+    auto name = [](QWidget* widget) {
+        return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name).toStdString();
+    };
+    EXPECT_EQ(name(form->Edit1->Widget()), "位數:");
+    EXPECT_EQ(name(form->Edit2->Widget()), "數值:");
+
+    form->Memo1->Lines->Add("1.41");
+    MemoView* memo = form->Memo1->View();
+    QAccessibleInterface* memoInterface = QAccessible::queryAccessibleInterface(memo);
+    ASSERT_NE(memoInterface, nullptr);
+    EXPECT_EQ(memoInterface->text(QAccessible::Name).toStdString(), "Results");
+    EXPECT_TRUE(memoInterface->state().readOnly);
+    QAccessibleTextInterface* text = memoInterface->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->characterCount(), 10);
+    EXPECT_EQ(text->text(0, 10).toStdString(), "Memo1\n1.41");
+    EXPECT_EQ(text->text(6, 8).toStdString(), "1.");
+    EXPECT_EQ(text->cursorPosition(), 10);  // after the added line
+    memo->setCaret({0, 2});
+    EXPECT_EQ(text->cursorPosition(), 2);
+    text->setCursorPosition(7);
+    EXPECT_EQ(memo->caret(), (MemoView::Position{1, 1}));
+    text->setSelection(0, 3, 8);
+    EXPECT_EQ(memo->selectedText(), "o1\n1.");
+    int start = 0, end = 0;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(3, 8));
+    EXPECT_EQ(text->textAtOffset(7, QAccessible::LineBoundary, &start, &end).toStdString(), "1.41");
+    EXPECT_EQ(text->textAtOffset(2, QAccessible::LineBoundary, &start, &end).toStdString(), "Memo1\n");
+    EXPECT_EQ(text->textAtOffset(8, QAccessible::CharBoundary, &start, &end).toStdString(), "4");
+    EXPECT_EQ(text->textAfterOffset(2, QAccessible::LineBoundary, &start, &end).toStdString(), "1.41");
+    EXPECT_EQ(text->textBeforeOffset(7, QAccessible::LineBoundary, &start, &end).toStdString(), "Memo1\n");
+    EXPECT_EQ(text->textBeforeOffset(2, QAccessible::LineBoundary, &start, &end).toStdString(), "");
+    // A line of many rows is read a row at a time.
+    const int columns = memo->columns();
+    form->Memo1->Lines->Add(std::string(static_cast<std::size_t>(3 * columns + 5), '5'));
+    const int secondRow = 11 + columns;  // after "Memo1\n1.41\n" and the first row
+    EXPECT_EQ(text->textAtOffset(secondRow + 3, QAccessible::LineBoundary, &start, &end).size(), columns);
+    EXPECT_EQ(start, secondRow);
+    EXPECT_EQ(text->textAtOffset(text->characterCount(), QAccessible::LineBoundary, &start, &end).size(), 5);
+    // A character's rectangle and the offset at a point agree.
+    const QRect cell = text->characterRect(7);
+    EXPECT_EQ(text->offsetAtPoint(cell.center() - QPoint(cell.width() / 4, 0)), 7);
+
+    auto inTree = [memoInterface](QWidget* widget) {
+        for (int i = 0; i < memoInterface->childCount(); ++i)
+            if (memoInterface->child(i)->object() == widget) return true;
+        return false;
+    };
+    EXPECT_TRUE(inTree(memo->findBar()));
+    EXPECT_TRUE(inTree(memo->goToBox()));
+    memo->openFind();
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(memo->findBar())->state().invisible);
+
+    for (QWidget* part : form->ProgressPanel1->Widget()->findChildren<QWidget*>()) {
+        SCOPED_TRACE(part->metaObject()->className());
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(part)->state().invisible);
+    }
+}
+
+// Esc closes the find bar from the memo too, as its close button does; the bar lies along
+// the top, so a match in the rows it would cover is shown below it.
+TEST_F(Form1Test, TheFindBarClosesFromTheMemoAndHidesNoMatch) {
+    form->Memo1->Lines->Clear();
+    for (int i = 0; i < 60; ++i) form->Memo1->Lines->Add(i == 0 ? "x" + std::to_string(i) : std::to_string(i));
+    MemoView* memo = form->Memo1->View();
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_F, Qt::ControlModifier);
+    MemoPrompt* bar = memo->findBar();
+    ASSERT_TRUE(bar->isVisible());
+    QTest::keyClicks(bar->field(), "x0");
+    QTest::keyClick(bar->field(), Qt::Key_Return);
+    EXPECT_EQ(memo->anchor(), (MemoView::Position{0, 0}));
+    EXPECT_TRUE(memo->isVisible(memo->anchor()));
+    const QRect match = memo->cellRect(memo->anchor()).toRect().translated(memo->viewport()->pos());
+    EXPECT_GE(match.top(), bar->geometry().bottom()) << match.top();
+
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_Escape);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), memo);
+    EXPECT_TRUE(memo->isVisible(memo->anchor()));
+
+    memo->openGoTo();
+    ASSERT_TRUE(memo->goToBox()->isVisible());
+    auto* close = memo->goToBox()->findChild<QToolButton*>();
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_FALSE(memo->goToBox()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), memo);
+}
+
+// The window's icon holds every size a desktop asks for.
+TEST_F(Form1Test, TheWindowIconHasEverySize) {
+    QList<int> sizes;
+    for (const QSize& size : form->Widget()->windowIcon().availableSizes()) sizes.append(size.width());
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (QList<int>{16, 22, 24, 32, 48, 64, 128, 256}));
+}

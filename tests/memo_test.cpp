@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QAccessible>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,11 +33,68 @@ protected:
     QPoint PointOf(int row, int column) const {
         // The middle of the row, at the left edge of the character cell.
         const QFontMetrics metrics(view.font());
-        return {2 + column * metrics.horizontalAdvance('0'), row * metrics.height() + metrics.height() / 2};
+        return {static_cast<int>(std::lround(2 + column * view.advance())), row * metrics.height() + metrics.height() / 2};
     }
 
     MemoView view;
 };
+
+// Where the character at `index` of the one line is drawn: its centre, found from the
+// pixels of the view drawn with that character and with another in its place.
+QPointF DrawnCentre(MemoView& view, std::string line, std::size_t index) {
+    auto draw = [&view, &line](char c, std::size_t at) {
+        line[at] = c;
+        view.clear();
+        view.addLine(line);
+        view.verticalScrollBar()->setValue(0);
+        return view.viewport()->grab().toImage();
+    };
+    const char original = line[index];
+    const QImage a = draw('1', index), b = draw('8', index);
+    line[index] = original;
+    view.clear();
+    view.addLine(line);
+    view.verticalScrollBar()->setValue(0);
+    int left = a.width(), right = -1, top = a.height(), bottom = -1;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    const qreal ratio = a.devicePixelRatio();
+    return {(left + right + 1) / 2.0 / ratio, (top + bottom + 1) / 2.0 / ratio};
+}
+
+// A click left of a character's drawn centre puts the caret before it, right of it
+// after it: the mouse, the drawing and the wrapping keep to one grid, in two fonts,
+// at whatever scale the test runs (ctest runs it at 1, 1.25 and 2).
+TEST_F(MemoViewTest, AClickPutsTheCaretOnTheDigitDrawnThere) {
+    for (const auto& [family, pixels] : std::vector<std::pair<QString, int>>{{"Liberation Mono", 11},
+                                                                             {"DejaVu Sans Mono", 13}}) {
+        SCOPED_TRACE(family.toStdString());
+        QFont font(family);
+        font.setPixelSize(pixels);
+        view.setFont(font);
+        const std::size_t columns = static_cast<std::size_t>(view.columns());
+        // The rows fill the width: one more cell would not fit.
+        EXPECT_GT((columns + 1) * view.advance(), view.viewport()->width() - 4.0);
+        std::string line;
+        for (std::size_t i = 0; i < 3 * columns; ++i) line += static_cast<char>('0' + i % 10);
+        for (const std::size_t index : {std::size_t{0}, std::size_t{7}, columns / 2, columns - 1, columns + 3,
+                                        2 * columns + columns * 9 / 10}) {
+            SCOPED_TRACE(index);
+            const QPointF centre = DrawnCentre(view, line, index);
+            const qreal quarter = view.advance() / 4;
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPointF(centre.x() - quarter, centre.y()).toPoint());
+            EXPECT_EQ(view.caret(), (MemoView::Position{0, index}));
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPointF(centre.x() + quarter, centre.y()).toPoint());
+            EXPECT_EQ(view.caret(), (MemoView::Position{0, index + 1}));
+            // The cell the layout gives that character is where it is drawn.
+            EXPECT_NEAR(view.cellRect({0, index}).center().x(), centre.x(), 1.0);
+        }
+    }
+}
 
 TEST_F(MemoViewTest, LongLinesWrapOverRowsAndResizeRewraps) {
     const int columns = view.columns();
@@ -230,6 +288,31 @@ TEST_F(MemoViewTest, MouseDragSelectsAcrossWrappedRows) {
     QTest::mouseMove(view.viewport(), PointOf(1, 5));
     QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, PointOf(1, 5));
     EXPECT_EQ(view.selectedText(), digits.substr(2, static_cast<std::size_t>(columns) + 3));
+}
+
+// Held below the view, the drag scrolls on by itself, without the mouse moving, until
+// the button is let go; above it, back up.
+TEST_F(MemoViewTest, ADragHeldOutsideScrollsByItself) {
+    for (int i = 0; i < 200; ++i) view.addLine(std::to_string(i));
+    view.setCaret({0, 0});
+    QScrollBar* bar = view.verticalScrollBar();
+    ASSERT_EQ(bar->value(), 0);
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, PointOf(1, 1));
+    QTest::mouseMove(view.viewport(), QPoint(20, view.viewport()->height() + 5));
+    const int afterMove = bar->value();
+    QTest::qWait(400);
+    EXPECT_GT(bar->value(), afterMove + 3);
+    EXPECT_TRUE(view.isVisible(view.caret()));
+    EXPECT_EQ(view.anchor(), (MemoView::Position{1, 1}));
+    EXPECT_GT(view.caret().line, static_cast<std::size_t>(afterMove));
+    QTest::mouseMove(view.viewport(), QPoint(20, -5));
+    const int turned = bar->value();
+    QTest::qWait(300);
+    EXPECT_LT(bar->value(), turned);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, QPoint(20, -5));
+    const int released = bar->value();
+    QTest::qWait(200);
+    EXPECT_EQ(bar->value(), released);
 }
 
 TEST_F(MemoViewTest, DoubleClickSelectsTheWholeLine) {

@@ -32,12 +32,12 @@ TEST(Pipeline, RefusesWhatMemoryCannotHoldAndClassicalJobsOverAnHour) {
              {[] { return SqrtPlan(2147483647, 16, Method::Fast, false); }, gigabyte, ""},
              {[] { return SqrtPlan(2147483647, 0, Method::Classical, false); }, gigabyte, ""},
              {[] { return SqrtPlan(2147483647, 2, Method::Fast, false); }, gigabyte,
-              "The result would be 2,147,483,649 digits long and need about 6.4 GB of memory; this "
+              "The result would be 2,147,483,648 digits long and need about 6.4 GB of memory; this "
               "machine has 1.0 GB free."},
              {[] { return FactorialPlan(2147483647, Method::Fast, false); }, gigabyte, "19,107,526,"},
              {[] { return SqrtPlan(100000, 2, Method::Classical, false); }, gigabyte, ""},
              {[] { return SqrtPlan(1000000, 2, Method::Classical, false); }, gigabyte,
-              "The classical method would take about 3 hours for this result of 1,000,002 digits; the fast "
+              "The classical method would take about 3 hours for this result of 1,000,001 digits; the fast "
               "method gives the same line in far less time."},
              {[] { return SqrtPlan(2147483647, 2, Method::Classical, false); }, 1e12 * gigabyte,
               "about 1,344 years"},
@@ -45,7 +45,7 @@ TEST(Pipeline, RefusesWhatMemoryCannotHoldAndClassicalJobsOverAnHour) {
              {[] { return FactorialPlan(1000000, Method::Classical, false); }, gigabyte, "about 103 minutes"},
              // a root's check holds its wrapped square's scratch beside the line
              {[] { return SqrtPlan(10000000, 2, Method::Fast, true); }, 0.2 * gigabyte, ""},
-             {[] { return SqrtPlan(100000000, 2, Method::Fast, true); }, 0.5 * gigabyte, "100,000,002 digits long"},
+             {[] { return SqrtPlan(100000000, 2, Method::Fast, true); }, 0.5 * gigabyte, "100,000,001 digits long"},
              {[] { return SqrtPlan(2147483647, 16, Method::Fast, true); }, 0.01 * gigabyte, ""},
              // expressions: the size is known before any work, whatever the intermediate values
              {[] { return EvalPlan("10^10^10", false); }, 20 * gigabyte,
@@ -59,7 +59,7 @@ TEST(Pipeline, RefusesWhatMemoryCannotHoldAndClassicalJobsOverAnHour) {
               "The result would be more than 10^1,000 digits long, more than any machine's memory"},
              {[] { return EvalPlan("10^10^6 + 1", false); }, gigabyte, ""},
              {[] { return RootPlan(1000000000, 3, "10^100+1", false); }, gigabyte,
-              "The result would be 1,000,000,035 digits long"},
+              "The result would be 1,000,000,034 digits long"},
          }) {
         const std::string message = Refusal(c.plan(), c.available);
         if (c.message.empty())

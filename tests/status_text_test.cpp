@@ -80,4 +80,30 @@ TEST(CaretStatus, FindsAPointPastTheStartAndForgetsItForAnotherLine) {
     EXPECT_EQ(status.LineText(0, 1, std::string(1'234'567, '9')), "Line 1 of 1: 1,234,567 digits");
 }
 
+// The part of a line in view, counted as the caret's place is.
+TEST(CaretStatus, ThePlacesInView) {
+    CaretStatus status;
+    const std::string root = "12." + std::string(100'000'000, '4');
+    const std::string factorial(2000, '9');
+    struct Case {
+        const std::string* line;
+        std::size_t begin, end;
+        std::string text;
+    };
+    const std::string memo = "Memo1 and more";
+    for (const Case& c : std::vector<Case>{
+             {&root, 50'000'002, 50'002'602, "Showing places 50,000,000\u2013"
+                                             "50,002,599"},
+             {&root, 0, 2'600, "Showing places 1\u20132,597"},
+             {&root, 0, 2, "Showing the integer part"},
+             {&root, 2, root.size(), "Showing places 1\u2013100,000,000"},
+             {&factorial, 100, 200, "Showing digits 101\u2013200"},
+             {&factorial, 0, 2000, ""},  // the whole line
+             {&memo, 5, 9, "Showing characters 6\u20139"},
+             {&memo, 0, 99, ""}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(status.ViewText(*c.line, c.begin, c.end), c.text);
+    }
+}
+
 }  // namespace

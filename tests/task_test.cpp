@@ -103,3 +103,52 @@ TEST(BackgroundTask, GoingAwayCancelsAndWaitsForTheWorker) {
 }
 
 }  // namespace
+
+namespace {
+
+// A save as a task: its fraction follows the bytes written; a cancel waits for a write
+// under way (its lines must outlive it), and one still queued behind a cancelled
+// command's worker never starts writing, nor makes the cancel wait for that worker.
+TEST(BackgroundTask, ASaveCancelWaitsForItsWriteAndOnlyForIt) {
+    TBackgroundTask task;
+    Log log;
+    std::atomic<bool> writing{false}, release{false}, wrote{false};
+    TSaveJob job{"x", 100, [&](const TWriteControl& control) {
+                     control.wrote(50);
+                     writing = true;
+                     while (!release) std::this_thread::yield();
+                     if (control.cancelled()) throw EWriteCancelled();
+                     wrote = true;
+                 }};
+    TTaskWork save = SaveWork(job, [] { return 1.0; });
+    task.Start(std::move(save.work), save.control, log.Done(), log.Failed(), log.Stopped());
+    ASSERT_TRUE(WaitFor([&] { return writing.load(); }));
+    EXPECT_DOUBLE_EQ(save.control.fraction(), 0.5);
+    EXPECT_DOUBLE_EQ(save.control.secondsLeft(), 1.0);
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        release = true;
+    });
+    task.Cancel();  // returns once the write has stopped
+    EXPECT_TRUE(release.load());
+    releaser.join();
+    EXPECT_FALSE(wrote.load());
+
+    // Behind a worker that will not stop soon, a save cancelled before it starts.
+    std::atomic<bool> hold{true};
+    task.Start([&] {
+        while (hold) std::this_thread::yield();
+        return std::string();
+    }, {}, log.Done(), log.Failed(), log.Stopped());
+    task.Cancel();
+    std::atomic<bool> touched{false};
+    TTaskWork queued = SaveWork({"y", 10, [&](const TWriteControl&) { touched = true; }}, [] { return 0.0; });
+    task.Start(std::move(queued.work), queued.control, log.Done(), log.Failed(), log.Stopped());
+    task.Cancel();  // would hang here if it waited for the held worker
+    hold = false;
+    ASSERT_TRUE(WaitFor([&] { return !task.WorkerRunning(); }));
+    EXPECT_FALSE(touched.load());
+    EXPECT_EQ(log.events, (std::vector<std::string>{"stopped", "stopped", "stopped"}));
+}
+
+}  // namespace

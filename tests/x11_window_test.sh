@@ -1,18 +1,22 @@
 #!/bin/sh
 # The real longint on an X server (run under xvfb-run): the window carries its
-# icon, a selection in the memo is the PRIMARY selection, and a middle click
+# icon at every size, a selection in the memo is the PRIMARY selection, and a middle click
 # pastes nothing into the memo. Usage: x11_window_test.sh LONGINT X11_PROBE
 set -u
 longint=$1
 probe=$2
 fail() { echo "FAIL: $*"; kill "$app" 2>/dev/null; exit 1; }
 
+# On the X server, whatever platform the tests around it run on (QT_QPA_PLATFORM=offscreen ctest).
+export QT_QPA_PLATFORM=xcb
 "$longint" & app=$!
 window=$(timeout 10 xdotool search --sync --onlyvisible --class longint | head -n 1)
 [ -n "$window" ] || fail "no window of class longint appeared"
 
-icon=$(xprop -id "$window" _NET_WM_ICON | head -n 2)
-echo "$icon" | grep -q 'Icon (32 x 32)' || fail "no 32 x 32 _NET_WM_ICON: $icon"
+icons=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
+for size in 16 32 48 128; do  # Qt hands the window manager the sizes up to 128
+  echo "$icons" | grep -q "Icon ($size x $size)" || fail "no $size x $size _NET_WM_ICON among: $icons"
+done
 
 # Someone else owns PRIMARY; a middle click in the memo must not paste it there.
 "$probe" own-primary PASTED 10 & owner=$!

@@ -91,6 +91,8 @@ bool TControl::Enabled() const { return widget_->isEnabled(); }
 void TControl::SetEnabled(bool enabled) { widget_->setEnabled(enabled); }
 bool TControl::Visible() const { return widget_->isVisible(); }
 void TControl::SetVisible(bool visible) { widget_->setVisible(visible); }
+void TControl::SetHint(const std::string& hint) { widget_->setToolTip(ToQt(hint)); }
+std::string TControl::Hint() const { return widget_->toolTip().toStdString(); }
 void TControl::SetFocus() { widget_->setFocus(Qt::OtherFocusReason); }
 bool TControl::Focused() const { return widget_->hasFocus(); }
 
@@ -107,6 +109,8 @@ TLabel::TLabel(TComponent* owner, std::string name, QWidget* parent)
 void TLabel::SetCaption(const std::string& caption) {
     static_cast<QLabel*>(Widget())->setText(ToQt(caption));
 }
+
+void TLabel::SetFocusControl(TControl* control) { static_cast<QLabel*>(Widget())->setBuddy(control->Widget()); }
 
 TEdit::TEdit(TComponent* owner, std::string name, QWidget* parent)
     : TControl(owner, std::move(name), new QLineEdit(parent)), edit_(static_cast<QLineEdit*>(Widget())) {}
@@ -131,8 +135,6 @@ void TStrings::Add(std::string line) { view_->addLine(std::move(line)); }
 void TStrings::Clear() { view_->clear(); }
 int TStrings::Count() const { return view_->lineCount(); }
 const std::string& TStrings::operator[](int index) const { return view_->line(index); }
-std::vector<std::string> TStrings::Take() { return view_->takeLines(); }
-void TStrings::Assign(std::vector<std::string> lines) { view_->setLines(std::move(lines)); }
 
 TMemo::TMemo(TComponent* owner, std::string name, QWidget* parent)
     : TControl(owner, std::move(name), new MemoView(parent)),
@@ -142,7 +144,24 @@ TMemo::TMemo(TComponent* owner, std::string name, QWidget* parent)
     view_->onCaretMoved = [this] {
         if (OnCaretMoved) OnCaretMoved(this);
     };
+    view_->onSave = [this](TSaveJob job) {
+        Application->Dispatch(
+            [this, &job](TObject*) {
+                if (OnSave)
+                    OnSave(std::move(job));
+                else
+                    job.write({});
+            },
+            this);
+    };
 }
+
+TextPlace TMemo::ViewBegin() const { return view_->viewBegin(); }
+TextPlace TMemo::ViewEnd() const { return view_->viewEnd(); }
+MemoContents TMemo::TakeContents() { return view_->takeContents(); }
+void TMemo::Restore(MemoContents contents) { view_->restoreContents(std::move(contents)); }
+void TMemo::SetUndo(MemoContents contents) { view_->setUndo(std::move(contents)); }
+void TMemo::SetBusy(bool busy) { view_->setBusy(busy); }
 
 int TMemo::CaretLine() const { return static_cast<int>(view_->caret().line); }
 std::size_t TMemo::CaretColumn() const { return view_->caret().column; }
@@ -171,7 +190,17 @@ TProgressPanel::TProgressPanel(TComponent* owner, std::string name, QWidget* par
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), parent->window());
     escape->setContext(Qt::WindowShortcut);
     QObject::connect(escape, &QShortcut::activated, fire);
-    Widget()->hide();
+    SetVisible(false);
+}
+
+void TProgressPanel::SetVisible(bool visible) {
+    for (QWidget* child : Widget()->findChildren<QWidget*>()) child->setVisible(visible);
+    TControl::SetVisible(visible);
+}
+
+void TProgressPanel::SetHints(const std::string& bar, const std::string& cancel) {
+    Widget()->findChild<QProgressBar*>()->setToolTip(ToQt(bar));
+    Widget()->findChild<QPushButton*>()->setToolTip(ToQt(cancel));
 }
 
 void TProgressPanel::SetPosition(double fraction) {

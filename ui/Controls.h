@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "MemoContents.h"
+#include "TextFile.h"
+
 class QWidget;
 class QLineEdit;
 class MemoView;
@@ -59,6 +62,9 @@ public:
     // Gives the control the keyboard focus (when its window next becomes active, if it is not).
     void SetFocus();
     bool Focused() const;
+    // The tooltip: what the control does and its keys.
+    void SetHint(const std::string& hint);
+    std::string Hint() const;
     void SetTabOrder(int order) { tabOrder_ = order; }
     int TabOrder() const { return tabOrder_; }
 
@@ -79,6 +85,8 @@ class TLabel : public TControl {
 public:
     TLabel(TComponent* owner, std::string name, QWidget* parent);
     void SetCaption(const std::string& caption);
+    // The control the label names: its caption is that control's name for screen readers.
+    void SetFocusControl(TControl* control);
 };
 
 class TEdit : public TControl {
@@ -106,9 +114,6 @@ public:
     void Clear();
     int Count() const;
     const std::string& operator[](int index) const;
-    // Removes every line and hands them over; Assign puts such lines back.
-    std::vector<std::string> Take();
-    void Assign(std::vector<std::string> lines);
 
 private:
     MemoView* view_;
@@ -122,8 +127,21 @@ public:
     // The caret's line (0 in an empty memo) and its character offset in that line.
     int CaretLine() const;
     std::size_t CaretColumn() const;
-    // Called after the caret moved or the lines changed.
+    // The first and the last character in view (their line and offset); on an empty memo, 0.
+    TextPlace ViewBegin() const;
+    TextPlace ViewEnd() const;
+    // Removes every line and hands them over with the caret, the selection and the
+    // view's place; Restore puts all back as it was.
+    MemoContents TakeContents();
+    void Restore(MemoContents contents);
+    // What Ctrl+Z, or Undo in the context menu, gives back (the lines it replaces are the next Undo's).
+    void SetUndo(MemoContents contents);
+    // While a command runs: saving and undo wait, Esc is the command's.
+    void SetBusy(bool busy);
+    // Called after the caret moved, the view scrolled or the lines changed.
     TNotifyEvent OnCaretMoved;
+    // Called with a save once its file is chosen, to run it; when unset the save runs at once.
+    std::function<void(TSaveJob job)> OnSave;
 
 private:
     MemoView* view_;
@@ -134,12 +152,16 @@ public:
 };
 
 // A thin progress bar and a Cancel button for a long computation; Esc anywhere
-// in the window cancels as well. Hidden until shown.
+// in the window cancels as well. Hidden until shown, its bar and button with it
+// (so screen readers do not report them as showing).
 class TProgressPanel : public TControl {
 public:
     TProgressPanel(TComponent* owner, std::string name, QWidget* parent);
     // From 0 to 1.
     void SetPosition(double fraction);
     double Position() const;
+    void SetVisible(bool visible);
+    // The tooltips of the bar and of Cancel.
+    void SetHints(const std::string& bar, const std::string& cancel);
     TNotifyEvent OnCancel;
 };

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QIcon>
 #include <QResizeEvent>
 #include <QScreen>
@@ -44,6 +45,18 @@ protected:
         if (resized) resized();
     }
 };
+
+// The program's icon at every size it carries (the program's resources; MAINICON
+// alone where it carries no others), so the desktop picks the one it needs.
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString file = QStringLiteral(":/icons/longint-%1.png").arg(size);
+        if (QFile::exists(file)) icon.addFile(file, QSize(size, size));
+    }
+    if (icon.isNull()) icon.addFile(":/MAINICON");
+    return icon;
+}
 
 int ToInt(const std::string& name, const std::string& text) {
     try {
@@ -154,7 +167,7 @@ TForm::TForm(TComponent* owner) : TControl(owner, {}, new FormWidget) {
     static_cast<FormWidget*>(Widget())->resized = [this] {
         if (OnResize) Application->Dispatch(OnResize, this);
     };
-    Widget()->setWindowIcon(QIcon(":/MAINICON"));
+    Widget()->setWindowIcon(ProgramIcon());
 }
 
 TForm::~TForm() { delete Widget(); }
@@ -275,7 +288,7 @@ void TApplication::Initialize() {
     for (const QString& warning : std::exchange(heldWarnings, {}))
         std::fprintf(stderr, "%s\n", qPrintable(warning));
     QApplication::setApplicationName("LongInt");
-    QApplication::setWindowIcon(QIcon(":/MAINICON"));
+    QApplication::setWindowIcon(ProgramIcon());
 }
 
 void TApplication::Run() {

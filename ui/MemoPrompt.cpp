@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QToolButton>
 
 MemoPrompt::MemoPrompt(QWidget* parent, const QString& caption, bool closeAfterSuccess, Enter onEnter)
     : QFrame(parent),
@@ -17,9 +19,19 @@ MemoPrompt::MemoPrompt(QWidget* parent, const QString& caption, bool closeAfterS
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
     layout->setVerticalSpacing(1);
-    layout->addWidget(new QLabel(caption), 0, 0);
+    auto* label = new QLabel(caption);
+    label->setBuddy(field_);  // the caption names the field for screen readers
+    layout->addWidget(label, 0, 0);
     layout->addWidget(field_, 0, 1);
     layout->addWidget(message_, 1, 1);
+    auto* closeButton = new QToolButton;
+    closeButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    closeButton->setAutoRaise(true);
+    closeButton->setFocusPolicy(Qt::NoFocus);
+    closeButton->setAccessibleName(tr("Close"));
+    closeButton->setToolTip(tr("Close (Esc)"));
+    QObject::connect(closeButton, &QToolButton::clicked, this, [this] { dismiss(); });
+    layout->addWidget(closeButton, 0, 2);
     layout->setColumnStretch(1, 1);
     message_->setWordWrap(true);
     message_->hide();
@@ -51,7 +63,7 @@ void MemoPrompt::setBusy(bool busy) {
     field_->setReadOnly(busy);
 }
 
-void MemoPrompt::close() {
+void MemoPrompt::dismiss() {
     hide();
     if (OnClose) OnClose();
 }
@@ -68,11 +80,11 @@ bool MemoPrompt::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (!enter) {
-        close();
+        dismiss();
         return true;
     }
     const std::string result = onEnter_(field_->text().toStdString(), key->modifiers() & Qt::ShiftModifier);
     showMessage(QString::fromStdString(result));
-    if (result.empty() && closeAfterSuccess_) close();
+    if (result.empty() && closeAfterSuccess_) dismiss();
     return true;
 }

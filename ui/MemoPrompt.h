@@ -9,8 +9,8 @@
 class QLabel;
 class QLineEdit;
 
-// A caption and a text field, with a message under them when there is one,
-// shown over a corner of its parent.
+// A caption and a text field, a close button, with a message under them when there
+// is one, shown along an edge of its parent.
 // Enter (or Shift+Enter) hands the text to OnEnter, which returns a message to
 // show, empty when all went well; Esc closes the prompt. Both keys stay here
 // even where the window has a shortcut of its own for them, except while the
@@ -35,12 +35,13 @@ public:
     // Called when a message shown or hidden has changed the prompt's height.
     std::function<void()> OnResized;
 
+    // Hides the prompt and hands the focus back; the close button and Esc do so.
+    void dismiss();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void close();
-
     QLineEdit* field_;
     QLabel* message_;
     bool closeAfterSuccess_;

@@ -1,9 +1,10 @@
-// A read-only text area for very long lines: fixed-pitch arithmetic wrapping, painting only visible rows.
+// A read-only text area for very long lines: wrapping by arithmetic on one measure of the font, painting only visible rows.
 #pragma once
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QKeySequence>
+#include <QPoint>
 #include <QString>
 
 #include <cstdint>
@@ -12,46 +13,59 @@
 #include <string>
 #include <vector>
 
+#include "MemoContents.h"
+#include "TextFile.h"
+
 class MemoPrompt;
 class QAction;
 class QByteArray;
 
 // Holds lines of text and shows each over as many visual rows as the width
-// needs, cut every columns() characters. Layout is one pass over the line
+// needs, cut every columns() characters. Every character takes one cell of the
+// font's own advance (fractional where the font's is): rows are laid out, drawn
+// and hit by the mouse on that one grid. Layout is one pass over the line
 // lengths, painting touches only the rows in view, so a line of tens of
 // millions of characters costs no more to show than a short one.
-// The text is read-only. It has a caret; the mouse, Shift with the arrows,
-// Home/End, Ctrl+Home/End and Page Up/Down, and Ctrl+A select; a selection is
-// also the X11 PRIMARY selection. Ctrl+C or the context menu copies (lines
-// joined with '\n'); Ctrl+F finds, Ctrl+G goes to a decimal place, Ctrl+S and
-// the context menu save to a file. The window may add command bars: prompts
-// along the view's foot, above which the rows then end, so they hide none.
+// The text is read-only. It has a caret; the mouse (scrolling by itself while a
+// drag is held past the top or bottom), Shift with the arrows, Home/End,
+// Ctrl+Home/End and Page Up/Down, and Ctrl+A select; a selection is also the
+// X11 PRIMARY selection. Ctrl+C or the context menu copies (lines joined with
+// '\n'); Ctrl+F finds, Ctrl+G goes to a decimal place (their bars lie along the
+// top, the rows below them), Ctrl+S and the context menu save to a file, Ctrl+Z
+// gives back what the last clearing took. The window may add command bars:
+// prompts along the view's foot, above which the rows then end, so they hide none.
 class MemoView : public QAbstractScrollArea {
 public:
-    // A place between characters: line index and character offset in it.
-    struct Position {
-        std::size_t line = 0;
-        std::size_t column = 0;
-        auto operator<=>(const Position&) const = default;
-    };
+    using Position = TextPlace;
 
     explicit MemoView(QWidget* parent = nullptr);
+    ~MemoView() override;
 
     int lineCount() const { return static_cast<int>(lines_.size()); }
     const std::string& line(int index) const { return lines_[static_cast<std::size_t>(index)]; }
+    const std::vector<std::string>& lines() const { return lines_; }
     // Adds a line; the caret goes to its end, and the view shows it.
     void addLine(std::string text);
     void clear();
-    // Removes every line and returns them; setLines replaces the lines.
-    std::vector<std::string> takeLines();
-    void setLines(std::vector<std::string> lines);
+    // Removes every line and returns them with the caret, the selection and the
+    // view's place; restoreContents puts all back as it was.
+    MemoContents takeContents();
+    void restoreContents(MemoContents contents);
 
+    // One cell: the advance of the font's characters, in pixels (maybe fractional).
+    qreal advance() const { return advance_; }
     // Characters per visual row at the current width, and visual rows in all.
     int columns() const { return columns_; }
     std::int64_t rowCount() const { return rowStart_.empty() ? 0 : rowStart_.back(); }
     // The first visual row in view, and whether a position's row is in view.
     std::int64_t firstVisibleRow() const;
     bool isVisible(Position position) const;
+    // The first character in view and the place after the last one.
+    Position viewBegin() const;
+    Position viewEnd() const;
+    // The cell after a position, in the viewport's coordinates, and the position nearest a point there.
+    QRectF cellRect(Position position) const;
+    Position positionAt(QPoint point) const;
 
     Position caret() const { return caret_; }
     Position anchor() const { return anchor_; }
@@ -63,6 +77,8 @@ public:
     void selectAll();
     // Puts the selection on the clipboard: a snapshot, made once, handed out when asked for.
     void copy() const;
+    // The text from one place to another, "\n" between lines.
+    std::string textBetween(Position from, Position to) const;
 
     // Selects the next occurrence of text after the caret (or the previous one
     // before the selection), wrapping around the memo. False when there is none.
@@ -71,8 +87,10 @@ public:
     // is the first digit after the point; on a line without a point, the
     // place-th character). Returns what is wrong instead when there is no such place.
     std::optional<std::string> goToPlace(long long place);
-    // Writes the lines, or the selection alone, each ended by '\n', to path,
-    // replacing a file there only once all is written. Throws std::runtime_error.
+    // The job that writes the lines, or the selection alone, each ended by '\n', to path
+    // (WriteTextFile); the lines must not change until it has run.
+    TSaveJob saveJob(const std::string& path, bool selectionOnly) const;
+    // Runs that job at once. Throws std::runtime_error.
     void saveTo(const std::string& path, bool selectionOnly) const;
 
     // Ctrl+F, Ctrl+G and Ctrl+S / the context menu's "Save As…" and "Save Selection As…".
@@ -81,8 +99,21 @@ public:
     void saveAs(bool selectionOnly);
     MemoPrompt* findBar() const { return findBar_; }
     MemoPrompt* goToBox() const { return goToBox_; }
+    // Called with a save's job once its file is chosen, to run it off the window's
+    // thread; when empty, the save runs at once and shows its error.
+    std::function<void(TSaveJob job)> onSave;
 
-    // Called after the caret moved or the lines changed.
+    // What the last clearing took, for Ctrl+Z (and Undo in the context menu) to give back.
+    void setUndo(MemoContents contents);
+    bool canUndo() const { return undo_.has_value(); }
+    // Puts back what the last clearing took; the lines it replaces are the next Undo's.
+    void undo();
+
+    // While the window's command runs: saving and undo wait, and Esc is the command's.
+    void setBusy(bool busy);
+    bool busy() const { return busy_; }
+
+    // Called after the caret moved, the view scrolled or the lines changed.
     std::function<void()> onCaretMoved;
     // A checkable item of the context menu, after its own; the view owns it.
     QAction* addOption(const QString& text);
@@ -96,6 +127,7 @@ public:
     void openCommandBar(MemoPrompt* bar);
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -111,13 +143,13 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // Layout and hit-testing (MemoLayout.cpp).
     void measureFont();
     void relayout();
     void updateScrollRange();
-    void placePrompts();
-    // The open command bar's place, and the room the rows leave it; the caret's row stays in view if it was.
-    void placeCommandBars();
+    qreal cellX(std::size_t cell) const { return kMargin + static_cast<qreal>(cell) * advance_; }
     std::size_t lineOfRow(std::int64_t row) const;
+    std::size_t rowOffset(std::int64_t row) const;
     // The visual row a position shows on; atRowEnd puts a place on a row
     // boundary at the end of the upper row rather than the start of the lower.
     std::int64_t rowOf(Position position, bool atRowEnd = false) const;
@@ -127,25 +159,45 @@ private:
     int visibleRows() const;
     // Scrolls a row into view by as little as needed, or, with centre, to the middle of the view.
     void scrollToRow(std::int64_t row, bool centre = false);
+    void scrollToTop(Position top);
+    // The bars' places and the room the rows leave them: the find bar or go-to box along
+    // the top, the open command bar along the foot; the caret's row stays in view if it was.
+    void placeBars();
+
+    // Caret and selection (MemoCaret.cpp).
     void moveCaret(Position position, bool extend, bool atRowEnd, bool centre = false);
-    // Calls piece(data, size) for the selected text in order, "\n" between lines.
+    // Calls piece(data, size) for the text in [from, to) in order, "\n" between lines.
     template <class F>
-    void forEachSelectedPiece(F piece) const;
+    void forEachPiece(Position from, Position to, F piece) const;
     std::size_t selectionSize() const;
     // Makes the selection the X11 PRIMARY selection, read from the view when asked for.
     void offerPrimarySelection();
     void restartBlink();
+    // While a drag is held outside the rows: scroll a row a tick and extend the selection.
+    void dragTo(QPoint point);
+    void caretChanged();
+
+    // Prompts and menu (MemoView.cpp, MemoFind.cpp).
+    void closePrompts();
+    void showContextMenu(QPoint globalPos);
+
+    static constexpr int kMargin = 2;  // pixels between the frame and the text
 
     std::vector<std::string> lines_;
     std::vector<std::int64_t> rowStart_;  // first visual row of each line, then the total
     int columns_ = 1;
-    int charWidth_ = 1;
+    qreal advance_ = 1;
     int rowHeight_ = 1;
-    int ascent_ = 0;
+    qreal ascent_ = 0;
     Position anchor_, caret_;
     bool caretAtRowEnd_ = false;
     bool caretShown_ = true;
     QBasicTimer blink_;
+    QBasicTimer dragScroll_;
+    QPoint dragPoint_;
+    bool dragging_ = false;
+    bool busy_ = false;
+    std::optional<MemoContents> undo_;
     MemoPrompt* findBar_;
     MemoPrompt* goToBox_;
     std::vector<QAction*> options_;

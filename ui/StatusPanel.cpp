@@ -39,6 +39,7 @@ TStatusPanel::TStatusPanel(TComponent* owner, std::string name, QWidget* parent)
       line_(Row(Widget(), 4, kRowHeight, Qt::AlignLeft)),
       place_(Row(Widget(), 4 + kRowHeight, kRowHeight, Qt::AlignLeft)),
       last_(Row(Widget(), 4 + 2 * kRowHeight, kRowHeight, Qt::AlignLeft)),
+      view_(Row(Widget(), 4 + 3 * kRowHeight, kRowHeight, Qt::AlignLeft)),
       running_(Row(Widget(), kRunningTop, kRunningHeight, Qt::AlignRight)) {
     running_->hide();
 }
@@ -46,6 +47,7 @@ TStatusPanel::TStatusPanel(TComponent* owner, std::string name, QWidget* parent)
 void TStatusPanel::SetLineText(const std::string& text) { line_->setText(QString::fromStdString(text)); }
 void TStatusPanel::SetPlaceText(const std::string& text) { place_->setText(QString::fromStdString(text)); }
 void TStatusPanel::SetLastCommandText(const std::string& text) { last_->setText(QString::fromStdString(text)); }
+void TStatusPanel::SetViewText(const std::string& text) { view_->setText(QString::fromStdString(text)); }
 void TStatusPanel::SetRunningText(const std::string& text) {
     running_->setText(QString::fromStdString(text));
     running_->setVisible(!text.empty());
@@ -54,6 +56,7 @@ void TStatusPanel::SetRunningText(const std::string& text) {
 std::string TStatusPanel::LineText() const { return line_->text().toStdString(); }
 std::string TStatusPanel::PlaceText() const { return place_->text().toStdString(); }
 std::string TStatusPanel::LastCommandText() const { return last_->text().toStdString(); }
+std::string TStatusPanel::ViewText() const { return view_->text().toStdString(); }
 std::string TStatusPanel::RunningText() const {
     return running_->isVisibleTo(Widget()) ? running_->text().toStdString() : "";
 }

@@ -5,7 +5,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
+#include <cstdint>
 #include <utility>
 
 #if defined(__GLIBC__)
@@ -124,4 +126,42 @@ void TBackgroundTask::Finish(int id, std::string result, std::exception_ptr erro
     }
     result = {};
     ReturnFreeMemory();
+}
+
+TTaskWork SaveWork(TSaveJob job, std::function<double()> elapsed) {
+    struct Progress {
+        std::atomic<bool> started{false};
+        std::atomic<bool> cancelled{false};
+        std::atomic<std::uint64_t> written{0};
+        std::promise<void> ended;
+    };
+    auto progress = std::make_shared<Progress>();
+    const std::shared_future<void> ended = progress->ended.get_future().share();
+    const double size = static_cast<double>(std::max<std::uint64_t>(job.size, 1));
+    TTaskWork task;
+    task.work = [progress, write = std::move(job.write)] {
+        struct Ended {
+            Progress& p;
+            ~Ended() { p.ended.set_value(); }
+        } signal{*progress};
+        // Started, then asked: a cancel that found it not started has set `cancelled` before
+        // this reads it (both sequentially consistent), so the lines are never touched.
+        progress->started = true;
+        if (progress->cancelled) throw EWriteCancelled();
+        write({[progress] { return progress->cancelled.load(); },
+               [progress](std::uint64_t n) { progress->written = n; }});
+        return std::string();
+    };
+    task.control.fraction = [progress, size] { return static_cast<double>(progress->written.load()) / size; };
+    // Waiting only for a write that has started: one still queued behind a cancelled
+    // command's worker sees the cancel before it reads anything.
+    task.control.cancel = [progress, ended] {
+        progress->cancelled = true;
+        if (progress->started) ended.wait();
+    };
+    task.control.secondsLeft = [progress, size, elapsed = std::move(elapsed)] {
+        const double done = static_cast<double>(progress->written.load());
+        return done > 0 ? elapsed() * (size - done) / done : -1;
+    };
+    return task;
 }

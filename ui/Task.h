@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "TextFile.h"
+
 class QObject;
 class QTimer;
 
@@ -76,3 +78,15 @@ private:
     int ticks_ = 0;
     std::chrono::steady_clock::time_point start_{}, end_{};
 };
+
+// A task's work and what the window may ask of it.
+struct TTaskWork {
+    TBackgroundTask::Work work;
+    TTaskControl control;
+};
+
+// A save as a task: the job's write on the worker (its line empty), its fraction the
+// bytes written, its time left by that pace (`elapsed` gives the seconds so far). A
+// cancel waits for the write to stop, at most one block: the lines it writes from
+// must not change under it.
+TTaskWork SaveWork(TSaveJob job, std::function<double()> elapsed);
