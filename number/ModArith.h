@@ -134,4 +134,14 @@ static_assert(kWidePrimes.m1.maxLog >= 33 && kWidePrimes.m2.maxLog >= 33 && kWid
 static_assert(kThreePowerPrimes.m1.three && kThreePowerPrimes.m2.three && kThreePowerPrimes.m3.three &&
               kThreePowerPrimes.m3.maxLog >= 25);
 
+// The vector Garner loops take y1 mod p2 and y1 mod p3 (y1 < p1) as one conditional subtraction, and
+// use y2 (< p2) in a Montgomery product modulo p3 unreduced, which takes any a·b < p3·R: so within each
+// set p1 < 2·p2 and p1 < 2·p3, and p2 < R.
+template <class M>
+constexpr bool GarnerTakesOneSubtraction(const PrimeSetOf<M>& s) {
+    return s.m1.p < 2 * std::uint64_t{s.m2.p} && s.m1.p < 2 * std::uint64_t{s.m3.p};
+}
+static_assert(GarnerTakesOneSubtraction(kPowerOfTwoPrimes) && GarnerTakesOneSubtraction(kThreePowerPrimes) &&
+              GarnerTakesOneSubtraction(kWidePrimes));
+
 }  // namespace engine

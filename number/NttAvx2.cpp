@@ -25,6 +25,8 @@ inline __m256i Sub(__m256i a, __m256i b, const Lanes& l) {
     const __m256i noBorrow = _mm256_cmpeq_epi32(_mm256_max_epu32(a, b), a);  // a >= b
     return _mm256_add_epi32(_mm256_sub_epi32(a, b), _mm256_andnot_si256(noBorrow, l.p));
 }
+// y mod p for y < 2p: a wrapped y - p is y + 2^32 - p, above y.
+inline __m256i Reduced(__m256i y, const Lanes& l) { return _mm256_min_epu32(y, _mm256_sub_epi32(y, l.p)); }
 // a + b = a - (p - b), without the overflow of a + b.
 inline __m256i Add(__m256i a, __m256i b, const Lanes& l) { return Sub(a, _mm256_sub_epi32(l.p, b), l); }
 
@@ -246,6 +248,8 @@ void Scale(std::uint32_t* x, const std::uint32_t* y, std::size_t n, std::uint32_
     PlainNttKernels().scale(x + i, y + i, n - i, c, m);
 }
 
+// As the plain loop, whose y1 % p2 and y1 % p3 are one conditional subtraction here, and y2 % p3 none: y2
+// only goes into a product, and the reduction takes any a·b below p·2^32 (GarnerTakesOneSubtraction).
 void Garner(std::uint32_t* x1, std::uint32_t* x2, std::uint32_t* x3, std::size_t n, const GarnerFactors& f) {
     const PrimeSet& primes = *f.primes;
     const Lanes l1(primes.m1), l2(primes.m2), l3(primes.m3);
@@ -253,13 +257,11 @@ void Garner(std::uint32_t* x1, std::uint32_t* x2, std::uint32_t* x3, std::size_t
     const __m256i unscale1 = broadcast(f.unscale1), unscale2 = broadcast(f.unscale2);
     const __m256i unscale3 = broadcast(f.unscale3), invP1ModP2 = broadcast(f.invP1ModP2);
     const __m256i p1ModP3 = broadcast(f.p1ModP3), invP1P2ModP3 = broadcast(f.invP1P2ModP3);
-    // y mod p is y times the Montgomery form of 1, for any y < 2^32.
-    const __m256i one2 = broadcast(primes.m2.ToMontgomery(1)), one3 = broadcast(primes.m3.ToMontgomery(1));
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i y1 = Mul(Load(x1 + i), unscale1, l1);
-        const __m256i y2 = Mul(Sub(Mul(Load(x2 + i), unscale2, l2), Mul(y1, one2, l2), l2), invP1ModP2, l2);
-        const __m256i t3 = Sub(Mul(Load(x3 + i), unscale3, l3), Mul(y1, one3, l3), l3);
+        const __m256i y2 = Mul(Sub(Mul(Load(x2 + i), unscale2, l2), Reduced(y1, l2), l2), invP1ModP2, l2);
+        const __m256i t3 = Sub(Mul(Load(x3 + i), unscale3, l3), Reduced(y1, l3), l3);
         Store(x1 + i, y1);
         Store(x2 + i, y2);
         Store(x3 + i, Mul(Sub(t3, Mul(y2, p1ModP3, l3), l3), invP1P2ModP3, l3));
@@ -267,12 +269,10 @@ void Garner(std::uint32_t* x1, std::uint32_t* x2, std::uint32_t* x3, std::size_t
     PlainNttKernels().garner(x1 + i, x2 + i, x3 + i, n - i, f);
 }
 
-const NttKernels kAvx2{ForwardRadix2, InverseRadix2, ForwardRadix4, InverseRadix4,
-                       ForwardRadix3, InverseRadix3, ForwardBlocks, InverseBlocks,
-                       Pointwise,     Scale,         Garner};
-
 }  // namespace
 
-const NttKernels* Avx2NttKernels() { return __builtin_cpu_supports("avx2") ? &kAvx2 : nullptr; }
+const NttKernels kAvx2NttKernels{ForwardRadix2, InverseRadix2, ForwardRadix4, InverseRadix4,
+                                 ForwardRadix3, InverseRadix3, ForwardBlocks, InverseBlocks,
+                                 Pointwise,     Scale,         Garner};
 
 }  // namespace engine

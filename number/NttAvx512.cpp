@@ -303,12 +303,10 @@ void Scale(Word* x, const Word* y, std::size_t n, Word c, const WideModulus& m) 
     PlainWideNttKernels().scale(x + i, y + i, n - i, c, m);
 }
 
-// As the plain loop, whose y1 % p2 and y1 % p3 are one conditional subtraction here (every wide prime is
-// above 2^51, so a value of another one is below twice it), and y2 % p3 none: y2 only goes into a product,
-// and the reduction takes any a·b below p·2^52.
+// As the plain loop, whose y1 % p2 and y1 % p3 are one conditional subtraction here, and y2 % p3 none: y2
+// only goes into a product, and the reduction takes any a·b below p·2^52 (GarnerTakesOneSubtraction).
 void Garner(Word* x1, Word* x2, Word* x3, std::size_t n, const WideGarnerFactors& f) {
     const WidePrimeSet& primes = *f.primes;
-    assert(primes.m1.p >> 51 == 1 && primes.m2.p >> 51 == 1 && primes.m3.p >> 51 == 1);
     const Lanes l1(primes.m1), l2(primes.m2), l3(primes.m3);
     const __m512i unscale1 = Broadcast(f.unscale1), unscale2 = Broadcast(f.unscale2);
     const __m512i unscale3 = Broadcast(f.unscale3), invP1ModP2 = Broadcast(f.invP1ModP2);
@@ -325,14 +323,10 @@ void Garner(Word* x1, Word* x2, Word* x3, std::size_t n, const WideGarnerFactors
     PlainWideNttKernels().garner(x1 + i, x2 + i, x3 + i, n - i, f);
 }
 
-const WideNttKernels kAvx512{ForwardRadix2, InverseRadix2, ForwardRadix4, InverseRadix4,
-                             ForwardRadix3, InverseRadix3, ForwardBlocks, InverseBlocks,
-                             Pointwise,     Scale,         Garner};
-
 }  // namespace
 
-const WideNttKernels* Avx512WideNttKernels() {
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512ifma") ? &kAvx512 : nullptr;
-}
+const WideNttKernels kAvx512WideNttKernels{ForwardRadix2, InverseRadix2, ForwardRadix4, InverseRadix4,
+                                           ForwardRadix3, InverseRadix3, ForwardBlocks, InverseBlocks,
+                                           Pointwise,     Scale,         Garner};
 
 }  // namespace engine

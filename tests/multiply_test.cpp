@@ -341,49 +341,55 @@ TEST_F(MultiplyTest, VectorTransformsMatchPlainTransforms) {
         ExpectVectorTransformsMatchPlain(m, context_, rng_, seed_);
 }
 
-// The wide loops that the transforms above leave aside (Garner's reconstruction) or take only in whole
-// pieces (pointwise products and scaling), at counts with and without a ragged end, on values 0, p - 1,
-// p - 2 and random: the vector loops give the plain ones' words. Garner's with factors of one (in
-// Montgomery form) too, where those values make its intermediates of one prime reach past the next prime.
-TEST_F(MultiplyTest, VectorWideLoopsMatchPlainLoops) {
-    const WideNttKernels& plain = PlainWideNttKernels();
-    const WideNttKernels& vector = context_.WideKernels();
-    const WidePrimeSet& primes = kWidePrimes;
-    const auto random = [&](const WideModulus& m) -> std::uint64_t {
-        const std::uint64_t edges[] = {0, m.p - 1, m.p - 2};
-        return rng_() % 4 == 0 ? edges[rng_() % 3] : (std::uint64_t{rng_()} << 32 | rng_()) % m.p;
+// The loops that the transforms above leave aside (Garner's reconstruction) or take only in whole pieces
+// (pointwise products and scaling), at counts with and without a ragged end, on values 0, p - 1, p - 2 and
+// random: the vector loops give the plain ones' words, for both kinds of prime and every set. Garner's with
+// factors of one (in Montgomery form) too, where those values make its intermediates of one prime reach past
+// the next prime.
+template <class M>
+void ExpectVectorLoopsMatchPlain(const NttKernelsOf<M>& plain, const NttKernelsOf<M>& vector,
+                                 const PrimeSetOf<M>& primes, std::mt19937& rng, unsigned seed) {
+    using Word = typename M::Word;
+    const auto random = [&](const M& m) -> Word {
+        const Word edges[] = {0, m.p - 1, m.p - 2};
+        return rng() % 4 == 0 ? edges[rng() % 3] : static_cast<Word>((std::uint64_t{rng()} << 32 | rng()) % m.p);
     };
-    const auto values = [&](const WideModulus& m, std::size_t n) {
-        std::vector<std::uint64_t> x(n);
-        for (std::uint64_t& v : x) v = random(m);
+    const auto values = [&](const M& m, std::size_t n) {
+        std::vector<Word> x(n);
+        for (Word& v : x) v = random(m);
         return x;
     };
-    const std::uint64_t one1 = primes.m1.ToMontgomery(1), one2 = primes.m2.ToMontgomery(1),
-                        one3 = primes.m3.ToMontgomery(1);
+    const Word one1 = primes.m1.ToMontgomery(1), one2 = primes.m2.ToMontgomery(1), one3 = primes.m3.ToMontgomery(1);
     for (const std::size_t n : {0, 1, 7, 8, 9, 16, 23, 1000}) {
-        for (const WideModulus& m : {primes.m1, primes.m2, primes.m3}) {
-            const std::vector<std::uint64_t> x = values(m, n), y = values(m, n);
-            std::vector<std::uint64_t> a = x, b = x;
+        for (const M& m : {primes.m1, primes.m2, primes.m3}) {
+            const std::vector<Word> x = values(m, n), y = values(m, n);
+            std::vector<Word> a = x, b = x;
             plain.pointwise(a.data(), y.data(), n, m);
             vector.pointwise(b.data(), y.data(), n, m);
-            EXPECT_EQ(a, b) << "pointwise, n " << n << ", p " << m.p << ", seed " << seed_;
-            const std::uint64_t c = random(m);
+            EXPECT_EQ(a, b) << "pointwise, n " << n << ", p " << m.p << ", seed " << seed;
+            const Word c = random(m);
             plain.scale(a.data(), x.data(), n, c, m);
             vector.scale(b.data(), x.data(), n, c, m);
-            EXPECT_EQ(a, b) << "scale, n " << n << ", p " << m.p << ", seed " << seed_;
+            EXPECT_EQ(a, b) << "scale, n " << n << ", p " << m.p << ", seed " << seed;
         }
-        for (const WideGarnerFactors& f :
-             {WideGarnerFactors{&primes, random(primes.m1), random(primes.m2), random(primes.m3),
-                                random(primes.m2), random(primes.m3), random(primes.m3)},
-              WideGarnerFactors{&primes, one1, one2, one3, one2, one3, one3}}) {
-            std::vector<std::uint64_t> a1 = values(primes.m1, n), a2 = values(primes.m2, n),
-                                       a3 = values(primes.m3, n);
-            std::vector<std::uint64_t> b1 = a1, b2 = a2, b3 = a3;
+        for (const GarnerFactorsOf<M>& f :
+             {GarnerFactorsOf<M>{&primes, random(primes.m1), random(primes.m2), random(primes.m3),
+                                 random(primes.m2), random(primes.m3), random(primes.m3)},
+              GarnerFactorsOf<M>{&primes, one1, one2, one3, one2, one3, one3}}) {
+            std::vector<Word> a1 = values(primes.m1, n), a2 = values(primes.m2, n), a3 = values(primes.m3, n);
+            std::vector<Word> b1 = a1, b2 = a2, b3 = a3;
             plain.garner(a1.data(), a2.data(), a3.data(), n, f);
             vector.garner(b1.data(), b2.data(), b3.data(), n, f);
-            EXPECT_EQ(std::tie(a1, a2, a3), std::tie(b1, b2, b3)) << "garner, n " << n << ", seed " << seed_;
+            EXPECT_EQ(std::tie(a1, a2, a3), std::tie(b1, b2, b3))
+                << "garner, n " << n << ", p1 " << primes.m1.p << ", seed " << seed;
         }
     }
+}
+
+TEST_F(MultiplyTest, VectorLoopsMatchPlainLoops) {
+    for (const PrimeSet& primes : {kPowerOfTwoPrimes, kThreePowerPrimes})
+        ExpectVectorLoopsMatchPlain(PlainNttKernels(), context_.Kernels(), primes, rng_, seed_);
+    ExpectVectorLoopsMatchPlain(PlainWideNttKernels(), context_.WideKernels(), kWidePrimes, rng_, seed_);
 }
 
 #if defined(__x86_64__)
