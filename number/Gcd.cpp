@@ -30,7 +30,6 @@ namespace engine {
 
 namespace {
 
-__extension__ typedef unsigned __int128 Wide;
 
 // Progress units, in those of TransformWork: per limb of a Lehmer step's pass (over the numbers
 // or over a row of the matrix), per Lehmer step for Euclid's algorithm on the leading limbs, per
@@ -127,8 +126,8 @@ void AddProduct(Limbs& x, const Limbs& y, const Limbs& z, Meter& meter) {
 }
 
 // The number in limbs k to k + count - 1 of a (count <= 4).
-Wide Leading(const Limbs& a, std::size_t k, std::size_t count) {
-    Wide x = 0;
+UInt128 Leading(const Limbs& a, std::size_t k, std::size_t count) {
+    UInt128 x = 0;
     for (std::size_t i = k + count; i-- > k;) x = x * kBase + (i < a.size() ? a[i] : 0);
     return x;
 }
@@ -139,9 +138,9 @@ QuotientRemainder Divide(const Limbs& a, const Limbs& b, Meter& meter) {
     assert(Compare(a, b) >= 0 && !b.empty());
     if (a.size() <= b.size() + 1) {
         const std::size_t k = b.size() >= 3 ? b.size() - 3 : 0;
-        const Wide numerator = Leading(a, k, 4), denominator = Leading(b, k, 3);
+        const UInt128 numerator = Leading(a, k, 4), denominator = Leading(b, k, 3);
         // Exact where the limbs are all there; otherwise at most the quotient, and within two of it.
-        const Wide estimate = k == 0 ? numerator / denominator : numerator / (denominator + 1);
+        const UInt128 estimate = k == 0 ? numerator / denominator : numerator / (denominator + 1);
         if (estimate < kBase - 3) {
             auto q = static_cast<Limb>(estimate);
             Limbs r = CopyLimbs(a.data(), a.data() + a.size(), meter.context);
@@ -212,15 +211,15 @@ struct StepMatrix {
 
 // ⌊u / v⌋ for u < 2^120 and v > 0: from doubles where the quotient is below 2^50, within a unit
 // of it then, and put right.
-std::uint64_t Quotient(Wide u, Wide v) {
-    const auto real = [](Wide w) {
+std::uint64_t Quotient(UInt128 u, UInt128 v) {
+    const auto real = [](UInt128 w) {
         return static_cast<double>(static_cast<std::uint64_t>(w >> 64)) * 0x1p64 +
                static_cast<double>(static_cast<std::uint64_t>(w));
     };
     const double estimate = real(u) / real(v);
     if (estimate >= 0x1p50) return static_cast<std::uint64_t>(u / v);
     auto q = static_cast<std::uint64_t>(estimate);
-    Wide product = Wide{q} * v;
+    UInt128 product = UInt128{q} * v;
     for (; product > u; product -= v) --q;
     for (; u - product >= v; product += v) ++q;
     return q;
@@ -231,25 +230,25 @@ std::uint64_t Quotient(Wide u, Wide v) {
 // the larger x0 of x and y at the start, and the reduced x' and y' are at least t + m01 and
 // t + m10 when f >= t + x0 / f, as f = t + 2^⌈w/2⌉ is for the w bits of x0; the entries are at
 // most √x0, below kBase². Returns whether it took a step.
-bool LeadingEuclid(Wide x, Wide y, Wide t, StepMatrix& m) {
-    const Wide x0 = std::max(x, y);
+bool LeadingEuclid(UInt128 x, UInt128 y, UInt128 t, StepMatrix& m) {
+    const UInt128 x0 = std::max(x, y);
     const auto high = static_cast<std::uint64_t>(x0 >> 64);
     const int bits = high ? 64 + std::bit_width(high) : std::bit_width(static_cast<std::uint64_t>(x0));
-    const Wide f = t + (Wide{1} << ((bits + 1) / 2));
+    const UInt128 f = t + (UInt128{1} << ((bits + 1) / 2));
     if (std::min(x, y) < f) return false;
     // Takes q·small off big, q the largest that leaves it at least f, the column of m it changes
     // (grown, grownToo) growing by q times the other (by, byToo); false where q would be 0. Once
     // big has taken its whole quotient it is below small, so that the steps take turns.
-    const auto reduce = [f](Wide& big, Wide small, std::uint64_t& grown, std::uint64_t& grownToo,
+    const auto reduce = [f](UInt128& big, UInt128 small, std::uint64_t& grown, std::uint64_t& grownToo,
                             std::uint64_t by, std::uint64_t byToo) {
-        const Wide room = big - f;
+        const UInt128 room = big - f;
         if (room < small) return false;
         // Two quotients in five are 1, and most are small: a division only past 3.
         const std::uint64_t q = room < 2 * small   ? 1
                                 : room < 3 * small ? 2
                                 : room < 4 * small ? 3
                                                    : Quotient(room, small);
-        big -= Wide{q} * small;
+        big -= UInt128{q} * small;
         grown += q * by;
         grownToo += q * byToo;
         return true;
@@ -274,7 +273,7 @@ bool LeadingStep(const Limbs& a, const Limbs& b, std::size_t s, StepMatrix& m, M
     const std::size_t n = std::max(a.size(), b.size());
     assert(n >= 3 && n > s);
     const std::size_t k = n >= 4 ? n - 4 : 0;
-    Wide t = 1;
+    UInt128 t = 1;
     for (std::size_t j = k; j < s; ++j) t *= kBase;  // at most kBase^3
     m = {};
     return LeadingEuclid(Leading(a, k, 4), Leading(b, k, 4), t, m);

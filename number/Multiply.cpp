@@ -94,6 +94,7 @@ void MultiplyInSlices(const Limb* a, std::size_t na, const Limb* b, std::size_t 
 
 void Multiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
               ComputeContext& context) {
+    assert(!Overlaps(r, na + nb, a, na) && !Overlaps(r, na + nb, b, nb));
     if (na < nb) {
         std::swap(a, b);
         std::swap(na, nb);

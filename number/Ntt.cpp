@@ -284,7 +284,7 @@ bool IsLength(std::size_t n, const M& m) {
 
 template <class M, class Word = typename M::Word>
 void Forward(Word* a, std::size_t n, const M& m, ComputeContext& context) {
-    assert(IsLength(n, m));
+    assert(a != nullptr && IsLength(n, m));
     const TwiddleTablesOf<Word>& t = Twiddles(context.Scratch().TwiddleCache(m), m, n).forward;
     if (IsPowerOfTwo(n)) return ForwardPowerOfTwo(a, n, m, t, context);
     const std::size_t third = n / 3;
@@ -294,7 +294,7 @@ void Forward(Word* a, std::size_t n, const M& m, ComputeContext& context) {
 
 template <class M, class Word = typename M::Word>
 void Inverse(Word* a, std::size_t n, const M& m, ComputeContext& context) {
-    assert(IsLength(n, m));
+    assert(a != nullptr && IsLength(n, m));
     const TwiddleTablesOf<Word>& t = Twiddles(context.Scratch().TwiddleCache(m), m, n).inverse;
     if (IsPowerOfTwo(n)) return InversePowerOfTwo(a, n, m, t, context);
     const std::size_t third = n / 3;

@@ -181,17 +181,16 @@ Limbs Folded(Limbs x, std::size_t n) {
 
 // The wrapped square against its definition: the cyclic convolution's coefficients, summed with carries.
 TEST_F(MultiplyTest, WrappedSquareIsTheCyclicConvolution) {
-    __extension__ typedef unsigned __int128 u128;
     for (const std::size_t n : {4, 8, 64, 1024}) {
         for (const std::size_t na : {std::size_t{1}, n / 2, n / 2 + 1, n}) {
             for (const Limbs& a : {Nines(na), Random(na)}) {
-                std::vector<u128> c(n, 0);
+                std::vector<UInt128> c(n, 0);
                 for (std::size_t i = 0; i < na; ++i)
-                    for (std::size_t j = 0; j < na; ++j) c[(i + j) % n] += static_cast<u128>(a[i]) * a[j];
+                    for (std::size_t j = 0; j < na; ++j) c[(i + j) % n] += static_cast<UInt128>(a[i]) * a[j];
                 Limbs expected(n + 4);
-                u128 carry = 0;
+                UInt128 carry = 0;
                 for (std::size_t k = 0; k < n + 4; ++k) {
-                    const u128 sum = (k < n ? c[k] : 0) + carry;
+                    const UInt128 sum = (k < n ? c[k] : 0) + carry;
                     expected[k] = static_cast<Limb>(sum % kBase);
                     carry = sum / kBase;
                 }
@@ -227,9 +226,8 @@ TEST_F(MultiplyTest, LongProductsAreTheSameOnOneAndTwoThreads) {
 
 // The product modulo a 61-bit prime, from the limbs: a check of long products independent of every method.
 std::uint64_t Residue(const Limbs& a, std::uint64_t p) {
-    __extension__ typedef unsigned __int128 Wide;
     std::uint64_t x = 0;
-    for (std::size_t i = a.size(); i-- > 0;) x = static_cast<std::uint64_t>((Wide{x} * kBase + a[i]) % p);
+    for (std::size_t i = a.size(); i-- > 0;) x = static_cast<std::uint64_t>((UInt128{x} * kBase + a[i]) % p);
     return x;
 }
 
@@ -280,8 +278,7 @@ TEST_F(MultiplyTest, LongestTransformsAgreeEverywayAndModuloPrimes) {
             EXPECT_EQ(r, Product(NttMultiply, a, b, plain)) << n;
         }
         for (const std::uint64_t p : {2305843009213693951ull, 2305843009213693921ull}) {
-            __extension__ typedef unsigned __int128 Wide;
-            EXPECT_EQ(Residue(r, p), static_cast<std::uint64_t>(Wide{Residue(a, p)} * Residue(b, p) % p))
+                    EXPECT_EQ(Residue(r, p), static_cast<std::uint64_t>(UInt128{Residue(a, p)} * Residue(b, p) % p))
                 << n << " limbs, seed " << seed_;
         }
     }
@@ -310,7 +307,6 @@ TEST_F(MultiplyTest, HighHalfIsTheProductShiftedDown) {
 template <class M>
 void ExpectVectorTransformsMatchPlain(const M& m, ComputeContext& vector, std::mt19937& rng, unsigned seed) {
     using Word = typename M::Word;
-    __extension__ typedef unsigned __int128 Wide;
     ComputeContext plainLoops({.vectorKernels = false});
     std::vector<std::size_t> lengths;
     for (std::size_t n = 2; n <= (std::size_t{1} << 17); n *= 2) lengths.push_back(n);
@@ -329,7 +325,7 @@ void ExpectVectorTransformsMatchPlain(const M& m, ComputeContext& vector, std::m
         InverseNtt(vectorLoops.data(), n, m, vector);
         ASSERT_EQ(plain, vectorLoops) << "inverse, n " << n << ", p " << m.p << ", seed " << seed;
         for (std::size_t i = 0; i < n; ++i)
-            ASSERT_EQ(plain[i], static_cast<Word>(Wide{x[i]} * n % m.p)) << "n " << n << ", p " << m.p;
+            ASSERT_EQ(plain[i], static_cast<Word>(UInt128{x[i]} * n % m.p)) << "n " << n << ", p " << m.p;
     }
 }
 
