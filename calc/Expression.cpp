@@ -14,6 +14,7 @@
 #include "Factorial.h"
 #include "Gcd.h"
 #include "Multiply.h"
+#include "MultiplyPlan.h"
 #include "Powers.h"
 
 using engine::Integer;
@@ -419,9 +420,10 @@ Cost OperationCost(Op op, const std::vector<const Sized*>& in, double result) {
     constexpr double kLinearWork = 2;
     switch (op) {
         case Op::Multiply: {
-            const std::size_t length = limbs(in[0]->digits) + limbs(in[1]->digits);
-            return {4.0 * static_cast<double>(engine::TransformScratchWords(std::min(length, engine::kNttMaxLength), false)),
-                    engine::TransformWork(std::min(length, engine::kNttMaxLength), false)};
+            const std::size_t na = limbs(in[0]->digits), nb = limbs(in[1]->digits);
+            const engine::MultiplyBytes scratch = engine::MultiplyScratch(na, nb);
+            return {scratch.arena + scratch.rest,
+                    engine::MultiplyWork(static_cast<double>(na), static_cast<double>(nb))};
         }
         case Op::Divide:
         case Op::Remainder:

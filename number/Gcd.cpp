@@ -24,6 +24,7 @@
 #include "Convolution.h"
 #include "Division.h"
 #include "Multiply.h"
+#include "MultiplyPlan.h"
 #include "Thresholds.h"
 
 namespace engine {
@@ -64,9 +65,10 @@ private:
     double pending_ = 0;
 };
 
-// Whether Multiply takes x by y limbs (x >= y) below the transforms.
+// Whether Multiply takes x by y limbs below the transforms.
 bool ShortProduct(std::size_t x, std::size_t y) {
-    return y < kKaratsubaThreshold || x + y < kNttThreshold || 2 * y < kNttThreshold;
+    const MultiplyMethod method = PlanMultiply(x, y, false, TransformLoops::Here()).method;
+    return method == MultiplyMethod::kSchoolbook || method == MultiplyMethod::kKaratsuba;
 }
 
 // x·y, its work reported where it is below the transforms (which report their own); with room for
@@ -489,8 +491,7 @@ double ProductWork(double x, double y) {
     if (y < 1) return 0;
     if (ShortProduct(static_cast<std::size_t>(x), static_cast<std::size_t>(y)))
         return kShortProductWork * x * y;
-    if (x >= 4 * y) return x / (2 * y) * TransformWork(static_cast<std::size_t>(3 * y), false);
-    return TransformWork(static_cast<std::size_t>(x + y), false);
+    return MultiplyWork(x, y);
 }
 
 // The half-gcd of n limbs: below the threshold, Lehmer steps taking n/2 limbs off numbers of 3n/4

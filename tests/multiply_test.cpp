@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <random>
 #include <string>
 #include <tuple>
@@ -13,6 +14,7 @@
 #include "Convolution.h"
 #include "DecimalText.h"
 #include "Karatsuba.h"
+#include "MultiplyPlan.h"
 #include "Ntt.h"
 #include "NttKernels.h"
 #include "Schoolbook.h"
@@ -137,19 +139,6 @@ TEST_F(MultiplyTest, WideTransformsAgreeWithTheNarrowOnesEveryway) {
     }
     const Limbs nines = Nines(1 << 17);
     EXPECT_EQ(Product(WideNttMultiply, nines, nines), Product(NttMultiply, nines, nines));
-}
-
-// The wide transforms take every product past the narrow ones' longest, and shorter ones only
-// with vector loops of their own.
-TEST(WideTransforms, TakeTheProductsTheyAreFasterFor) {
-    ComputeContext plain({.vectorKernels = false}), vector;
-    const bool vectorWide = VectorWideNttKernels() != nullptr;
-    for (const std::size_t length : {kNttThreshold, kNarrowMaxLength}) {
-        EXPECT_FALSE(WideTransforms(length, plain)) << length;
-        EXPECT_EQ(WideTransforms(length, vector), vectorWide) << length;
-    }
-    EXPECT_TRUE(WideTransforms(kNarrowMaxLength + 1, plain));
-    EXPECT_TRUE(WideTransforms(kNttMaxLength, vector));
 }
 
 TEST_F(MultiplyTest, SquareMatchesMultiply) {
@@ -427,6 +416,78 @@ TEST_F(MultiplyTest, TheArenaComesFromTheContextsMemory) {
         Product(NttMultiply, Random(1000), Random(1000), context);
     }
     EXPECT_EQ(counted::live, 0u);  // the context gave it back when it went
+}
+
+// The plan's scratch is what the product takes: the arena a fresh context grows is the plan's, for
+// products by either kind of transform and by Multiply, and TransformScratchWords is a default context's.
+TEST_F(MultiplyTest, ThePlansScratchIsWhatTheProductUses) {
+    for (const bool vectorKernels : {true, false}) {
+        for (const auto& [na, nb] : std::vector<std::pair<std::size_t, std::size_t>>{
+                 {300, 300}, {1000, 999}, {3 * kNttBlock / 2 + 1, 3 * kNttBlock / 2}, {6000, 1300}, {40'000, 1}}) {
+            const Limbs a = Random(na), b = Random(nb);
+            ComputeContext context({.vectorKernels = vectorKernels, .arenaMemory = &counted::kMemory});
+            const MultiplyPlan plan = PlanMultiply(na, nb, false, TransformLoops::Of(context));
+            Product(Multiply, a, b, context);
+            const std::size_t expected = plan.method == MultiplyMethod::kTransform ? 4 * plan.transform.scratchWords
+                                         : plan.method == MultiplyMethod::kSlices
+                                             ? 4 * PlanMultiply(plan.slice, nb, false, TransformLoops::Of(context))
+                                                       .transform.scratchWords
+                                             : 0;
+            EXPECT_EQ(counted::live, expected) << na << " x " << nb << ", vector loops " << vectorKernels;
+            context.ReleaseScratch();
+            for (const TransformKind kind : {TransformKind::kNarrow, TransformKind::kWide}) {
+                Product(kind == TransformKind::kNarrow ? NarrowNttMultiply : WideNttMultiply, a, b, context);
+                EXPECT_EQ(counted::live, 4 * PlanTransform(na + nb - 1, false, kind).scratchWords) << na << " x " << nb;
+                context.ReleaseScratch();
+            }
+        }
+    }
+    ComputeContext here;
+    for (const std::size_t length : {std::size_t{600}, std::size_t{100'000}, kNarrowMaxLength, kNttMaxLength})
+        EXPECT_EQ(TransformScratchWords(length, false),
+                  PlanTransform(length, false, TransformKindFor(length, TransformLoops::Of(here))).scratchWords);
+}
+
+// Every plan's product is schoolbook's: for each method the plan takes under plain and vector loops, the
+// products at the first lengths that take it and around them. (Karatsuba over transforms begins past
+// kNarrowMaxLength, beyond a unit test.)
+TEST_F(MultiplyTest, EveryPlansProductMatchesSchoolbook) {
+    for (const bool vectorKernels : {true, false}) {
+        ComputeContext context({.vectorKernels = vectorKernels});
+        std::vector<MultiplyMethod> seen;
+        for (std::size_t nb = 1; nb <= 700; nb += nb < 100 ? 7 : 61)
+            for (const std::size_t na : {nb, nb + 1, 2 * nb + 3, 4 * nb - 1, 4 * nb, 5 * nb + 7}) {
+                const MultiplyPlan plan = PlanMultiply(na, nb, false, TransformLoops::Of(context));
+                if (std::find(seen.begin(), seen.end(), plan.method) == seen.end()) seen.push_back(plan.method);
+                const Limbs a = Random(na), b = Random(nb);
+                ASSERT_EQ(Product(Multiply, a, b, context), Product(Schoolbook, a, b))
+                    << na << " x " << nb << " limbs, method " << static_cast<int>(plan.method) << ", seed " << seed_;
+            }
+        EXPECT_EQ(seen.size(), 4u) << "schoolbook, Karatsuba, slices and a transform";
+    }
+}
+
+// Every transform the plan takes holds the product's values and is a length every prime of its set takes,
+// up to the longest product (lengths no test multiplies, but the plan's arithmetic reaches).
+TEST(MultiplyPlan, TransformLengthsFitTheirPrimes) {
+    std::vector<std::size_t> lengths;
+    for (std::size_t power = 512; power <= kNttMaxLength; power *= 2)
+        for (const std::size_t length : {power - 1, power, power + 1, power / 4 * 3, power / 4 * 3 + 1})
+            if (length <= kNttMaxLength) lengths.push_back(length);
+    lengths.push_back(kNttMaxLength);
+    for (const TransformLoops loops : {TransformLoops{false, false}, TransformLoops{true, false},
+                                       TransformLoops{true, true}})
+        for (const std::size_t length : lengths) {
+            const TransformPlan t = PlanTransform(length, false, TransformKindFor(length, loops));
+            EXPECT_GE(t.n, t.values) << length;
+            if (t.kind == TransformKind::kNarrow) {
+                const PrimeSet& set = std::has_single_bit(t.n) ? kPowerOfTwoPrimes : kThreePowerPrimes;
+                for (const Modulus& m : {set.m1, set.m2, set.m3}) EXPECT_TRUE(IsTransformLength(t.n, m)) << length;
+            } else {
+                for (const WideModulus& m : {kWidePrimes.m1, kWidePrimes.m2, kWidePrimes.m3})
+                    EXPECT_TRUE(IsTransformLength(t.n, m)) << length;
+            }
+        }
 }
 
 // Modular arithmetic near the top of the primes above 2^31, where a sum overflows 32 bits.
