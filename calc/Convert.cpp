@@ -159,7 +159,8 @@ std::string QuoteForMessage(const std::string& text) {
     // Only the ends shown are decoded: a failed check quotes lines of a billion digits.
     std::size_t headEnd = 0, end = 0;
     const std::vector<std::string> head = ShownCharacters(text, 0, kQuotedEndChars, headEnd);
-    const std::vector<std::string> rest = ShownCharacters(text, headEnd, kQuotedMaxChars + 1 - kQuotedEndChars, end);
+    const std::vector<std::string> rest =
+        ShownCharacters(text, headEnd, kQuotedMaxChars + 1 - kQuotedEndChars, end);
     std::string quoted = "'";
     for (const std::string& character : head) quoted += character;
     if (head.size() + rest.size() <= kQuotedMaxChars) {

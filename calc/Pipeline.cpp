@@ -15,6 +15,8 @@
 #include "Multiply.h"
 #include "Powers.h"
 
+using engine::ComputeContext;
+
 namespace {
 
 // The checks modulo random primes read each limb a few times: about 2 ns a digit.

@@ -24,9 +24,9 @@ struct CommandPlan {
     double checkSeconds = 0;            // checking
     Method method = Method::Fast;
     double classicalSeconds = 0;        // the reference method's time, refused beyond an hour
-    std::function<std::string(ComputeContext&)> compute;
+    std::function<std::string(engine::ComputeContext&)> compute;
     // Empty unless the plan was made to verify.
-    std::function<Verdict(const std::string& line, ComputeContext&)> check;
+    std::function<Verdict(const std::string& line, engine::ComputeContext&)> check;
 };
 
 // The plans; each checks its inputs first and throws for the user to read: ERangeError
@@ -58,4 +58,4 @@ struct CommandResult {
     std::string line;
     std::string checked;
 };
-CommandResult RunPlan(const CommandPlan& plan, ComputeContext& context);
+CommandResult RunPlan(const CommandPlan& plan, engine::ComputeContext& context);

@@ -177,7 +177,8 @@ void NttMultiplyHigh(const Limb* a, std::size_t na, const Limb* b, std::size_t n
 
 void NttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r, ComputeContext& context) {
     assert(std::has_single_bit(n) && na >= 1 && na <= n && n <= kNttMaxLength);
-    if (n >= 4 && KindFor(n, context) == TransformKind::kWide) return WideNttSquareWrapped(a, na, n, r, context);
+    if (n >= 4 && KindFor(n, context) == TransformKind::kWide)
+        return WideNttSquareWrapped(a, na, n, r, context);
     NarrowNttSquareWrapped(a, na, n, r, context);
 }
 

@@ -99,7 +99,8 @@ constexpr T Column(int k, const T (&y)[2], const T (&u)[2], const T (&v)[2], con
 // c's six base-10^9 digits d0..d5 in place of its mixed-radix digits: x1 = d0 + d1·2^32,
 // x2 = d2 + d3·2^32, x3 = d4 + d5·2^32.
 inline void SplitDigits(std::uint64_t& a, std::uint64_t& b, std::uint64_t& c, const WideRadices& r) {
-    const std::uint64_t y[2] = {a % kBase, a / kBase}, u[2] = {b % kBase, b / kBase}, v[2] = {c % kBase, c / kBase};
+    const std::uint64_t y[2] = {a % kBase, a / kBase}, u[2] = {b % kBase, b / kBase},
+                        v[2] = {c % kBase, c / kBase};
     std::uint64_t d[6], carry = 0;
     for (int k = 0; k < 6; ++k) {
         const std::uint64_t column = Column(k, y, u, v, r, carry);  // below 2^63 (WideColumnsFit, below)

@@ -31,7 +31,6 @@ namespace engine {
 
 namespace {
 
-
 // Progress units, in those of TransformWork: per limb of a Lehmer step's pass (over the numbers
 // or over a row of the matrix), per Lehmer step for Euclid's algorithm on the leading limbs, per
 // limb of an addition, and per limb² of a product below the transforms, which reports nothing of

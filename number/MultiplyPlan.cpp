@@ -64,7 +64,9 @@ TransformLoops TransformLoops::Of(const ComputeContext& context) {
     return {context.VectorKernels(), context.VectorWideKernels()};
 }
 
-TransformLoops TransformLoops::Here() { return {VectorNttKernels() != nullptr, VectorWideNttKernels() != nullptr}; }
+TransformLoops TransformLoops::Here() {
+    return {VectorNttKernels() != nullptr, VectorWideNttKernels() != nullptr};
+}
 
 TransformPlan PlanTransform(std::size_t length, bool square, TransformKind kind) {
     assert(length >= 1 && length <= (kind == TransformKind::kNarrow ? kNarrowMaxLength : kNttMaxLength));
@@ -159,9 +161,11 @@ MultiplyBytes MultiplyScratch(std::size_t na, std::size_t nb) {
         case MultiplyMethod::kSchoolbook:
             return {0, 8.0 * static_cast<double>(na + nb)};
         case MultiplyMethod::kKaratsuba:  // a slice of 2·nb at a time
-            return {0, 4.0 * static_cast<double>(4 * std::min(na, 2 * nb) + 2 * nb + 4 * kKaratsubaThreshold)};
+            return {0,
+                    4.0 * static_cast<double>(4 * std::min(na, 2 * nb) + 2 * nb + 4 * kKaratsubaThreshold)};
         case MultiplyMethod::kSlices: {
-            const MultiplyBytes slice = MultiplyScratch(plan.slice, nb), last = MultiplyScratch(na % plan.slice, nb);
+            const MultiplyBytes slice = MultiplyScratch(plan.slice, nb),
+                                last = MultiplyScratch(na % plan.slice, nb);
             return {std::max(slice.arena, last.arena),
                     std::max(slice.rest, last.rest) + 4.0 * static_cast<double>(3 * nb)};
         }
@@ -171,7 +175,8 @@ MultiplyBytes MultiplyScratch(std::size_t na, std::size_t nb) {
             break;
     }
     const std::size_t length = std::min(na + nb - 1, kNttMaxLength);
-    return {4.0 * static_cast<double>(TransformScratchWords(length, false)), 4.0 * static_cast<double>(4 * (na + nb))};
+    return {4.0 * static_cast<double>(TransformScratchWords(length, false)),
+            4.0 * static_cast<double>(4 * (na + nb))};
 }
 
 }  // namespace engine

@@ -1,5 +1,5 @@
-// The transforms, for both kinds of prime: wide stages two to a pass with their twiddles made piece by piece,
-// the rest block by block.
+// The transforms, for both kinds of prime: the stages of spans past a block two to a pass, their twiddles made
+// piece by piece; the rest block by block.
 #include "Ntt.h"
 
 #include <algorithm>
@@ -42,13 +42,13 @@ Word PowerR(const M& m, Word wR, std::size_t e) {
 }
 
 template <class M, class Word = typename M::Word>
-void Grow(TwiddleTablesOf<Word>& t, const M& m, std::size_t widestSpan, bool inverse) {
+void Grow(TwiddleTablesOf<Word>& t, const M& m, std::size_t longestSpan, bool inverse) {
     if (t.fine.empty()) {
         t.fine.assign(kNttBlock, 0);
         for (std::size_t h = 1; h < kNttBlock; h *= 2)
             Powers(m, RootR(m, 2 * h, inverse), h, t.fine.data() + h);
     }
-    for (std::size_t h = kNttBlock << t.level.size(); h <= widestSpan; h *= 2) {
+    for (std::size_t h = kNttBlock << t.level.size(); h <= longestSpan; h *= 2) {
         std::vector<Word> level(kChunk);
         const Word w = RootR(m, 2 * h, inverse);
         Powers(m, w, kChunk, level.data());
@@ -241,7 +241,7 @@ void InversePowerOfTwo(Word* a, std::size_t n, const M& m, const TwiddleTablesOf
     const std::size_t block = std::min(n, kNttBlock);
     Blocks(a, n, block, m, t, true, context);
     std::size_t h = block;
-    // An odd number of wide stages: the first alone, then two per pass.
+    // An odd number of stages of spans past a block: the first alone, then two per pass.
     if (h < n && std::countr_zero(n / h) % 2 == 1) {
         Pass2(a, n, h, m, t, true, context);
         h *= 2;
@@ -260,9 +260,9 @@ const PrimeTwiddlesOf<Word>& TwiddlesOf(std::vector<PrimeTwiddlesOf<Word>>& cach
         cache.push_back({m.p, {}, {}});
         it = cache.end() - 1;
     }
-    const std::size_t widestSpan = (IsPowerOfTwo(n) ? n : n / 3) / 2;
-    Grow(it->forward, m, widestSpan, false);
-    Grow(it->inverse, m, widestSpan, true);
+    const std::size_t longestSpan = (IsPowerOfTwo(n) ? n : n / 3) / 2;
+    Grow(it->forward, m, longestSpan, false);
+    Grow(it->inverse, m, longestSpan, true);
     return *it;
 }
 

@@ -61,7 +61,9 @@ struct Avx2Lanes {
         return {_mm256_castps_si256(_mm256_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0))),
                 _mm256_castps_si256(_mm256_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1)))};
     }
-    static Pair Interleaved(Pair v) { return {_mm256_unpacklo_epi32(v.x, v.y), _mm256_unpackhi_epi32(v.x, v.y)}; }
+    static Pair Interleaved(Pair v) {
+        return {_mm256_unpacklo_epi32(v.x, v.y), _mm256_unpackhi_epi32(v.x, v.y)};
+    }
 
     static Pair ToSpan4(Pair v) { return Halves(v); }
     static Pair Span4To2(Pair v) { return Quads(v); }

@@ -46,7 +46,8 @@ struct Avx512Lanes {
     static constexpr bool kPairedStages = true;
 
     explicit Avx512Lanes(const WideModulus& m)
-        : p(_mm512_set1_epi64(static_cast<long long>(m.p))), inv(_mm512_set1_epi64(static_cast<long long>(m.inv))) {}
+        : p(_mm512_set1_epi64(static_cast<long long>(m.p))),
+          inv(_mm512_set1_epi64(static_cast<long long>(m.inv))) {}
     Reg p, inv;
 
     static Reg Load(const Word* x) { return _mm512_loadu_si512(x); }
@@ -55,7 +56,8 @@ struct Avx512Lanes {
     static const WideNttKernels& Plain() { return PlainWideNttKernels(); }
 
     // a - b modulo p for a, b in [0, p), p < 2^52: a wrapped difference is at least 2^64 - p and adding p
-    // brings it below p, while an unwrapped one is the smaller of the two; so the unsigned minimum is the result.
+    // brings it below p, while an unwrapped one is the smaller of the two; so the unsigned minimum is the
+    // result.
     Reg Sub(Reg a, Reg b) const {
         const Reg d = _mm512_sub_epi64(a, b);
         return _mm512_min_epu64(d, _mm512_add_epi64(d, p));

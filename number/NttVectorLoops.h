@@ -63,7 +63,8 @@ struct VectorLoops {
                            const Word* wq, const L& l) {
         const std::size_t q = h / 2;
         for (std::size_t j = 0; j < count; j += 8) {
-            Reg x0 = L::Load(x + j), x1 = L::Load(x + j + q), x2 = L::Load(x + j + h), x3 = L::Load(x + j + h + q);
+            Reg x0 = L::Load(x + j), x1 = L::Load(x + j + q), x2 = L::Load(x + j + h),
+                x3 = L::Load(x + j + h + q);
             const Reg w = L::Load(wq + j);
             if (forward) {
                 Forward(x0, x2, L::Load(wh + j), l);
@@ -202,8 +203,9 @@ struct VectorLoops {
         assert((block & (block - 1)) == 0 && (end - begin) % block == 0);
         const L l(m);
         const bool span8 = Span8InRegisters(block);
-        const int stages = L::kPairedStages ? 2 : 1;                  // of a pass
-        const std::size_t lowest = std::size_t{span8 ? 16u : 8u} << (stages - 1);  // the lowest pass's top span
+        const int stages = L::kPairedStages ? 2 : 1;  // of a pass
+        const std::size_t lowest = std::size_t{span8 ? 16u : 8u}
+                                   << (stages - 1);  // the lowest pass's top span
         for (std::size_t s = begin; s < end; s += block) {
             if (forward) {
                 for (std::size_t h = block / 2; h >= lowest; h >>= stages)

@@ -117,11 +117,13 @@ TEST(Convert, QuoteForMessageOfALongTextDecodesItsEnds) {
              {"|" + Repeat("\xe4\xbd\x8d", 20), Repeat("\xe4\xbd\x8d", 16)},
              {"|" + std::string(50, '\x80'), Repeat("\\x80", 16)},
              {"|" + std::string(14, 'y') + "\xe4\xbd", std::string(14, 'y') + "\\xE4\\xBD"},  // cut short
-             {"|ab\xf0\x9f\x98\x80\x80\x80\x80\xbf" + std::string(14, '\n'), "\\x80\\xBF" + Repeat("\\n", 14)},
+             {"|ab\xf0\x9f\x98\x80\x80\x80\x80\xbf" + std::string(14, '\n'),
+              "\\x80\\xBF" + Repeat("\\n", 14)},
              {"|" + Repeat("\xc3\xa9\x80", 17), Repeat("\xc3\xa9\\x80", 8)},
          })
         for (const char* filler : {"\xe4\xbd\x8d", "\x80", "\xf0\x9f\x98\x80", "\xf0\x9f"})
-            EXPECT_EQ(QuoteForMessage(head + Repeat(filler, 1'000'000) + end), "'" + head.substr(0, 16) + "…" + shown + "'")
+            EXPECT_EQ(QuoteForMessage(head + Repeat(filler, 1'000'000) + end),
+                      "'" + head.substr(0, 16) + "…" + shown + "'")
                 << "filler " << QuoteForMessage(filler) << ", end " << QuoteForMessage(end);
 }
 

@@ -11,6 +11,8 @@
 #include "Verify.h"
 #include "gmp_oracle.h"
 
+using engine::ComputeContext;
+
 namespace {
 
 std::string Value(const std::string& text, bool checked = false) {

@@ -267,7 +267,7 @@ TEST_F(MultiplyTest, LongestTransformsAgreeEverywayAndModuloPrimes) {
             EXPECT_EQ(r, Product(NttMultiply, a, b, plain)) << n;
         }
         for (const std::uint64_t p : {2305843009213693951ull, 2305843009213693921ull}) {
-                    EXPECT_EQ(Residue(r, p), static_cast<std::uint64_t>(UInt128{Residue(a, p)} * Residue(b, p) % p))
+            EXPECT_EQ(Residue(r, p), static_cast<std::uint64_t>(UInt128{Residue(a, p)} * Residue(b, p) % p))
                 << n << " limbs, seed " << seed_;
         }
     }
@@ -337,14 +337,16 @@ void ExpectVectorLoopsMatchPlain(const NttKernelsOf<M>& plain, const NttKernelsO
     using Word = typename M::Word;
     const auto random = [&](const M& m) -> Word {
         const Word edges[] = {0, m.p - 1, m.p - 2};
-        return rng() % 4 == 0 ? edges[rng() % 3] : static_cast<Word>((std::uint64_t{rng()} << 32 | rng()) % m.p);
+        return rng() % 4 == 0 ? edges[rng() % 3]
+                              : static_cast<Word>((std::uint64_t{rng()} << 32 | rng()) % m.p);
     };
     const auto values = [&](const M& m, std::size_t n) {
         std::vector<Word> x(n);
         for (Word& v : x) v = random(m);
         return x;
     };
-    const Word one1 = primes.m1.ToMontgomery(1), one2 = primes.m2.ToMontgomery(1), one3 = primes.m3.ToMontgomery(1);
+    const Word one1 = primes.m1.ToMontgomery(1), one2 = primes.m2.ToMontgomery(1),
+               one3 = primes.m3.ToMontgomery(1);
     for (const std::size_t n : {0, 1, 7, 8, 9, 16, 23, 1000}) {
         for (const M& m : {primes.m1, primes.m2, primes.m3}) {
             const std::vector<Word> x = values(m, n), y = values(m, n);
@@ -422,30 +424,37 @@ TEST_F(MultiplyTest, TheArenaComesFromTheContextsMemory) {
 // products by either kind of transform and by Multiply, and TransformScratchWords is a default context's.
 TEST_F(MultiplyTest, ThePlansScratchIsWhatTheProductUses) {
     for (const bool vectorKernels : {true, false}) {
-        for (const auto& [na, nb] : std::vector<std::pair<std::size_t, std::size_t>>{
-                 {300, 300}, {1000, 999}, {3 * kNttBlock / 2 + 1, 3 * kNttBlock / 2}, {6000, 1300}, {40'000, 1}}) {
+        for (const auto& [na, nb] :
+             std::vector<std::pair<std::size_t, std::size_t>>{{300, 300},
+                                                              {1000, 999},
+                                                              {3 * kNttBlock / 2 + 1, 3 * kNttBlock / 2},
+                                                              {6000, 1300},
+                                                              {40'000, 1}}) {
             const Limbs a = Random(na), b = Random(nb);
             ComputeContext context({.vectorKernels = vectorKernels, .arenaMemory = &counted::kMemory});
             const MultiplyPlan plan = PlanMultiply(na, nb, false, TransformLoops::Of(context));
             Product(Multiply, a, b, context);
-            const std::size_t expected = plan.method == MultiplyMethod::kTransform ? 4 * plan.transform.scratchWords
-                                         : plan.method == MultiplyMethod::kSlices
-                                             ? 4 * PlanMultiply(plan.slice, nb, false, TransformLoops::Of(context))
-                                                       .transform.scratchWords
-                                             : 0;
+            const std::size_t expected =
+                plan.method == MultiplyMethod::kTransform ? 4 * plan.transform.scratchWords
+                : plan.method == MultiplyMethod::kSlices
+                    ? 4 * PlanMultiply(plan.slice, nb, false, TransformLoops::Of(context))
+                              .transform.scratchWords
+                    : 0;
             EXPECT_EQ(counted::live, expected) << na << " x " << nb << ", vector loops " << vectorKernels;
             context.ReleaseScratch();
             for (const TransformKind kind : {TransformKind::kNarrow, TransformKind::kWide}) {
                 Product(kind == TransformKind::kNarrow ? NarrowNttMultiply : WideNttMultiply, a, b, context);
-                EXPECT_EQ(counted::live, 4 * PlanTransform(na + nb - 1, false, kind).scratchWords) << na << " x " << nb;
+                EXPECT_EQ(counted::live, 4 * PlanTransform(na + nb - 1, false, kind).scratchWords)
+                    << na << " x " << nb;
                 context.ReleaseScratch();
             }
         }
     }
     ComputeContext here;
     for (const std::size_t length : {std::size_t{600}, std::size_t{100'000}, kNarrowMaxLength, kNttMaxLength})
-        EXPECT_EQ(TransformScratchWords(length, false),
-                  PlanTransform(length, false, TransformKindFor(length, TransformLoops::Of(here))).scratchWords);
+        EXPECT_EQ(
+            TransformScratchWords(length, false),
+            PlanTransform(length, false, TransformKindFor(length, TransformLoops::Of(here))).scratchWords);
 }
 
 // Every plan's product is schoolbook's: for each method the plan takes under plain and vector loops, the
@@ -458,10 +467,12 @@ TEST_F(MultiplyTest, EveryPlansProductMatchesSchoolbook) {
         for (std::size_t nb = 1; nb <= 700; nb += nb < 100 ? 7 : 61)
             for (const std::size_t na : {nb, nb + 1, 2 * nb + 3, 4 * nb - 1, 4 * nb, 5 * nb + 7}) {
                 const MultiplyPlan plan = PlanMultiply(na, nb, false, TransformLoops::Of(context));
-                if (std::find(seen.begin(), seen.end(), plan.method) == seen.end()) seen.push_back(plan.method);
+                if (std::find(seen.begin(), seen.end(), plan.method) == seen.end())
+                    seen.push_back(plan.method);
                 const Limbs a = Random(na), b = Random(nb);
                 ASSERT_EQ(Product(Multiply, a, b, context), Product(Schoolbook, a, b))
-                    << na << " x " << nb << " limbs, method " << static_cast<int>(plan.method) << ", seed " << seed_;
+                    << na << " x " << nb << " limbs, method " << static_cast<int>(plan.method) << ", seed "
+                    << seed_;
             }
         EXPECT_EQ(seen.size(), 4u) << "schoolbook, Karatsuba, slices and a transform";
     }
@@ -475,14 +486,15 @@ TEST(MultiplyPlan, TransformLengthsFitTheirPrimes) {
         for (const std::size_t length : {power - 1, power, power + 1, power / 4 * 3, power / 4 * 3 + 1})
             if (length <= kNttMaxLength) lengths.push_back(length);
     lengths.push_back(kNttMaxLength);
-    for (const TransformLoops loops : {TransformLoops{false, false}, TransformLoops{true, false},
-                                       TransformLoops{true, true}})
+    for (const TransformLoops loops :
+         {TransformLoops{false, false}, TransformLoops{true, false}, TransformLoops{true, true}})
         for (const std::size_t length : lengths) {
             const TransformPlan t = PlanTransform(length, false, TransformKindFor(length, loops));
             EXPECT_GE(t.n, t.values) << length;
             if (t.kind == TransformKind::kNarrow) {
                 const PrimeSet& set = std::has_single_bit(t.n) ? kPowerOfTwoPrimes : kThreePowerPrimes;
-                for (const Modulus& m : {set.m1, set.m2, set.m3}) EXPECT_TRUE(IsTransformLength(t.n, m)) << length;
+                for (const Modulus& m : {set.m1, set.m2, set.m3})
+                    EXPECT_TRUE(IsTransformLength(t.n, m)) << length;
             } else {
                 for (const WideModulus& m : {kWidePrimes.m1, kWidePrimes.m2, kWidePrimes.m3})
                     EXPECT_TRUE(IsTransformLength(t.n, m)) << length;
