@@ -20,6 +20,7 @@
 #include "Schoolbook.h"
 #include "Thresholds.h"
 #include "gmp_oracle.h"
+#include "test_seed.h"
 
 using namespace engine;
 
@@ -43,18 +44,23 @@ protected:
     static Limbs Nines(std::size_t n) { return Limbs(n, kBase - 1); }
 
     Limbs Product(Method method, const Limbs& a, const Limbs& b) { return Product(method, a, b, context_); }
+    // The product, into garbage the method must overwrite, with a canary limb past its end that it must not.
     static Limbs Product(Method method, const Limbs& a, const Limbs& b, ComputeContext& context) {
-        Limbs r(a.size() + b.size(), 12345);  // garbage the method must overwrite
+        Limbs r(a.size() + b.size() + 1, 12345);
+        r.back() = kCanary;
         method(a.data(), a.size(), b.data(), b.size(), r.data(), context);
+        EXPECT_EQ(r.back(), kCanary) << "written past the product of " << a.size() << " x " << b.size() << " limbs";
+        r.pop_back();
         return r;
     }
+    static constexpr Limb kCanary = 0xC0FFEE;
     void ExpectSame(Method method, const Limbs& a, const Limbs& b) {
         ASSERT_EQ(Product(method, a, b), Product(Schoolbook, a, b))
             << a.size() << " x " << b.size() << " limbs, seed " << seed_;
     }
 
     ComputeContext context_;
-    const unsigned seed_ = std::random_device{}();
+    const unsigned seed_ = TestSeed();
     std::mt19937 rng_{seed_};
 };
 
@@ -120,8 +126,11 @@ TEST_F(MultiplyTest, WideTransformsMatchSchoolbook) {
         ExpectSame(WideNttMultiply, Nines(n), Nines(n));
         ExpectSame(WideNttMultiply, Random(n), Random(n / 3 + 1));
         for (const Limbs& a : {Nines(n), Random(n)}) {
-            Limbs r(2 * n, 12345);
+            Limbs r(2 * n + 1, 12345);
+            r.back() = kCanary;
             WideNttSquare(a.data(), n, r.data(), context_);
+            EXPECT_EQ(r.back(), kCanary) << n << " limbs squared";
+            r.pop_back();
             EXPECT_EQ(r, Product(Schoolbook, a, a)) << n << " limbs squared, seed " << seed_;
         }
     }
@@ -144,8 +153,11 @@ TEST_F(MultiplyTest, WideTransformsAgreeWithTheNarrowOnesEveryway) {
 TEST_F(MultiplyTest, SquareMatchesMultiply) {
     for (const std::size_t n : {1, 2, 39, 40, 41, 300, 749, 750, 751, 5000}) {
         for (const Limbs& a : {Nines(n), Random(n)}) {
-            Limbs r(2 * n);
+            Limbs r(2 * n + 1, 12345);
+            r.back() = kCanary;
             NarrowNttSquare(a.data(), n, r.data(), context_);
+            EXPECT_EQ(r.back(), kCanary) << n << " limbs squared";
+            r.pop_back();
             EXPECT_EQ(r, Product(Schoolbook, a, a)) << n << " limbs, seed " << seed_;
             Limbs t = a;
             Trim(t);
@@ -183,12 +195,18 @@ TEST_F(MultiplyTest, WrappedSquareIsTheCyclicConvolution) {
                     expected[k] = static_cast<Limb>(sum % kBase);
                     carry = sum / kBase;
                 }
-                Limbs r(n + 4, 12345);
+                Limbs r(n + 5, 12345);
+                r.back() = kCanary;
                 NarrowNttSquareWrapped(a.data(), na, n, r.data(), context_);
+                EXPECT_EQ(r.back(), kCanary) << na << " limbs wrapped at " << n;
+                r.pop_back();
                 EXPECT_EQ(r, expected) << na << " limbs wrapped at " << n << ", seed " << seed_;
                 // The wide transforms wrap values of two limbs: the same number modulo kBase^n - 1.
-                std::fill(r.begin(), r.end(), 12345);
+                r.assign(n + 5, 12345);
+                r.back() = kCanary;
                 WideNttSquareWrapped(a.data(), na, n, r.data(), context_);
+                EXPECT_EQ(r.back(), kCanary) << na << " limbs wrapped wide at " << n;
+                r.pop_back();
                 EXPECT_EQ(Folded(r, n), Folded(expected, n))
                     << na << " limbs wrapped wide at " << n << ", seed " << seed_;
             }
