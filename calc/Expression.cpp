@@ -417,7 +417,6 @@ Cost OperationCost(Op op, const std::vector<const Sized*>& in, double result) {
     const auto limbs = [](double digits) { return static_cast<std::size_t>(std::min(LimbsOf(digits), 1e15)); };
     const double la = LimbsOf(in[0]->digits), lb = in.size() > 1 ? LimbsOf(in[1]->digits) : 0;
     const std::size_t lr = limbs(result);
-    constexpr double kLinearWork = 2;
     switch (op) {
         case Op::Multiply: {
             const std::size_t na = limbs(in[0]->digits), nb = limbs(in[1]->digits);
@@ -449,7 +448,7 @@ Cost OperationCost(Op op, const std::vector<const Sized*>& in, double result) {
         case Op::Binomial:
             return {engine::BinomialPeakBytes(lr), engine::BinomialWork(lr)};
         default:
-            return {0, kLinearWork * (la + lb + static_cast<double>(lr))};
+            return {0, engine::kLinearWork * (la + lb + static_cast<double>(lr))};
     }
 }
 

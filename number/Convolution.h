@@ -5,6 +5,7 @@
 
 #include "Limbs.h"
 #include "MultiplyPlan.h"
+#include "WorkWeights.h"
 
 namespace engine {
 
@@ -46,9 +47,5 @@ void WideNttMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t n
 void WideNttSquare(const Limb* a, std::size_t n, Limb* r, ComputeContext& context);
 void WideNttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r, ComputeContext& context);
 
-// Progress units, besides one stage of a narrow transform over one value: loading one
-// limb modulo one prime, turning one coefficient's residues into limbs, and
-// carrying one limb of the product. The wide transforms count a value of two limbs twice.
-inline constexpr double kLoadWork = 1, kCrtWork = 12, kCarryWork = 2;
 
 }  // namespace engine

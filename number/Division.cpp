@@ -11,16 +11,11 @@
 #include "Multiply.h"
 #include "MultiplyPlan.h"
 #include "Thresholds.h"
+#include "WorkWeights.h"
 
 namespace engine {
 
 namespace {
-
-// Progress units, in the units of TransformWork: per limb of a schoolbook division's row (one
-// quotient limb times one divisor limb, subtracted), and per pair of limbs of a product too
-// short for the transforms. Measured: a row's limb about 2.7 ns, a pair of limbs of a 64-limb
-// schoolbook product 0.43 ns, a unit of a long product's transforms 0.17 ns (on two threads).
-constexpr double kRowLimbWork = 16, kProductLimbWork = 3;
 
 // The factor that brings a divisor's top limb to kBase/2 or more without a carry out of the top.
 Limb NormalizingFactor(Limb top) { return kBase / (top + 1); }
@@ -30,7 +25,7 @@ Limb NormalizingFactor(Limb top) { return kBase / (top + 1); }
 double ShortProductsWork(std::size_t m, std::size_t n) {
     double work = 0;
     for (const auto& [x, y] : {std::pair{m + 2, m + 2}, std::pair{m, n}})
-        if (MultiplyWork(x, y) == 0) work += kProductLimbWork * static_cast<double>(x * y);
+        if (MultiplyWork(x, y) == 0) work += kShortProductWork * static_cast<double>(x * y);
     return work;
 }
 

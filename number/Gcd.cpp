@@ -26,16 +26,11 @@
 #include "Multiply.h"
 #include "MultiplyPlan.h"
 #include "Thresholds.h"
+#include "WorkWeights.h"
 
 namespace engine {
 
 namespace {
-
-// Progress units, in those of TransformWork: per limb of a Lehmer step's pass (over the numbers
-// or over a row of the matrix), per Lehmer step for Euclid's algorithm on the leading limbs, per
-// limb of an addition, and per limb² of a product below the transforms, which reports nothing of
-// its own (measured: 3.2 ns, 0.55 µs, 0.7 ns and 0.5 ns, against 0.14 ns a unit of a transform's).
-constexpr double kPassWork = 23, kStepWork = 4000, kAddWork = 5, kShortProductWork = 3.5;
 
 // Limbs of a pass between two checks for a cancel.
 constexpr std::size_t kPassChunk = kCancelCheckInterval / 4;
@@ -51,12 +46,12 @@ public:
 
     void Add(double units) {
         pending_ += units;
-        if (pending_ < kPassWork * kPassChunk) return;
+        if (pending_ < kLehmerPassWork * kPassChunk) return;
         context.AddWork(pending_);
         pending_ = 0;
         context.CheckCancelled();
     }
-    void AddPass(std::size_t limbs) { Add(kPassWork * static_cast<double>(limbs)); }
+    void AddPass(std::size_t limbs) { Add(kLehmerPassWork * static_cast<double>(limbs)); }
 
     ComputeContext& context;
 
@@ -97,7 +92,7 @@ void AddTo(Limbs& x, const Limbs& y, Meter& meter) {
     for (std::size_t at = 0; at < y.size(); at += kPassChunk) {
         const std::size_t len = std::min(kPassChunk, y.size() - at);
         carry = AddN(x.data() + at, x.data() + at, y.data() + at, len) + AddCarry(x.data() + at, len, carry);
-        meter.Add(kAddWork * static_cast<double>(len));
+        meter.Add(kGcdAddWork * static_cast<double>(len));
     }
     if (AddCarry(x.data() + y.size(), n - y.size(), carry)) {
         Grow(x, n + 1);
@@ -113,7 +108,7 @@ void SubtractFrom(Limbs& x, const Limbs& y, Meter& meter) {
         const std::size_t len = std::min(kPassChunk, y.size() - at);
         borrow =
             SubN(x.data() + at, x.data() + at, y.data() + at, len) + SubBorrow(x.data() + at, len, borrow);
-        meter.Add(kAddWork * static_cast<double>(len));
+        meter.Add(kGcdAddWork * static_cast<double>(len));
     }
     borrow = SubBorrow(x.data() + y.size(), x.size() - y.size(), borrow);
     assert(borrow == 0);
@@ -270,7 +265,7 @@ bool LeadingEuclid(UInt128 x, UInt128 y, UInt128 t, StepMatrix& m) {
 // a' = kBase^k·x' + m11·a0 − m01·b0 is above kBase^k·(x' − m01), likewise b': at least kBase^s
 // when x' − m01 and y' − m10 are at least t = kBase^(s−k).
 bool LeadingStep(const Limbs& a, const Limbs& b, std::size_t s, StepMatrix& m, Meter& meter) {
-    meter.Add(kStepWork);
+    meter.Add(kLehmerStepWork);
     const std::size_t n = std::max(a.size(), b.size());
     assert(n >= 3 && n > s);
     const std::size_t k = n >= 4 ? n - 4 : 0;
@@ -481,7 +476,7 @@ constexpr double kLimbsPerStep = 1.8;
 // The work of the Lehmer steps that take `limbs` limbs off numbers of `length` limbs on average,
 // and off a matrix of `rows` limbs (two rows) on average.
 double LehmerWork(double limbs, double length, double rows) {
-    return limbs / kLimbsPerStep * (kStepWork + kPassWork * (length + rows));
+    return limbs / kLimbsPerStep * (kLehmerStepWork + kLehmerPassWork * (length + rows));
 }
 
 // The work a product of x by y limbs reports, as Multiply and Product go about it.
@@ -500,7 +495,7 @@ double ProductWork(double x, double y) {
 double HalfGcdWork(double n) {
     if (n < kHalfGcdThreshold) return LehmerWork(n / 2, 3 * n / 4, n / 4);
     const double q = n / 4;
-    return 2 * HalfGcdWork(n / 2) + 4 * ProductWork(q, 2 * q) + 12 * ProductWork(q, q) + 12 * kAddWork * n;
+    return 2 * HalfGcdWork(n / 2) + 4 * ProductWork(q, 2 * q) + 12 * ProductWork(q, q) + 12 * kGcdAddWork * n;
 }
 
 }  // namespace
@@ -512,7 +507,7 @@ double GcdWork(std::size_t n) {
     // limbs: the work reported 1.06 to 1.15 times this sum).
     double work = 0, m = static_cast<double>(n);
     for (; m >= static_cast<double>(kGcdHalfGcdThreshold); m -= m / 6)
-        work += HalfGcdWork(m / 3) + 4 * ProductWork(m / 6, 2 * m / 3) + 4 * kAddWork * m;
+        work += HalfGcdWork(m / 3) + 4 * ProductWork(m / 6, 2 * m / 3) + 4 * kGcdAddWork * m;
     return 1.12 * (work + LehmerWork(m, m / 2, 0));
 }
 

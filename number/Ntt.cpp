@@ -10,6 +10,7 @@
 #include "NttKernels.h"
 #include "Thresholds.h"
 #include "TransformScratch.h"
+#include "WorkWeights.h"
 
 namespace engine {
 
@@ -195,7 +196,7 @@ void Pass3(Word* a, std::size_t n, const M& m, bool inverse, ComputeContext& con
     Split(context, n, chunks, [&](std::size_t c0, std::size_t c1) {
         alignas(64) Word w1[kChunk], w2[kChunk];
         Word start = PowerR(m, w, c0 * kChunk);
-        Meter meter(context, 1.6 * ValueWork(m));  // log2(3) stages
+        Meter meter(context, kRadix3Stages * ValueWork(m));
         for (std::size_t c = c0; c < c1; ++c) {
             k.scale(w1, base.data(), kChunk, start, m);
             std::copy(w1, w1 + kChunk, w2);

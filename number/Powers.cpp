@@ -16,6 +16,7 @@
 #include "PrimeProduct.h"
 #include "SquareRoot.h"
 #include "Thresholds.h"
+#include "WorkWeights.h"
 
 namespace engine {
 
@@ -434,9 +435,6 @@ double ScratchWords(double length, bool square) {
 
 // Factors per leaf of a product tree, multiplied in one at a time.
 constexpr std::size_t kLeafFactors = 16;
-
-// Work units per factor of dividing the primes of m! out of n·(n−1)···(n−m+1) (a few 64-bit divisions).
-constexpr double kCancelWork = 40;
 
 // The prime route sieves at most this many numbers a limb of the result (a central binomial
 // sieves about 30), so that its primes stay beside the result's size.
