@@ -8,7 +8,10 @@ for list in "$@"; do
   IFS=';'
   for object in $list; do
     IFS=$old_ifs
-    globals=$(nm --defined-only -C "$object" | awk '$2 ~ /^[A-Zuvw]$/ { $1 = ""; print }') || exit 1
+    # AddressSanitizer marks each global with a byte of data of its own (__odr_asan.<name>): the table's is its.
+    globals=$(nm --defined-only -C "$object" |
+      awk '$2 ~ /^[A-Zuvw]$/ && $3 !~ /^__odr_asan\._ZN6engine[0-9]+k[A-Za-z0-9]+KernelsE$/ { $1 = ""; print }') ||
+      exit 1
     count=$(printf '%s\n' "$globals" | grep -c .)
     if [ "$count" -ne 1 ] || ! printf '%s\n' "$globals" | grep -Eq '^ [DR] engine::k[A-Za-z0-9]+Kernels$'; then
       echo "$object defines more than its kernel table:"
