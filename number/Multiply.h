@@ -1,4 +1,4 @@
-// Multiplication dispatch: schoolbook, Karatsuba or transforms, by operand length.
+// Multiplication by the plan's method (MultiplyPlan.h), and the helpers of long results.
 #pragma once
 
 #include <cstddef>
