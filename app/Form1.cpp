@@ -14,6 +14,8 @@
 #include "ResultSize.h"
 #include "StatusText.h"
 
+using engine::ComputeContext;
+
 TForm1* Form1 = nullptr;
 
 TForm1::TForm1(TComponent* Owner) : TForm(Owner) {

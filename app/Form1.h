@@ -53,7 +53,8 @@ public:
     // A command estimated to take longer than this many seconds asks first.
     double LongJobSeconds = kLongJobSeconds;
     // Replaces the check a plan made with "Verify results" on, when set; tests use it.
-    std::function<Verdict(const CommandPlan& plan, const std::string& line, ComputeContext&)> CheckOverride;
+    std::function<Verdict(const CommandPlan& plan, const std::string& line, engine::ComputeContext&)>
+        CheckOverride;
 
 private:
     // Refuses what will not fit, asks before a long job, then runs the plan on the

@@ -15,6 +15,8 @@
 #include "ChildRun.h"
 #include "Commands.h"
 
+using engine::ComputeContext;
+
 namespace {
 
 using Run = ChildRun;

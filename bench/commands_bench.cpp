@@ -5,6 +5,8 @@
 
 #include "Commands.h"
 
+using engine::ComputeContext;
+
 namespace {
 
 template <Method method>

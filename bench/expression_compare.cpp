@@ -44,6 +44,8 @@
 #include "LargePages.h"
 #include "Pipeline.h"
 
+using engine::ComputeContext;
+
 namespace {
 
 enum class Kind { Multiply, Divide, Power, Sqrt, Binomial, Gcd, Echo };

@@ -18,6 +18,8 @@
 #include "ChildRun.h"
 #include "Commands.h"
 
+using engine::ComputeContext;
+
 namespace {
 
 struct Job {

@@ -19,6 +19,9 @@
 #include "Commands.h"
 #include "ResultSize.h"
 
+using engine::ComputeContext;
+using engine::Cancelled;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -13,6 +13,8 @@
 #include "Commands.h"
 #include "Verify.h"
 
+using engine::ComputeContext;
+
 namespace {
 
 double Seconds(std::chrono::steady_clock::time_point since) {

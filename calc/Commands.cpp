@@ -7,6 +7,8 @@
 #include "Exception.h"
 #include "LargePages.h"
 
+using engine::ComputeContext;
+
 void CheckRadicand(int value) {
     if (value < 0)
         throw ERangeError("Cannot take the square root of " + IntToStr(value) +

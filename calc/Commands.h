@@ -6,9 +6,6 @@
 #include "ComputeContext.h"
 #include "ResultLine.h"
 
-using engine::Cancelled;
-using engine::ComputeContext;
-
 // Fast: transform arithmetic in base 10^9. Classical: the digit-by-digit square
 // root and the MulInt loop on LongInt, the reference the fast one is tested
 // against. Both give the same line.
@@ -29,9 +26,9 @@ engine::ComputeOptions CommandOptions();
 
 // The square-root line for `places` decimal places of √value (truncated), as its
 // limbs (written a piece at a time) and as text. Throws ERangeError for a negative value.
-ResultLine SqrtResult(int places, int value, Method method, ComputeContext& context);
-std::string SqrtLine(int places, int value, Method method, ComputeContext& context);
+ResultLine SqrtResult(int places, int value, Method method, engine::ComputeContext& context);
+std::string SqrtLine(int places, int value, Method method, engine::ComputeContext& context);
 
 // The factorial line: n! in full, "1" for n < 1.
-ResultLine FactorialResult(int n, Method method, ComputeContext& context);
-std::string FactorialLine(int n, Method method, ComputeContext& context);
+ResultLine FactorialResult(int n, Method method, engine::ComputeContext& context);
+std::string FactorialLine(int n, Method method, engine::ComputeContext& context);

@@ -1,6 +1,7 @@
 // Text to integer conversions, strict and lenient, over the 32-bit signed range; safe quoting of input.
 #include "Convert.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -72,10 +73,13 @@ std::string Hex(const char* format, unsigned value) {
     return text;
 }
 
-// The text as the characters a message shows, one entry per character, escapes made.
-std::vector<std::string> ShownCharacters(const std::string& text) {
+// The characters a message shows of the text from byte `begin` on, one entry
+// per character, escapes made: at most `most` of them; `end` becomes the byte after the last one.
+std::vector<std::string> ShownCharacters(const std::string& text, std::size_t begin, std::size_t most,
+                                         std::size_t& end) {
     std::vector<std::string> shown;
-    for (std::size_t i = 0; i < text.size();) {
+    std::size_t i = begin;
+    for (; i < text.size() && shown.size() < most;) {
         char32_t code = 0;
         const std::size_t length = DecodeUtf8(text, i, code);
         if (length == 0) {
@@ -98,6 +102,7 @@ std::vector<std::string> ShownCharacters(const std::string& text) {
             shown.push_back(text.substr(i, length));
         i += length;
     }
+    end = i;
     return shown;
 }
 
@@ -151,15 +156,24 @@ std::string Grouped(unsigned long long value) {
 }
 
 std::string QuoteForMessage(const std::string& text) {
-    const std::vector<std::string> shown = ShownCharacters(text);
+    // Only the ends shown are decoded: a failed check quotes lines of a billion digits.
+    std::size_t headEnd = 0, end = 0;
+    const std::vector<std::string> head = ShownCharacters(text, 0, kQuotedEndChars, headEnd);
+    const std::vector<std::string> rest =
+        ShownCharacters(text, headEnd, kQuotedMaxChars + 1 - kQuotedEndChars, end);
     std::string quoted = "'";
-    const bool shorten = shown.size() > kQuotedMaxChars;
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        if (shorten && i == kQuotedEndChars) {
-            quoted += "…";
-            i = shown.size() - kQuotedEndChars;
-        }
-        quoted += shown[i];
+    for (const std::string& character : head) quoted += character;
+    if (head.size() + rest.size() <= kQuotedMaxChars) {
+        for (const std::string& character : rest) quoted += character;
+        return quoted + "'";
     }
+    // The last characters, decoded from 4·(kQuotedEndChars + 1) bytes before the end (or the head's end).
+    // Begun inside a sequence, the decoding takes at most three of its bytes for stray ones, then meets
+    // the next character's start, as decoding from the text's start would: the more than kQuotedEndChars
+    // characters past it are the text's own.
+    const std::size_t near = text.size() - std::min(text.size() - headEnd, 4 * (kQuotedEndChars + 1));
+    const std::vector<std::string> tail = ShownCharacters(text, near, text.size(), end);
+    quoted += "…";
+    for (std::size_t i = tail.size() - kQuotedEndChars; i < tail.size(); ++i) quoted += tail[i];
     return quoted + "'";
 }

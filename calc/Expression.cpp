@@ -14,6 +14,7 @@
 #include "Factorial.h"
 #include "Gcd.h"
 #include "Multiply.h"
+#include "MultiplyPlan.h"
 #include "Powers.h"
 
 using engine::Integer;
@@ -416,12 +417,12 @@ Cost OperationCost(Op op, const std::vector<const Sized*>& in, double result) {
     const auto limbs = [](double digits) { return static_cast<std::size_t>(std::min(LimbsOf(digits), 1e15)); };
     const double la = LimbsOf(in[0]->digits), lb = in.size() > 1 ? LimbsOf(in[1]->digits) : 0;
     const std::size_t lr = limbs(result);
-    constexpr double kLinearWork = 2;
     switch (op) {
         case Op::Multiply: {
-            const std::size_t length = limbs(in[0]->digits) + limbs(in[1]->digits);
-            return {4.0 * static_cast<double>(engine::TransformScratchWords(std::min(length, engine::kNttMaxLength), false)),
-                    engine::TransformWork(std::min(length, engine::kNttMaxLength), false)};
+            const std::size_t na = limbs(in[0]->digits), nb = limbs(in[1]->digits);
+            const engine::MultiplyBytes scratch = engine::MultiplyScratch(na, nb);
+            return {scratch.arena + scratch.rest,
+                    engine::MultiplyWork(static_cast<double>(na), static_cast<double>(nb))};
         }
         case Op::Divide:
         case Op::Remainder:
@@ -447,7 +448,7 @@ Cost OperationCost(Op op, const std::vector<const Sized*>& in, double result) {
         case Op::Binomial:
             return {engine::BinomialPeakBytes(lr), engine::BinomialWork(lr)};
         default:
-            return {0, kLinearWork * (la + lb + static_cast<double>(lr))};
+            return {0, engine::kLinearWork * (la + lb + static_cast<double>(lr))};
     }
 }
 

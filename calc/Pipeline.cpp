@@ -16,6 +16,8 @@
 #include "Powers.h"
 #include "StatusText.h"
 
+using engine::ComputeContext;
+
 namespace {
 
 // What the process holds whatever it computes: its code, libraries, stacks and

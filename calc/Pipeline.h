@@ -25,9 +25,9 @@ struct CommandPlan {
     double checkSeconds = 0;            // checking
     Method method = Method::Fast;
     double classicalSeconds = 0;        // the reference method's time, refused beyond an hour
-    std::function<ResultLine(ComputeContext&)> compute;
+    std::function<ResultLine(engine::ComputeContext&)> compute;
     // Empty unless the plan was made to verify.
-    std::function<Verdict(const ResultLine& line, ComputeContext&)> check;
+    std::function<Verdict(const ResultLine& line, engine::ComputeContext&)> check;
 };
 
 // The plans; each checks its inputs first and throws for the user to read: ERangeError
@@ -65,4 +65,4 @@ struct CommandResult {
     ResultLine line;
     std::string checked;
 };
-CommandResult RunPlan(const CommandPlan& plan, ComputeContext& context);
+CommandResult RunPlan(const CommandPlan& plan, engine::ComputeContext& context);

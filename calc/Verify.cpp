@@ -27,8 +27,6 @@
 
 namespace {
 
-__extension__ typedef unsigned __int128 u128;  // GCC and Clang both have it
-
 using namespace engine;
 
 bool AllDigits(std::string_view text) {
@@ -76,14 +74,14 @@ public:
     std::uint64_t Modulus() const { return p_; }
     // a·b·R^-1 mod p, in [0, p), for a·b < p·R.
     std::uint64_t Mul(std::uint64_t a, std::uint64_t b) const {
-        const u128 t = static_cast<u128>(a) * b;
+        const UInt128 t = static_cast<UInt128>(a) * b;
         const std::uint64_t m = static_cast<std::uint64_t>(t) * negInverse_;
-        const auto r = static_cast<std::uint64_t>((t + static_cast<u128>(m) * p_) >> 64);
+        const auto r = static_cast<std::uint64_t>((t + static_cast<UInt128>(m) * p_) >> 64);
         return r >= p_ ? r - p_ : r;
     }
     // Plain a·b mod p and a^e mod p, for the few steps outside the loops.
     std::uint64_t MulMod(std::uint64_t a, std::uint64_t b) const {
-        return static_cast<std::uint64_t>(static_cast<u128>(a) * b % p_);
+        return static_cast<std::uint64_t>(static_cast<UInt128>(a) * b % p_);
     }
     std::uint64_t Pow(std::uint64_t a, std::uint64_t e) const {
         std::uint64_t result = 1 % p_;
@@ -92,7 +90,7 @@ public:
         return result;
     }
     // R mod p: what turns a Montgomery product's R^-1 back.
-    std::uint64_t R() const { return static_cast<std::uint64_t>((static_cast<u128>(1) << 64) % p_); }
+    std::uint64_t R() const { return static_cast<std::uint64_t>((static_cast<UInt128>(1) << 64) % p_); }
 
 private:
     std::uint64_t p_;

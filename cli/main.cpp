@@ -39,6 +39,9 @@
 #include "Usage.h"
 #include "Verify.h"
 
+using engine::ComputeContext;
+using engine::Cancelled;
+
 namespace {
 
 constexpr int kExitFailure = 1;        // out of memory, or the output could not be written

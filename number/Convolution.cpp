@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
-#include <cmath>
 #include <cstdint>
 #include <type_traits>
 
@@ -95,113 +94,91 @@ void ConvolveThree(const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
     ConvolveModulo(a, na, b, nb, n, primes.m3, x3, y, context);
 }
 
-// The values of the wide transforms a product of `length` limbs has: ⌈length/2⌉, for
-// ⌈na/2⌉ + ⌈nb/2⌉ - 1 <= ⌈(na + nb - 1)/2⌉.
-std::size_t WideValues(std::size_t length) { return (length + 1) / 2; }
-
-// The shortest 2^k or 3·2^k (a third at least a block long) of at least `values`.
-std::size_t ShortestLength(std::size_t values) {
-    const std::size_t power = std::max<std::size_t>(2, std::bit_ceil(values));
-    const std::size_t three = power / 4 * 3;  // 3·2^k between power/2 and power
-    return three >= values && three / 3 >= kNttBlock ? three : power;
-}
-
-std::size_t WideTransformLength(std::size_t length) { return ShortestLength(WideValues(length)); }
-
-std::size_t WideScratchWords(std::size_t length, bool square) {
-    return 2 * (2 * WideValues(length) + (square ? 1 : 2) * WideTransformLength(length));
-}
-
 // The same by the wide transforms, on values of two limbs.
 void ConvolveWide(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r, std::size_t drop,
-                  ComputeContext& context) {
-    const std::size_t length = na + (b ? nb : na) - 1;
-    assert(na >= 1 && length <= kNttMaxLength);
-    const std::size_t values = WideValues(length), n = WideTransformLength(length);
+                  const TransformPlan& plan, ComputeContext& context) {
+    const std::size_t length = na + (b ? nb : na) - 1, values = plan.values, n = plan.n;
+    assert(plan.kind == TransformKind::kWide);
     const WidePrimeSet& primes = kWidePrimes;
-    auto* arena = reinterpret_cast<std::uint64_t*>(context.Scratch().Arena(WideScratchWords(length, !b)));
+    auto* arena = reinterpret_cast<std::uint64_t*>(context.Scratch().Arena(plan.scratchWords));
+    assert(!Overlaps(r, length + 1 - drop, arena, plan.scratchWords / 2));
     std::uint64_t *x1 = arena, *x2 = arena + values, *x3 = arena + 2 * values, *y = x3 + n;
     ConvolveThree(a, na, b, nb, n, primes, x1, x2, x3, y, context);
     CrtToLimbs(x1, x2, x3, values, n, primes, r, drop, length + 1, context);
 }
 
-std::size_t NarrowScratchWords(std::size_t length, bool square) {
-    return 2 * length + (square ? 1 : 2) * ShortestLength(length);
-}
-
 // The arena holds the three primes' coefficients one after the other, each kept
 // to `length` once its inverse transform is done, and b's transform after them.
 void ConvolveNarrow(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r, std::size_t drop,
-                    ComputeContext& context) {
-    const std::size_t length = na + (b ? nb : na) - 1;
-    assert(na >= 1 && length <= kNarrowMaxLength);
-    const std::size_t n = ShortestLength(length);
+                    const TransformPlan& plan, ComputeContext& context) {
+    const std::size_t length = na + (b ? nb : na) - 1, n = plan.n;
+    assert(plan.kind == TransformKind::kNarrow && plan.values == length);
     const PrimeSet& primes = PrimesFor(n);
-    std::uint32_t* arena = context.Scratch().Arena(NarrowScratchWords(length, b == nullptr));
+    std::uint32_t* arena = context.Scratch().Arena(plan.scratchWords);
+    assert(!Overlaps(r, length + 1 - drop, arena, plan.scratchWords));
     std::uint32_t *x1 = arena, *x2 = arena + length, *x3 = arena + 2 * length, *y = x3 + n;
     ConvolveThree(a, na, b, nb, n, primes, x1, x2, x3, y, context);
     CrtToLimbs(x1, x2, x3, length, n, primes, r, drop, length + 1, context);
 }
 
-// r[0..na+nb-drop) = ⌊a·b / B^drop⌋ (b == nullptr: a²) by the kind of transform WideTransforms picks.
+// r[0..na+nb-drop) = ⌊a·b / B^drop⌋ (b == nullptr: a²) by the given kind of transform.
 void Convolve(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r, std::size_t drop,
-              ComputeContext& context) {
+              TransformKind kind, ComputeContext& context) {
     const std::size_t length = na + (b ? nb : na) - 1;
-    WideTransforms(length, context) ? ConvolveWide(a, na, b, nb, r, drop, context)
-                                    : ConvolveNarrow(a, na, b, nb, r, drop, context);
+    assert(na >= 1 && (!b || nb >= 1) && drop <= length + 1);
+    assert(!Overlaps(r, length + 1 - drop, a, na) && (!b || !Overlaps(r, length + 1 - drop, b, nb)));
+    const TransformPlan plan = PlanTransform(length, b == nullptr, kind);
+    kind == TransformKind::kWide ? ConvolveWide(a, na, b, nb, r, drop, plan, context)
+                                 : ConvolveNarrow(a, na, b, nb, r, drop, plan, context);
+}
+
+// The kind the plan takes for a product of `length` limbs under this context.
+TransformKind KindFor(std::size_t length, const ComputeContext& context) {
+    return TransformKindFor(length, TransformLoops::Of(context));
 }
 
 }  // namespace
 
-bool WideTransforms(std::size_t length, const ComputeContext& context) {
-    return length > kNarrowMaxLength || context.VectorWideKernels();
-}
-
-std::size_t TransformScratchWords(std::size_t length, bool square) {
-    assert(length <= kNttMaxLength);
-    if (length > kNarrowMaxLength) return WideScratchWords(length, square);
-    return std::max(NarrowScratchWords(length, square), WideScratchWords(length, square));
-}
-
 void NarrowNttMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
                        ComputeContext& context) {
     assert(nb >= 1);
-    ConvolveNarrow(a, na, b, nb, r, 0, context);
+    Convolve(a, na, b, nb, r, 0, TransformKind::kNarrow, context);
 }
 
 void NarrowNttSquare(const Limb* a, std::size_t n, Limb* r, ComputeContext& context) {
-    ConvolveNarrow(a, n, nullptr, 0, r, 0, context);
+    Convolve(a, n, nullptr, 0, r, 0, TransformKind::kNarrow, context);
 }
 
 void WideNttMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
                      ComputeContext& context) {
     assert(nb >= 1);
-    ConvolveWide(a, na, b, nb, r, 0, context);
+    Convolve(a, na, b, nb, r, 0, TransformKind::kWide, context);
 }
 
 void WideNttSquare(const Limb* a, std::size_t n, Limb* r, ComputeContext& context) {
-    ConvolveWide(a, n, nullptr, 0, r, 0, context);
+    Convolve(a, n, nullptr, 0, r, 0, TransformKind::kWide, context);
 }
 
 void NttMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
                  ComputeContext& context) {
     assert(nb >= 1);
-    Convolve(a, na, b, nb, r, 0, context);
+    Convolve(a, na, b, nb, r, 0, KindFor(na + nb - 1, context), context);
 }
 
 void NttSquare(const Limb* a, std::size_t n, Limb* r, ComputeContext& context) {
-    Convolve(a, n, nullptr, 0, r, 0, context);
+    Convolve(a, n, nullptr, 0, r, 0, KindFor(2 * n - 1, context), context);
 }
 
 void NttMultiplyHigh(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t drop, Limb* r,
                      ComputeContext& context) {
     assert(nb >= 1 && drop <= na + nb);
-    Convolve(a, na, b, nb, r, drop, context);
+    Convolve(a, na, b, nb, r, drop, KindFor(na + nb - 1, context), context);
 }
 
 void NttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r, ComputeContext& context) {
     assert(std::has_single_bit(n) && na >= 1 && na <= n && n <= kNttMaxLength);
-    if (n >= 4 && WideTransforms(n, context)) return WideNttSquareWrapped(a, na, n, r, context);
+    if (n >= 4 && KindFor(n, context) == TransformKind::kWide)
+        return WideNttSquareWrapped(a, na, n, r, context);
     NarrowNttSquareWrapped(a, na, n, r, context);
 }
 
@@ -224,15 +201,6 @@ void WideNttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r,
     std::uint64_t *x1 = arena, *x2 = arena + values, *x3 = arena + 2 * values;
     ConvolveThree(a, na, nullptr, 0, values, primes, x1, x2, x3, nullptr, context);
     CrtToLimbs(x1, x2, x3, values, values, primes, r, 0, n + 4, context);
-}
-
-double TransformWork(std::size_t length, bool square) {
-    if (length < kNttThreshold) return 0;
-    // The narrow transforms' count, which the wide ones match (a value of two limbs counts twice).
-    const std::size_t one = std::min(length, kNttMaxLength);  // longer: Karatsuba steps, about this many
-    const std::size_t n = ShortestLength(one);
-    const double transforms = 3.0 * (square ? 2 : 3) * static_cast<double>(length) / static_cast<double>(one);
-    return transforms * static_cast<double>(n) * std::log2(static_cast<double>(n));
 }
 
 }  // namespace engine

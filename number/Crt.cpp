@@ -37,7 +37,7 @@ GarnerFactorsOf<M> Factors(const PrimeSetOf<M>& primes, std::size_t n) {
 
 // p1 and p1·p2 in base 10^9, for the digits of c = y1 + p1·y2 + p1·p2·y3.
 struct Radices {
-    explicit Radices(const PrimeSet& s) {
+    constexpr explicit Radices(const PrimeSet& s) {
         const std::uint64_t p1 = s.m1.p, p12 = p1 * s.m2.p;
         p1Low = p1 % kBase;
         p1High = p1 / kBase;
@@ -48,50 +48,62 @@ struct Radices {
     std::uint64_t p1Low, p1High, p12Low, p12Mid, p12High;
 };
 
+// The three sums SplitDigits makes, for y1, y2, y3 in 64 bits or, for the bound below, in 128.
+template <class T>
+struct NarrowSums {
+    constexpr NarrowSums(T y1, T y2, T y3, const Radices& r)
+        : low(y1 + r.p1Low * y2 + r.p12Low * y3),
+          middle(low / kBase + r.p1High * y2 + r.p12Mid * y3),
+          high(middle / kBase + r.p12High * y3) {}
+    T low, middle, high;
+};
+
 // y1 + p1·y2 + p1·p2·y3 in base 10^9, in place of the mixed-radix digits; the
 // value is a coefficient, below 10^27, so three digits hold it.
 inline void SplitDigits(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, const Radices& r) {
-    const std::uint64_t y1 = a, y2 = b, y3 = c;
-    std::uint64_t acc = y1 + r.p1Low * y2 + r.p12Low * y3;  // below 2^63
-    a = static_cast<std::uint32_t>(acc % kBase);
-    acc = acc / kBase + r.p1High * y2 + r.p12Mid * y3;
-    b = static_cast<std::uint32_t>(acc % kBase);
-    acc = acc / kBase + r.p12High * y3;
-    assert(acc < kBase);
-    c = static_cast<std::uint32_t>(acc);
+    const NarrowSums<std::uint64_t> sums(a, b, c, r);  // each below 2^63 (NarrowSumsFit, below)
+    assert(sums.high < kBase);
+    a = static_cast<std::uint32_t>(sums.low % kBase);
+    b = static_cast<std::uint32_t>(sums.middle % kBase);
+    c = static_cast<std::uint32_t>(sums.high);
 }
 
 // The digits of a wide coefficient c = y1 + p1·y2 + p1·p2·y3 in base 10^9, with p1 (two digits)
 // and p1·p2 (four) split ahead; y1, y2, y3 < 2^52 < 10^18 take two digits each.
 struct WideRadices {
-    __extension__ typedef unsigned __int128 Wide;
-    explicit WideRadices(const WidePrimeSet& s) {
-        const Wide p1 = s.m1.p, p12 = p1 * s.m2.p;  // below 2^104 < 10^36
+    constexpr explicit WideRadices(const WidePrimeSet& s) {
+        const UInt128 p1 = s.m1.p, p12 = p1 * s.m2.p;  // below 2^104 < 10^36
         for (int i = 0; i < 2; ++i) p1Digits[i] = static_cast<std::uint64_t>(p1 / Power(i) % kBase);
         for (int i = 0; i < 4; ++i) p12Digits[i] = static_cast<std::uint64_t>(p12 / Power(i) % kBase);
     }
-    static Wide Power(int i) {
-        Wide b = 1;
+    static constexpr UInt128 Power(int i) {
+        UInt128 b = 1;
         while (i-- > 0) b *= kBase;
         return b;
     }
-    std::uint64_t p1Digits[2], p12Digits[4];
+    std::uint64_t p1Digits[2]{}, p12Digits[4]{};
 };
+
+// Column k of y + p1·u + p1p2·v in base 10^9 (y, u, v by their two digits), with the carry from column
+// k - 1; in 64 bits or, for the bound below, in 128.
+template <class T>
+constexpr T Column(int k, const T (&y)[2], const T (&u)[2], const T (&v)[2], const WideRadices& r, T carry) {
+    T column = carry + (k < 2 ? y[k] : 0);
+    for (int i = 0; i < 2; ++i)
+        if (k - i >= 0 && k - i < 2) column += r.p1Digits[i] * u[k - i];
+    for (int i = 0; i < 4; ++i)
+        if (k - i >= 0 && k - i < 2) column += r.p12Digits[i] * v[k - i];
+    return column;
+}
 
 // c's six base-10^9 digits d0..d5 in place of its mixed-radix digits: x1 = d0 + d1·2^32,
 // x2 = d2 + d3·2^32, x3 = d4 + d5·2^32.
 inline void SplitDigits(std::uint64_t& a, std::uint64_t& b, std::uint64_t& c, const WideRadices& r) {
-    const std::uint64_t y[2] = {a % kBase, a / kBase}, u[2] = {b % kBase, b / kBase}, v[2] = {c % kBase, c / kBase};
-    const std::uint64_t* p = r.p1Digits;
-    const std::uint64_t* q = r.p12Digits;
-    // Column k of y + p1·u + p1p2·v: at most five products below 10^18 and a carry, below 2^63.
+    const std::uint64_t y[2] = {a % kBase, a / kBase}, u[2] = {b % kBase, b / kBase},
+                        v[2] = {c % kBase, c / kBase};
     std::uint64_t d[6], carry = 0;
     for (int k = 0; k < 6; ++k) {
-        std::uint64_t column = carry + (k < 2 ? y[k] : 0);
-        for (int i = 0; i < 2; ++i)
-            if (k - i >= 0 && k - i < 2) column += p[i] * u[k - i];
-        for (int i = 0; i < 4; ++i)
-            if (k - i >= 0 && k - i < 2) column += q[i] * v[k - i];
+        const std::uint64_t column = Column(k, y, u, v, r, carry);  // below 2^63 (WideColumnsFit, below)
         d[k] = column % kBase;
         carry = column / kBase;
     }
@@ -100,6 +112,52 @@ inline void SplitDigits(std::uint64_t& a, std::uint64_t& b, std::uint64_t& c, co
     b = d[2] | d[3] << 32;
     c = d[4] | d[5] << 32;
 }
+
+// ---- The bounds the reconstruction rests on, from the constants.
+constexpr UInt128 k2To63 = UInt128{1} << 63;
+constexpr UInt128 ProductOf(const PrimeSet& s) { return UInt128{s.m1.p} * s.m2.p * s.m3.p; }
+
+// Garner's reconstruction is exact where a coefficient is below the primes' product. A narrow product
+// of L <= kNarrowMaxLength limbs has coefficients of at most L terms, each at most (kBase - 1)^2:
+// below 2^27·10^18 < 10^27 (so SplitDigits's three digits hold it) and below either set's product.
+constexpr UInt128 kNarrowCoefficientMax = UInt128{kNarrowMaxLength} * (kBase - 1) * (kBase - 1);
+static_assert(kNarrowCoefficientMax < ProductOf(kPowerOfTwoPrimes) &&
+              kNarrowCoefficientMax < ProductOf(kThreePowerPrimes));
+static_assert(kNarrowCoefficientMax < UInt128{kBase} * kBase * kBase);
+
+// A wide product of V values below 10^18 has coefficients below V·10^36, for V up to
+// kWideMaxCoefficients (at least the ⌈L/2⌉ values of the longest product). Their primes' product
+// exceeds 2^128, so it is bounded from below: ⌊p1·p2 / 10^18⌋·p3·10^18 <= p1·p2·p3, and it is enough
+// that ⌊p1·p2 / 10^18⌋·p3 >= V·10^18. Six digits hold any such coefficient, V being below 10^18.
+constexpr UInt128 kE18 = UInt128{kBase} * kBase;
+static_assert(kNttMaxLength / 2 <= kWideMaxCoefficients);
+static_assert(UInt128{kWidePrimes.m1.p} * kWidePrimes.m2.p / kE18 * kWidePrimes.m3.p >=
+              UInt128{kWideMaxCoefficients} * kE18);
+
+// SplitDigits's sums, at their largest (y1, y2, y3 at p - 1), stay below 2^63.
+constexpr bool NarrowSumsFit(const PrimeSet& s) {
+    const NarrowSums<UInt128> sums(s.m1.p - 1, s.m2.p - 1, s.m3.p - 1, Radices(s));
+    return sums.low < k2To63 && sums.middle < k2To63 && sums.high < k2To63;
+}
+static_assert(NarrowSumsFit(kPowerOfTwoPrimes) && NarrowSumsFit(kThreePowerPrimes));
+
+// The wide SplitDigits's columns, at their largest (each digit of y, u and v at its most), below 2^63.
+constexpr bool WideColumnsFit(const WidePrimeSet& s) {
+    const WideRadices r(s);
+    const UInt128 y[2] = {kBase - 1, (s.m1.p - 1) / kBase}, u[2] = {kBase - 1, (s.m2.p - 1) / kBase},
+                  v[2] = {kBase - 1, (s.m3.p - 1) / kBase};
+    UInt128 carry = 0;
+    for (int k = 0; k < 6; ++k) {
+        const UInt128 column = Column(k, y, u, v, r, carry);
+        if (column >= k2To63) return false;
+        carry = column / kBase;
+    }
+    return true;
+}
+static_assert(WideColumnsFit(kWidePrimes));
+
+// The narrow carry pass below: a limb gathers three digits and a carry of at most 3, in 32 bits.
+static_assert(3 * std::uint64_t{kBase - 1} + 3 < (std::uint64_t{1} << 32));
 
 Radices RadicesOf(const PrimeSet& s) { return Radices(s); }
 WideRadices RadicesOf(const WidePrimeSet& s) { return WideRadices(s); }
@@ -145,7 +203,9 @@ inline std::uint64_t Half(const std::uint64_t* x, std::size_t i) {
 void CrtToLimbs(std::uint64_t* x1, std::uint64_t* x2, std::uint64_t* x3, std::size_t count, std::size_t n,
                 const WidePrimeSet& primes, Limb* r, std::size_t drop, std::size_t len,
                 ComputeContext& context) {
-    assert(2 * count <= len && drop <= len);
+    assert(2 * count <= len && drop <= len && count <= n);
+    assert(!Overlaps(r, len - drop, x1, count) && !Overlaps(r, len - drop, x2, count) &&
+           !Overlaps(r, len - drop, x3, count));
     ToDigits(x1, x2, x3, count, primes, n, context);
 
     // Limb i gathers d0 or d1 of coefficient i/2 (x1's half i), d2 or d3 of the one before
@@ -169,7 +229,9 @@ void CrtToLimbs(std::uint64_t* x1, std::uint64_t* x2, std::uint64_t* x3, std::si
 
 void CrtToLimbs(std::uint32_t* x1, std::uint32_t* x2, std::uint32_t* x3, std::size_t count, std::size_t n,
                 const PrimeSet& primes, Limb* r, std::size_t drop, std::size_t len, ComputeContext& context) {
-    assert(count <= len && drop <= len);
+    assert(count <= len && drop <= len && count <= n);
+    assert(!Overlaps(r, len - drop, x1, count) && !Overlaps(r, len - drop, x2, count) &&
+           !Overlaps(r, len - drop, x3, count));
     ToDigits(x1, x2, x3, count, primes, n, context);
 
     // Limb i gathers d0 of coefficient i, d1 of i - 1, d2 of i - 2 and the carry: below 4·B.

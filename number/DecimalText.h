@@ -6,13 +6,11 @@
 
 #include "Limbs.h"
 #include "LongInt.h"
+#include "WorkWeights.h"
 
 namespace engine {
 
 class ComputeContext;
-
-// The work of turning one limb into text, in the units of TransformWork.
-inline constexpr double kDecimalWork = 10;
 
 // The decimal digits of a, most significant first; "0" for zero.
 std::string ToDecimal(const Limbs& a, ComputeContext& context);

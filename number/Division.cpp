@@ -9,39 +9,23 @@
 #include "ComputeContext.h"
 #include "Convolution.h"
 #include "Multiply.h"
+#include "MultiplyPlan.h"
 #include "Thresholds.h"
+#include "WorkWeights.h"
 
 namespace engine {
 
 namespace {
 
-// Progress units, in the units of TransformWork: per limb of a schoolbook division's row (one
-// quotient limb times one divisor limb, subtracted), and per pair of limbs of a product too
-// short for the transforms. Measured: a row's limb about 2.7 ns, a pair of limbs of a 64-limb
-// schoolbook product 0.43 ns, a unit of a long product's transforms 0.17 ns (on two threads).
-constexpr double kRowLimbWork = 16, kProductLimbWork = 3;
-
 // The factor that brings a divisor's top limb to kBase/2 or more without a carry out of the top.
 Limb NormalizingFactor(Limb top) { return kBase / (top + 1); }
-
-// The work of Multiply on operands of na and nb limbs, as it goes about them: the transforms
-// take products of kNttThreshold limbs and more, in slices of 2·nb when na >= 4·nb.
-double ProductWork(std::size_t na, std::size_t nb) {
-    if (na < nb) std::swap(na, nb);
-    if (nb < kKaratsubaThreshold || na + nb < kNttThreshold || 2 * nb < kNttThreshold) return 0;
-    if (na >= 4 * nb) {
-        const std::size_t slices = na / (2 * nb), rest = na % (2 * nb);
-        return static_cast<double>(slices) * ProductWork(2 * nb, nb) + (rest ? ProductWork(rest, nb) : 0);
-    }
-    return TransformWork(na + nb - 1, false);
-}
 
 // The work a block's products too short for the transforms do, which DivideBlock reports itself
 // (as a schoolbook product's, an upper bound): a quotient of many short blocks moves the progress.
 double ShortProductsWork(std::size_t m, std::size_t n) {
     double work = 0;
     for (const auto& [x, y] : {std::pair{m + 2, m + 2}, std::pair{m, n}})
-        if (ProductWork(x, y) == 0) work += kProductLimbWork * static_cast<double>(x * y);
+        if (MultiplyWork(x, y) == 0) work += kShortProductWork * static_cast<double>(x * y);
     return work;
 }
 
@@ -268,30 +252,7 @@ Blocks QuotientBlocks(std::size_t nq, std::size_t nb) {
 double ReciprocalWork(std::size_t k) {
     if (k < kDivisionNewtonThreshold) return kRowLimbWork * static_cast<double>((k + 1) * k);
     const std::size_t h = NewtonStart(k);
-    return ReciprocalWork(h) + ProductWork(k, h + 1) + ProductWork(h + 1, k - h + 2);
-}
-
-// The bytes Multiply holds for a product of na by nb limbs besides its operands and its result,
-// as it goes about it (see ProductWork): the transforms' arena, which stays, and the rest
-// (schoolbook's column sums, 8 bytes a limb of the product; Karatsuba's sums, about 2·na limbs
-// a level; the slices' piece).
-struct ProductBytes {
-    double arena = 0, rest = 0;
-};
-ProductBytes ProductScratch(std::size_t na, std::size_t nb) {
-    if (na < nb) std::swap(na, nb);
-    if (nb == 0) return {};
-    if (nb < kKaratsubaThreshold) return {0, 8.0 * static_cast<double>(na + nb)};
-    if (na + nb < kNttThreshold || 2 * nb < kNttThreshold)  // a slice of 2·nb at a time
-        return {0, 4.0 * static_cast<double>(4 * std::min(na, 2 * nb) + 2 * nb + 4 * kKaratsubaThreshold)};
-    if (na >= 4 * nb) {
-        const ProductBytes slice = ProductScratch(2 * nb, nb), last = ProductScratch(na % (2 * nb), nb);
-        return {std::max(slice.arena, last.arena),
-                std::max(slice.rest, last.rest) + 4.0 * static_cast<double>(3 * nb)};
-    }
-    const std::size_t length = std::min(na + nb - 1, kNttMaxLength);
-    const double karatsuba = na + nb - 1 > kNttMaxLength ? 4.0 * static_cast<double>(4 * (na + nb)) : 0;
-    return {4.0 * static_cast<double>(TransformScratchWords(length, false)), karatsuba};
+    return ReciprocalWork(h) + MultiplyWork(k, h + 1) + MultiplyWork(h + 1, k - h + 2);
 }
 
 }  // namespace
@@ -359,7 +320,7 @@ double DivisionWork(std::size_t na, std::size_t nb) {
     double work = ReciprocalWork(blocks.Reciprocal());
     // The top block, then blocks of one length: counted, not walked (a long quotient has millions).
     const auto blockWork = [nb](std::size_t m) {
-        return ProductWork(m + 2, m + 2) + ProductWork(m, nb) + ShortProductsWork(m, nb);
+        return MultiplyWork(m + 2, m + 2) + MultiplyWork(m, nb) + ShortProductsWork(m, nb);
     };
     const std::size_t top = nq % blocks.limbs ? nq % blocks.limbs : blocks.limbs;
     return work + blockWork(top) + static_cast<double>((nq - top) / blocks.limbs) * blockWork(blocks.limbs);
@@ -377,8 +338,8 @@ double DivisionPeakBytes(std::size_t na, std::size_t nb) {
     // product, the quotient, the product by the divisor), with the products' other scratch.
     const Blocks blocks = QuotientBlocks(nq, nb);
     const std::size_t k = blocks.Reciprocal(), h = NewtonStart(k), m = blocks.limbs;
-    const ProductBytes dy = ProductScratch(k, h + 1), ye = ProductScratch(h + 1, k - h + 2),
-                       high = ProductScratch(m + 2, m + 2), low = ProductScratch(m + 1, nb);
+    const MultiplyBytes dy = MultiplyScratch(k, h + 1), ye = MultiplyScratch(h + 1, k - h + 2),
+                        high = MultiplyScratch(m + 2, m + 2), low = MultiplyScratch(m + 1, nb);
     const double arena = std::max({dy.arena, ye.arena, high.arena, low.arena});
     const double step =
         4.0 * static_cast<double>((h + 1) + (k + h + 1) + (k - h + 3) + (k + 2)) + std::max(dy.rest, ye.rest);

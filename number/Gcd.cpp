@@ -24,19 +24,13 @@
 #include "Convolution.h"
 #include "Division.h"
 #include "Multiply.h"
+#include "MultiplyPlan.h"
 #include "Thresholds.h"
+#include "WorkWeights.h"
 
 namespace engine {
 
 namespace {
-
-__extension__ typedef unsigned __int128 Wide;
-
-// Progress units, in those of TransformWork: per limb of a Lehmer step's pass (over the numbers
-// or over a row of the matrix), per Lehmer step for Euclid's algorithm on the leading limbs, per
-// limb of an addition, and per limb² of a product below the transforms, which reports nothing of
-// its own (measured: 3.2 ns, 0.55 µs, 0.7 ns and 0.5 ns, against 0.14 ns a unit of a transform's).
-constexpr double kPassWork = 23, kStepWork = 4000, kAddWork = 5, kShortProductWork = 3.5;
 
 // Limbs of a pass between two checks for a cancel.
 constexpr std::size_t kPassChunk = kCancelCheckInterval / 4;
@@ -52,12 +46,12 @@ public:
 
     void Add(double units) {
         pending_ += units;
-        if (pending_ < kPassWork * kPassChunk) return;
+        if (pending_ < kLehmerPassWork * kPassChunk) return;
         context.AddWork(pending_);
         pending_ = 0;
         context.CheckCancelled();
     }
-    void AddPass(std::size_t limbs) { Add(kPassWork * static_cast<double>(limbs)); }
+    void AddPass(std::size_t limbs) { Add(kLehmerPassWork * static_cast<double>(limbs)); }
 
     ComputeContext& context;
 
@@ -65,9 +59,10 @@ private:
     double pending_ = 0;
 };
 
-// Whether Multiply takes x by y limbs (x >= y) below the transforms.
+// Whether Multiply takes x by y limbs below the transforms.
 bool ShortProduct(std::size_t x, std::size_t y) {
-    return y < kKaratsubaThreshold || x + y < kNttThreshold || 2 * y < kNttThreshold;
+    const MultiplyMethod method = PlanMultiply(x, y, false, TransformLoops::Here()).method;
+    return method == MultiplyMethod::kSchoolbook || method == MultiplyMethod::kKaratsuba;
 }
 
 // x·y, its work reported where it is below the transforms (which report their own); with room for
@@ -97,7 +92,7 @@ void AddTo(Limbs& x, const Limbs& y, Meter& meter) {
     for (std::size_t at = 0; at < y.size(); at += kPassChunk) {
         const std::size_t len = std::min(kPassChunk, y.size() - at);
         carry = AddN(x.data() + at, x.data() + at, y.data() + at, len) + AddCarry(x.data() + at, len, carry);
-        meter.Add(kAddWork * static_cast<double>(len));
+        meter.Add(kGcdAddWork * static_cast<double>(len));
     }
     if (AddCarry(x.data() + y.size(), n - y.size(), carry)) {
         Grow(x, n + 1);
@@ -113,7 +108,7 @@ void SubtractFrom(Limbs& x, const Limbs& y, Meter& meter) {
         const std::size_t len = std::min(kPassChunk, y.size() - at);
         borrow =
             SubN(x.data() + at, x.data() + at, y.data() + at, len) + SubBorrow(x.data() + at, len, borrow);
-        meter.Add(kAddWork * static_cast<double>(len));
+        meter.Add(kGcdAddWork * static_cast<double>(len));
     }
     borrow = SubBorrow(x.data() + y.size(), x.size() - y.size(), borrow);
     assert(borrow == 0);
@@ -127,8 +122,8 @@ void AddProduct(Limbs& x, const Limbs& y, const Limbs& z, Meter& meter) {
 }
 
 // The number in limbs k to k + count - 1 of a (count <= 4).
-Wide Leading(const Limbs& a, std::size_t k, std::size_t count) {
-    Wide x = 0;
+UInt128 Leading(const Limbs& a, std::size_t k, std::size_t count) {
+    UInt128 x = 0;
     for (std::size_t i = k + count; i-- > k;) x = x * kBase + (i < a.size() ? a[i] : 0);
     return x;
 }
@@ -139,9 +134,9 @@ QuotientRemainder Divide(const Limbs& a, const Limbs& b, Meter& meter) {
     assert(Compare(a, b) >= 0 && !b.empty());
     if (a.size() <= b.size() + 1) {
         const std::size_t k = b.size() >= 3 ? b.size() - 3 : 0;
-        const Wide numerator = Leading(a, k, 4), denominator = Leading(b, k, 3);
+        const UInt128 numerator = Leading(a, k, 4), denominator = Leading(b, k, 3);
         // Exact where the limbs are all there; otherwise at most the quotient, and within two of it.
-        const Wide estimate = k == 0 ? numerator / denominator : numerator / (denominator + 1);
+        const UInt128 estimate = k == 0 ? numerator / denominator : numerator / (denominator + 1);
         if (estimate < kBase - 3) {
             auto q = static_cast<Limb>(estimate);
             Limbs r = CopyLimbs(a.data(), a.data() + a.size(), meter.context);
@@ -212,15 +207,15 @@ struct StepMatrix {
 
 // ⌊u / v⌋ for u < 2^120 and v > 0: from doubles where the quotient is below 2^50, within a unit
 // of it then, and put right.
-std::uint64_t Quotient(Wide u, Wide v) {
-    const auto real = [](Wide w) {
+std::uint64_t Quotient(UInt128 u, UInt128 v) {
+    const auto real = [](UInt128 w) {
         return static_cast<double>(static_cast<std::uint64_t>(w >> 64)) * 0x1p64 +
                static_cast<double>(static_cast<std::uint64_t>(w));
     };
     const double estimate = real(u) / real(v);
     if (estimate >= 0x1p50) return static_cast<std::uint64_t>(u / v);
     auto q = static_cast<std::uint64_t>(estimate);
-    Wide product = Wide{q} * v;
+    UInt128 product = UInt128{q} * v;
     for (; product > u; product -= v) --q;
     for (; u - product >= v; product += v) ++q;
     return q;
@@ -231,25 +226,25 @@ std::uint64_t Quotient(Wide u, Wide v) {
 // the larger x0 of x and y at the start, and the reduced x' and y' are at least t + m01 and
 // t + m10 when f >= t + x0 / f, as f = t + 2^⌈w/2⌉ is for the w bits of x0; the entries are at
 // most √x0, below kBase². Returns whether it took a step.
-bool LeadingEuclid(Wide x, Wide y, Wide t, StepMatrix& m) {
-    const Wide x0 = std::max(x, y);
+bool LeadingEuclid(UInt128 x, UInt128 y, UInt128 t, StepMatrix& m) {
+    const UInt128 x0 = std::max(x, y);
     const auto high = static_cast<std::uint64_t>(x0 >> 64);
     const int bits = high ? 64 + std::bit_width(high) : std::bit_width(static_cast<std::uint64_t>(x0));
-    const Wide f = t + (Wide{1} << ((bits + 1) / 2));
+    const UInt128 f = t + (UInt128{1} << ((bits + 1) / 2));
     if (std::min(x, y) < f) return false;
     // Takes q·small off big, q the largest that leaves it at least f, the column of m it changes
     // (grown, grownToo) growing by q times the other (by, byToo); false where q would be 0. Once
     // big has taken its whole quotient it is below small, so that the steps take turns.
-    const auto reduce = [f](Wide& big, Wide small, std::uint64_t& grown, std::uint64_t& grownToo,
+    const auto reduce = [f](UInt128& big, UInt128 small, std::uint64_t& grown, std::uint64_t& grownToo,
                             std::uint64_t by, std::uint64_t byToo) {
-        const Wide room = big - f;
+        const UInt128 room = big - f;
         if (room < small) return false;
         // Two quotients in five are 1, and most are small: a division only past 3.
         const std::uint64_t q = room < 2 * small   ? 1
                                 : room < 3 * small ? 2
                                 : room < 4 * small ? 3
                                                    : Quotient(room, small);
-        big -= Wide{q} * small;
+        big -= UInt128{q} * small;
         grown += q * by;
         grownToo += q * byToo;
         return true;
@@ -270,11 +265,11 @@ bool LeadingEuclid(Wide x, Wide y, Wide t, StepMatrix& m) {
 // a' = kBase^k·x' + m11·a0 − m01·b0 is above kBase^k·(x' − m01), likewise b': at least kBase^s
 // when x' − m01 and y' − m10 are at least t = kBase^(s−k).
 bool LeadingStep(const Limbs& a, const Limbs& b, std::size_t s, StepMatrix& m, Meter& meter) {
-    meter.Add(kStepWork);
+    meter.Add(kLehmerStepWork);
     const std::size_t n = std::max(a.size(), b.size());
     assert(n >= 3 && n > s);
     const std::size_t k = n >= 4 ? n - 4 : 0;
-    Wide t = 1;
+    UInt128 t = 1;
     for (std::size_t j = k; j < s; ++j) t *= kBase;  // at most kBase^3
     m = {};
     return LeadingEuclid(Leading(a, k, 4), Leading(b, k, 4), t, m);
@@ -481,7 +476,7 @@ constexpr double kLimbsPerStep = 1.8;
 // The work of the Lehmer steps that take `limbs` limbs off numbers of `length` limbs on average,
 // and off a matrix of `rows` limbs (two rows) on average.
 double LehmerWork(double limbs, double length, double rows) {
-    return limbs / kLimbsPerStep * (kStepWork + kPassWork * (length + rows));
+    return limbs / kLimbsPerStep * (kLehmerStepWork + kLehmerPassWork * (length + rows));
 }
 
 // The work a product of x by y limbs reports, as Multiply and Product go about it.
@@ -490,8 +485,7 @@ double ProductWork(double x, double y) {
     if (y < 1) return 0;
     if (ShortProduct(static_cast<std::size_t>(x), static_cast<std::size_t>(y)))
         return kShortProductWork * x * y;
-    if (x >= 4 * y) return x / (2 * y) * TransformWork(static_cast<std::size_t>(3 * y), false);
-    return TransformWork(static_cast<std::size_t>(x + y), false);
+    return MultiplyWork(x, y);
 }
 
 // The half-gcd of n limbs: below the threshold, Lehmer steps taking n/2 limbs off numbers of 3n/4
@@ -501,7 +495,7 @@ double ProductWork(double x, double y) {
 double HalfGcdWork(double n) {
     if (n < kHalfGcdThreshold) return LehmerWork(n / 2, 3 * n / 4, n / 4);
     const double q = n / 4;
-    return 2 * HalfGcdWork(n / 2) + 4 * ProductWork(q, 2 * q) + 12 * ProductWork(q, q) + 12 * kAddWork * n;
+    return 2 * HalfGcdWork(n / 2) + 4 * ProductWork(q, 2 * q) + 12 * ProductWork(q, q) + 12 * kGcdAddWork * n;
 }
 
 }  // namespace
@@ -513,7 +507,7 @@ double GcdWork(std::size_t n) {
     // limbs: the work reported 1.06 to 1.15 times this sum).
     double work = 0, m = static_cast<double>(n);
     for (; m >= static_cast<double>(kGcdHalfGcdThreshold); m -= m / 6)
-        work += HalfGcdWork(m / 3) + 4 * ProductWork(m / 6, 2 * m / 3) + 4 * kAddWork * m;
+        work += HalfGcdWork(m / 3) + 4 * ProductWork(m / 6, 2 * m / 3) + 4 * kGcdAddWork * m;
     return 1.12 * (work + LehmerWork(m, m / 2, 0));
 }
 

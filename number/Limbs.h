@@ -8,11 +8,19 @@
 namespace engine {
 
 using Limb = std::uint32_t;
+__extension__ typedef unsigned __int128 UInt128;  // GCC and Clang both have it
 inline constexpr Limb kBase = 1'000'000'000;
 inline constexpr int kLimbDigits = 9;
 
 // Normal form: no zero limb at the top; zero is the empty vector.
 using Limbs = std::vector<Limb>;
+
+// Whether a[0..na) and b[0..nb) share a byte: for the entry points' asserts of their overlap rules.
+template <class T, class U>
+bool Overlaps(const T* a, std::size_t na, const U* b, std::size_t nb) {
+    const auto x = reinterpret_cast<std::uintptr_t>(a), y = reinterpret_cast<std::uintptr_t>(b);
+    return na != 0 && nb != 0 && x < y + nb * sizeof(U) && y < x + na * sizeof(T);
+}
 
 // Drops high zero limbs.
 void Trim(Limbs& a);

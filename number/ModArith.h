@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Limbs.h"
+
 namespace engine {
 
 struct Modulus {
@@ -60,7 +62,6 @@ struct Modulus {
 struct WideModulus {
     using Word = std::uint64_t;
     static constexpr std::size_t kLimbsPerValue = 2;  // a transform value holds two limbs, below 10^18
-    __extension__ typedef unsigned __int128 Wide;
     static constexpr int kBits = 52;
     static constexpr std::uint64_t kMask = (std::uint64_t{1} << kBits) - 1;
 
@@ -76,24 +77,24 @@ struct WideModulus {
         for (int i = 0; i < 6; ++i) inv *= 2 - p * inv;
         int maxLog = 0;
         while (((p - 1) >> maxLog & 1) == 0) ++maxLog;
-        const Wide r = (Wide{1} << kBits) % p;
+        const UInt128 r = (UInt128{1} << kBits) % p;
         return {p, root, maxLog, (p - 1) % 3 == 0, inv & kMask, static_cast<std::uint64_t>(r * r % p)};
     }
 
     // x·R^-1 mod p, in [0, p), for x < p·2^52. With q = lo(x)·p^-1 mod 2^52, x - q·p is a multiple
     // of 2^52, so its high part is hi(x) - hi(q·p), in (-p, p) (lo and hi: the low 52 bits and the rest).
-    constexpr std::uint64_t Reduce(Wide x) const {
+    constexpr std::uint64_t Reduce(UInt128 x) const {
         const std::uint64_t q = (static_cast<std::uint64_t>(x) & kMask) * inv & kMask;
         const auto high = static_cast<std::uint64_t>(x >> kBits);
-        const auto qHigh = static_cast<std::uint64_t>((Wide{q} * p) >> kBits);
+        const auto qHigh = static_cast<std::uint64_t>((UInt128{q} * p) >> kBits);
         return Sub(high, qHigh);
     }
-    constexpr std::uint64_t Mul(std::uint64_t a, std::uint64_t b) const { return Reduce(Wide{a} * b); }
+    constexpr std::uint64_t Mul(std::uint64_t a, std::uint64_t b) const { return Reduce(UInt128{a} * b); }
     constexpr std::uint64_t ToMontgomery(std::uint64_t a) const { return Mul(a % p, r2); }
     constexpr std::uint64_t Sub(std::uint64_t a, std::uint64_t b) const { return a >= b ? a - b : a - b + p; }
     constexpr std::uint64_t Add(std::uint64_t a, std::uint64_t b) const { return Sub(a, p - b); }
     constexpr std::uint64_t Pow(std::uint64_t a, std::uint64_t e) const {
-        Wide result = 1, base = a % p;
+        UInt128 result = 1, base = a % p;
         for (; e > 0; e >>= 1, base = base * base % p)
             if (e & 1) result = result * base % p;
         return static_cast<std::uint64_t>(result);
@@ -133,5 +134,15 @@ static_assert(kWidePrimes.m1.maxLog >= 33 && kWidePrimes.m2.maxLog >= 33 && kWid
               kWidePrimes.m1.three && kWidePrimes.m2.three && kWidePrimes.m3.three);
 static_assert(kThreePowerPrimes.m1.three && kThreePowerPrimes.m2.three && kThreePowerPrimes.m3.three &&
               kThreePowerPrimes.m3.maxLog >= 25);
+
+// The vector Garner loops take y1 mod p2 and y1 mod p3 (y1 < p1) as one conditional subtraction, and
+// use y2 (< p2) in a Montgomery product modulo p3 unreduced, which takes any a·b < p3·R: so within each
+// set p1 < 2·p2 and p1 < 2·p3, and p2 < R.
+template <class M>
+constexpr bool GarnerTakesOneSubtraction(const PrimeSetOf<M>& s) {
+    return s.m1.p < 2 * std::uint64_t{s.m2.p} && s.m1.p < 2 * std::uint64_t{s.m3.p};
+}
+static_assert(GarnerTakesOneSubtraction(kPowerOfTwoPrimes) && GarnerTakesOneSubtraction(kThreePowerPrimes) &&
+              GarnerTakesOneSubtraction(kWidePrimes));
 
 }  // namespace engine

@@ -1,4 +1,4 @@
-// Chooses the multiplication method by length; splits products longer than the transforms take.
+// Multiplies by the method the plan (MultiplyPlan.h) takes: schoolbook, Karatsuba, slices or transforms.
 #include "Multiply.h"
 
 #include <algorithm>
@@ -8,25 +8,10 @@
 #include "ComputeContext.h"
 #include "Convolution.h"
 #include "Karatsuba.h"
+#include "MultiplyPlan.h"
 #include "Schoolbook.h"
-#include "Thresholds.h"
 
 namespace engine {
-
-namespace {
-
-// Whether a product of `length` limbs (at least kNttThreshold) is one transform. Past
-// kNarrowMaxLength the wide transforms take it, unless the processor has vector loops for
-// the narrow transforms and none for the wide ones: then the wide ones are about four times
-// slower (bench/multiply_bench), and Karatsuba steps onto the narrow transforms, 1.5 times the
-// work a level, are faster for three levels.
-bool OneTransform(std::size_t length, const ComputeContext& context) {
-    if (length <= kNarrowMaxLength) return true;
-    const bool slowWide = !context.VectorWideKernels() && context.VectorKernels();
-    return length <= kNttMaxLength && !(slowWide && length <= 8 * kNarrowMaxLength);
-}
-
-}  // namespace
 
 Limbs ZeroLimbs(std::size_t n, const ComputeContext& context) {
     Limbs r;
@@ -94,29 +79,30 @@ void MultiplyInSlices(const Limb* a, std::size_t na, const Limb* b, std::size_t 
 
 void Multiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
               ComputeContext& context) {
+    assert(!Overlaps(r, na + nb, a, na) && !Overlaps(r, na + nb, b, nb));
     if (na < nb) {
         std::swap(a, b);
         std::swap(na, nb);
     }
-    if (nb == 0) {
-        std::fill(r, r + na, 0);
-        return;
-    }
-    if (nb < kKaratsubaThreshold) {
-        SchoolbookMultiply(a, na, b, nb, r);
-    } else if (na + nb < kNttThreshold || 2 * nb < kNttThreshold) {
-        KaratsubaMultiply(a, na, b, nb, r, context);  // a much longer a goes in slices as long as b
-    } else if (na >= 4 * nb) {
-        // Much longer than b: slices of a twice as long as b, each one smaller transform.
-        MultiplyInSlices(a, na, b, nb, 2 * nb, r, context);
-    } else if (OneTransform(na + nb - 1, context)) {
-        if (a == b && na == nb)
-            NttSquare(a, na, r, context);
-        else
-            NttMultiply(a, na, b, nb, r, context);
-    } else {
-        // Longer than one transform takes: three products of half the length.
-        KaratsubaMultiply(a, na, b, nb, r, context);
+    const bool square = a == b && na == nb;
+    const MultiplyPlan plan = PlanMultiply(na, nb, square, TransformLoops::Of(context));
+    switch (plan.method) {
+        case MultiplyMethod::kZero:
+            std::fill(r, r + na, 0);
+            break;
+        case MultiplyMethod::kSchoolbook:
+            SchoolbookMultiply(a, na, b, nb, r);
+            break;
+        case MultiplyMethod::kKaratsuba:  // a much longer a goes in slices as long as b
+        case MultiplyMethod::kKaratsubaOverTransforms:
+            KaratsubaMultiply(a, na, b, nb, r, context);
+            break;
+        case MultiplyMethod::kSlices:
+            MultiplyInSlices(a, na, b, nb, plan.slice, r, context);
+            break;
+        case MultiplyMethod::kTransform:
+            square ? NttSquare(a, na, r, context) : NttMultiply(a, na, b, nb, r, context);
+            break;
     }
 }
 
@@ -132,8 +118,7 @@ Limbs MultiplyHigh(const Limbs& a, const Limbs& b, std::size_t drop, ComputeCont
     const std::size_t length = na + nb;
     if (drop >= length) return {};
     Limbs r;
-    if (nb >= kKaratsubaThreshold && length >= kNttThreshold && 2 * nb >= kNttThreshold && na < 4 * nb &&
-        OneTransform(length - 1, context)) {
+    if (PlanMultiply(na, nb, false, TransformLoops::Of(context)).method == MultiplyMethod::kTransform) {
         r = ZeroLimbs(length - drop, context);
         NttMultiplyHigh(a.data(), a.size(), b.data(), b.size(), drop, r.data(), context);
     } else {

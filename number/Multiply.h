@@ -1,10 +1,11 @@
-// Multiplication dispatch: schoolbook, Karatsuba or transforms, by operand length.
+// Multiplication by the plan's method (MultiplyPlan.h), and the helpers of long results.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "Limbs.h"
+#include "WorkWeights.h"
 
 namespace engine {
 
@@ -22,9 +23,6 @@ void MultiplyInSlices(const Limb* a, std::size_t na, const Limb* b, std::size_t 
 Limbs ZeroLimbs(std::size_t n, const ComputeContext& context);
 // A copy of [first, last), made the same way.
 Limbs CopyLimbs(const Limb* first, const Limb* last, const ComputeContext& context);
-
-// Progress units per limb of a linear pass (a sum, a shift, a copy), in the units of TransformWork.
-inline constexpr double kLinearWork = 2;
 
 // base·B^up + c, or base·B^up − c where `negative` (then c <= base·B^up), a piece at a time
 // between checks for a cancel; base and c trimmed, the result trimmed.

@@ -1,5 +1,5 @@
-// The transforms, for both kinds of prime: wide stages two to a pass with their twiddles made piece by piece,
-// the rest block by block.
+// The transforms, for both kinds of prime: the stages of spans past a block two to a pass, their twiddles made
+// piece by piece; the rest block by block.
 #include "Ntt.h"
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include "NttKernels.h"
 #include "Thresholds.h"
 #include "TransformScratch.h"
+#include "WorkWeights.h"
 
 namespace engine {
 
@@ -43,13 +44,13 @@ Word PowerR(const M& m, Word wR, std::size_t e) {
 }
 
 template <class M, class Word = typename M::Word>
-void Grow(TwiddleTablesOf<Word>& t, const M& m, std::size_t widestSpan, bool inverse) {
+void Grow(TwiddleTablesOf<Word>& t, const M& m, std::size_t longestSpan, bool inverse) {
     if (t.fine.empty()) {
         t.fine.assign(kNttBlock, 0);
         for (std::size_t h = 1; h < kNttBlock; h *= 2)
             Powers(m, RootR(m, 2 * h, inverse), h, t.fine.data() + h);
     }
-    for (std::size_t h = kNttBlock << t.level.size(); h <= widestSpan; h *= 2) {
+    for (std::size_t h = kNttBlock << t.level.size(); h <= longestSpan; h *= 2) {
         std::vector<Word> level(kChunk);
         const Word w = RootR(m, 2 * h, inverse);
         Powers(m, w, kChunk, level.data());
@@ -199,7 +200,7 @@ void Pass3(Word* a, std::size_t n, const M& m, bool inverse, ComputeContext& con
         std::vector<Word> factors(2 * kChunk);
         Word *w1 = factors.data(), *w2 = w1 + kChunk;
         Word start = PowerR(m, w, c0 * kChunk);
-        Meter meter(context, 1.6 * ValueWork(m));  // log2(3) stages
+        Meter meter(context, kRadix3Stages * ValueWork(m));
         for (std::size_t c = c0; c < c1; ++c) {
             k.scale(w1, base.data(), kChunk, start, m);
             std::copy(w1, w1 + kChunk, w2);
@@ -245,7 +246,7 @@ void InversePowerOfTwo(Word* a, std::size_t n, const M& m, const TwiddleTablesOf
     const std::size_t block = std::min(n, kNttBlock);
     Blocks(a, n, block, m, t, true, context);
     std::size_t h = block;
-    // An odd number of wide stages: the first alone, then two per pass.
+    // An odd number of stages of spans past a block: the first alone, then two per pass.
     if (h < n && std::countr_zero(n / h) % 2 == 1) {
         Pass2(a, n, h, m, t, true, context);
         h *= 2;
@@ -264,9 +265,9 @@ const PrimeTwiddlesOf<Word>& TwiddlesOf(std::vector<PrimeTwiddlesOf<Word>>& cach
         cache.push_back({m.p, {}, {}});
         it = cache.end() - 1;
     }
-    const std::size_t widestSpan = (IsPowerOfTwo(n) ? n : n / 3) / 2;
-    Grow(it->forward, m, widestSpan, false);
-    Grow(it->inverse, m, widestSpan, true);
+    const std::size_t longestSpan = (IsPowerOfTwo(n) ? n : n / 3) / 2;
+    Grow(it->forward, m, longestSpan, false);
+    Grow(it->inverse, m, longestSpan, true);
     return *it;
 }
 
@@ -288,7 +289,7 @@ bool IsLength(std::size_t n, const M& m) {
 
 template <class M, class Word = typename M::Word>
 void Forward(Word* a, std::size_t n, const M& m, ComputeContext& context) {
-    assert(IsLength(n, m));
+    assert(a != nullptr && IsLength(n, m));
     const TwiddleTablesOf<Word>& t = Twiddles(context.Scratch().TwiddleCache(m), m, n).forward;
     if (IsPowerOfTwo(n)) return ForwardPowerOfTwo(a, n, m, t, context);
     const std::size_t third = n / 3;
@@ -298,7 +299,7 @@ void Forward(Word* a, std::size_t n, const M& m, ComputeContext& context) {
 
 template <class M, class Word = typename M::Word>
 void Inverse(Word* a, std::size_t n, const M& m, ComputeContext& context) {
-    assert(IsLength(n, m));
+    assert(a != nullptr && IsLength(n, m));
     const TwiddleTablesOf<Word>& t = Twiddles(context.Scratch().TwiddleCache(m), m, n).inverse;
     if (IsPowerOfTwo(n)) return InversePowerOfTwo(a, n, m, t, context);
     const std::size_t third = n / 3;

@@ -28,7 +28,7 @@ struct TwiddleTablesOf {
     std::vector<Word> step;
 };
 
-// Both directions' tables of one prime, grown to the widest span asked for and kept.
+// Both directions' tables of one prime, grown to the longest span asked for and kept.
 template <class Word>
 struct PrimeTwiddlesOf {
     Word p = 0;

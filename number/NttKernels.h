@@ -85,4 +85,11 @@ const WideNttKernels& PlainWideNttKernels();
 const WideNttKernels* Avx512WideNttKernels();
 const WideNttKernels* VectorWideNttKernels();
 
+// The vector tables, each defined in a file built for its instruction set (NttAvx2.cpp, NttAvx512.cpp),
+// the one thing such a file shows the rest of the program: anything else of it, an inline function
+// included, could be linked in place of the portable copy and run where the processor lacks the
+// instructions. Read them through the functions above, which ask the processor (NttKernels.cpp).
+extern const NttKernels kAvx2NttKernels;
+extern const WideNttKernels kAvx512WideNttKernels;
+
 }  // namespace engine

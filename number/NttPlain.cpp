@@ -141,18 +141,6 @@ const WideNttKernels kPlainWide = PlainKernels<WideModulus>();
 
 const NttKernels& PlainNttKernels() { return kPlain; }
 
-#ifndef LONGINT_AVX2_KERNELS  // no vector build on this platform
-const NttKernels* Avx2NttKernels() { return nullptr; }
-#endif
-
-const NttKernels* VectorNttKernels() { return Avx2NttKernels(); }
-
 const WideNttKernels& PlainWideNttKernels() { return kPlainWide; }
-
-#ifndef LONGINT_AVX512_KERNELS  // no vector build of the wide loops on this platform
-const WideNttKernels* Avx512WideNttKernels() { return nullptr; }
-#endif
-
-const WideNttKernels* VectorWideNttKernels() { return Avx512WideNttKernels(); }
 
 }  // namespace engine

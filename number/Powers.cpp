@@ -12,9 +12,11 @@
 #include "Convolution.h"
 #include "Division.h"
 #include "Multiply.h"
+#include "MultiplyPlan.h"
 #include "PrimeProduct.h"
 #include "SquareRoot.h"
 #include "Thresholds.h"
+#include "WorkWeights.h"
 
 namespace engine {
 
@@ -149,15 +151,6 @@ Signed Difference(const Limbs& a, Limbs b, ComputeContext& context) {
 
 // ---- powers
 
-// The transform work of a product of a limbs by b, as Multiply goes about it: none where the
-// shorter is below half kNttThreshold (Karatsuba), slices of 2b when a >= 4b.
-double ProductWork(double a, double b) {
-    if (a < b) std::swap(a, b);
-    if (2 * b < static_cast<double>(kNttThreshold)) return 0;
-    if (a < 4 * b) return TransformWork(static_cast<std::size_t>(a + b), false);
-    return a / (2 * b) * TransformWork(static_cast<std::size_t>(3 * b), false);
-}
-
 double SquareWork(double limbs) { return TransformWork(static_cast<std::size_t>(2 * limbs), true); }
 
 // The transform work of PowerBySquarings on a base of `limbs` limbs (a fraction: log_B of the base)
@@ -168,7 +161,7 @@ double SquaringsWork(double limbs, std::uint64_t e, bool wordBase) {
     for (int bit = std::bit_width(e) - 2; bit >= 0; --bit) {
         const double size = limbs * static_cast<double>(e >> (bit + 1));
         work += SquareWork(size);
-        if ((e >> bit & 1) && !wordBase) work += ProductWork(2 * size, limbs);
+        if ((e >> bit & 1) && !wordBase) work += MultiplyWork(2 * size, limbs);
     }
     return work;
 }
@@ -387,7 +380,7 @@ double InverseRootWork(std::size_t p) {
     for (std::size_t scale = p; scale > 2;) {
         const std::size_t h = scale == 3 ? 2 : (scale + 1) / 2 + 1;
         const auto dh = static_cast<double>(h), ds = static_cast<double>(scale);
-        work += SquareWork(dh) + ProductWork(ds + 3, 2 * dh) + ProductWork(dh, ds - dh + 2);
+        work += SquareWork(dh) + MultiplyWork(ds + 3, 2 * dh) + MultiplyWork(dh, ds - dh + 2);
         scale = h;
     }
     return work;
@@ -397,7 +390,7 @@ double SquareRootFloorWork(std::size_t n) {
     const std::size_t e = (n - 1) / 2, p = KarpMarksteinScale(e);
     const auto dp = static_cast<double>(p);
     // The square's check is rare; the linear passes, the sums of the root, about x's length.
-    return InverseRootWork(p) + ProductWork(dp + 2, dp) + SquareWork(dp) + ProductWork(dp, dp + 2) +
+    return InverseRootWork(p) + MultiplyWork(dp + 2, dp) + SquareWork(dp) + MultiplyWork(dp, dp + 2) +
            kLinearWork * static_cast<double>(n);
 }
 
@@ -408,7 +401,7 @@ double TruncatedPowerWork(double limbs, std::uint64_t e, double keep) {
     for (int bit = std::bit_width(e) - 2; bit >= 0; --bit) {
         const double size = std::min(keep, limbs * static_cast<double>(e >> (bit + 1)));
         work += SquareWork(size);
-        if ((e >> bit & 1) && base > 1) work += ProductWork(std::min(keep, 2 * size), base);
+        if ((e >> bit & 1) && base > 1) work += MultiplyWork(std::min(keep, 2 * size), base);
     }
     return work;
 }
@@ -428,7 +421,7 @@ double ApproximationWork(double logRoot, std::uint64_t k) {
 // The work of one candidate's check in CorrectRoot: r^(k−1) and r^k, r of log_B `logRoot`.
 double CheckWork(double logRoot, std::uint64_t k) {
     const double limbs = logRoot + 1e-9;
-    return SquaringsWork(limbs, k - 1, limbs < 1) + ProductWork(limbs * static_cast<double>(k - 1), limbs);
+    return SquaringsWork(limbs, k - 1, limbs < 1) + MultiplyWork(limbs * static_cast<double>(k - 1), limbs);
 }
 
 double TablesAnd(double words) { return 4.0 * words + kTableBytes; }
@@ -442,9 +435,6 @@ double ScratchWords(double length, bool square) {
 
 // Factors per leaf of a product tree, multiplied in one at a time.
 constexpr std::size_t kLeafFactors = 16;
-
-// Work units per factor of dividing the primes of m! out of n·(n−1)···(n−m+1) (a few 64-bit divisions).
-constexpr double kCancelWork = 40;
 
 // The prime route sieves at most this many numbers a limb of the result (a central binomial
 // sieves about 30), so that its primes stay beside the result's size.

@@ -9,6 +9,7 @@
 #include "ComputeContext.h"
 #include "Convolution.h"
 #include "Multiply.h"
+#include "MultiplyPlan.h"
 #include "SquareRoot.h"
 #include "Thresholds.h"
 
@@ -23,20 +24,12 @@ double ProductWork(double limbs, bool square) {
     return TransformWork(static_cast<std::size_t>(limbs), square);
 }
 
-// The work of a product of a limbs by b <= a, as Multiply goes about it: none where b is below
-// half kNttThreshold (Karatsuba), slices of 2b when a >= 4b.
-double UnbalancedWork(double a, double b) {
-    if (2 * b < static_cast<double>(kNttThreshold)) return 0;
-    if (a < 4 * b) return ProductWork(a + b, false);
-    return a / (2 * b) * ProductWork(3 * b, false);
-}
-
 }  // namespace
 
 double ProductTreeWork(double limbs, double factors) {
     double work = 0;
     for (double pieces = 1; factors / pieces > kLeafFactors; pieces *= 2)
-        work += pieces * UnbalancedWork(limbs / (2 * pieces), limbs / (2 * pieces));
+        work += pieces * MultiplyWork(limbs / (2 * pieces), limbs / (2 * pieces));
     return work;
 }
 
@@ -121,7 +114,7 @@ double PrimePowerProductWork(const std::vector<std::uint32_t>& primes,
     double work = 0;
     for (std::size_t bit = 0; bit < bits; ++bit) {
         const double result = resultDigits[bit] / kLimbDigits, product = primeDigits[bit] / kLimbDigits;
-        work += ProductWork(2 * result, true) + UnbalancedWork(2 * result, product) +
+        work += ProductWork(2 * result, true) + MultiplyWork(2 * result, product) +
                 ProductTreeWork(product, static_cast<double>(count[bit]));
     }
     return kShortProducts * work;

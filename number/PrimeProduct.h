@@ -6,14 +6,11 @@
 #include <vector>
 
 #include "Limbs.h"
+#include "WorkWeights.h"
 
 namespace engine {
 
 class ComputeContext;
-
-// Work units of the sieve per number, and of working out an exponent (and the plan) per
-// prime, in the units of TransformWork (measured: the sieve does about 3 ns a number).
-inline constexpr double kSieveWork = 8, kPrimeWork = 4;
 
 // The primes up to n, in order, segment by segment of the numbers between checks for a cancel;
 // its progress counts kSieveWork a number.

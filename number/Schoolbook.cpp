@@ -2,6 +2,7 @@
 #include "Schoolbook.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
@@ -9,8 +10,10 @@ namespace engine {
 
 namespace {
 
-// Each product is below 10^18, so a column that starts below 10^9 takes 16 more without overflow.
+// A column carried is below kBase; each row adds one product of two limbs, at most (kBase - 1)^2 < 10^18;
+// so it takes 16 rows before its next carry without overflow: 10^9 + 16·10^18 < 2^64 (1.8·10^19).
 constexpr std::size_t kRowsPerCarry = 16;
+static_assert(kBase + UInt128{kRowsPerCarry} * (kBase - 1) * (kBase - 1) <= UINT64_MAX);
 
 void Carry(std::uint64_t* column, std::size_t count) {
     std::uint64_t carry = 0;
@@ -24,6 +27,7 @@ void Carry(std::uint64_t* column, std::size_t count) {
 }  // namespace
 
 void SchoolbookMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r) {
+    assert(!Overlaps(r, na + nb, a, na) && !Overlaps(r, na + nb, b, nb));
     if (na < nb) {
         std::swap(a, b);
         std::swap(na, nb);

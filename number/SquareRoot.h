@@ -10,7 +10,6 @@ namespace engine {
 
 class ComputeContext;
 
-__extension__ typedef unsigned __int128 UInt128;  // GCC and Clang both have it
 
 // ⌊√x⌋ for x < 2^120: a floating-point estimate, then exact correction.
 std::uint64_t IntegerSqrt(UInt128 x);

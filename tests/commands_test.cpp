@@ -11,6 +11,8 @@
 #include "Exception.h"
 #include "gmp_oracle.h"
 
+using engine::ComputeContext;
+
 namespace {
 
 // The line the square-root command must print, from GMP's integer square roots.

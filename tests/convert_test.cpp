@@ -107,6 +107,26 @@ TEST(Convert, QuoteForMessageEscapesAndShortens) {
     }
 }
 
+// A long text's quote decodes only its ends, and its last characters are those the whole text decoded from
+// its start ends with, whatever bytes come before them: a megabyte of sequences of three or four bytes, stray
+// continuation bytes or sequences cut short, then the end.
+TEST(Convert, QuoteForMessageOfALongTextDecodesItsEnds) {
+    const std::string head = "head of the text: ";
+    for (const auto& [end, shown] : std::vector<std::pair<std::string, std::string>>{
+             {"|" + Repeat("\xf0\x9f\x98\x80", 20), Repeat("\xf0\x9f\x98\x80", 16)},
+             {"|" + Repeat("\xe4\xbd\x8d", 20), Repeat("\xe4\xbd\x8d", 16)},
+             {"|" + std::string(50, '\x80'), Repeat("\\x80", 16)},
+             {"|" + std::string(14, 'y') + "\xe4\xbd", std::string(14, 'y') + "\\xE4\\xBD"},  // cut short
+             {"|ab\xf0\x9f\x98\x80\x80\x80\x80\xbf" + std::string(14, '\n'),
+              "\\x80\\xBF" + Repeat("\\n", 14)},
+             {"|" + Repeat("\xc3\xa9\x80", 17), Repeat("\xc3\xa9\\x80", 8)},
+         })
+        for (const char* filler : {"\xe4\xbd\x8d", "\x80", "\xf0\x9f\x98\x80", "\xf0\x9f"})
+            EXPECT_EQ(QuoteForMessage(head + Repeat(filler, 1'000'000) + end),
+                      "'" + head.substr(0, 16) + "…" + shown + "'")
+                << "filler " << QuoteForMessage(filler) << ", end " << QuoteForMessage(end);
+}
+
 TEST(Convert, StrToIntQuotesTheTextSafely) {
     try {
         StrToInt("1\n2");

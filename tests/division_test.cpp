@@ -17,6 +17,7 @@
 #include "Multiply.h"
 #include "Thresholds.h"
 #include "gmp_oracle.h"
+#include "test_seed.h"
 
 // Every allocation of this program is counted, for the peak memory of a division: the size
 // sits in front of the block.
@@ -183,7 +184,7 @@ protected:
     }
 
     ComputeContext context_;
-    const unsigned seed_ = std::random_device{}();
+    const unsigned seed_ = TestSeed();
     std::mt19937 rng_{seed_};
 };
 

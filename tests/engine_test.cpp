@@ -20,6 +20,7 @@
 #include "NttKernels.h"
 #include "SquareRoot.h"
 #include "gmp_oracle.h"
+#include "test_seed.h"
 
 using namespace engine;
 
@@ -64,7 +65,7 @@ TEST(EngineSqrt, MatchesDigitByDigitOnAGrid) {
 
 TEST(EngineSqrt, MatchesDigitByDigitOnRandomCases) {
     ComputeContext context;
-    const unsigned seed = std::random_device{}();
+    const unsigned seed = TestSeed();
     std::mt19937 rng(seed);
     for (int i = 0; i < 60; ++i) {
         const int value = static_cast<int>(rng() % 2147483648u);
@@ -219,7 +220,7 @@ std::string WideProductText(const Limbs& a, const Limbs& b, ComputeContext& cont
 // by the narrow transforms and the wide ones in turn.
 TEST(EngineCancel, CancellingAtRandomPointsNeverCorruptsALaterResult) {
     ComputeContext context;
-    const unsigned seed = std::random_device{}();
+    const unsigned seed = TestSeed();
     std::mt19937 rng(seed);
     Limbs a(300'000), b(200'001);
     for (Limb& limb : a) limb = static_cast<Limb>(rng() % kBase);

@@ -10,6 +10,9 @@
 #include "Integer.h"
 #include "Verify.h"
 #include "gmp_oracle.h"
+#include "test_seed.h"
+
+using engine::ComputeContext;
 
 namespace {
 
@@ -217,7 +220,7 @@ TEST(Expression, SizesAreKnownBeforeAnyWork) {
 
 // Random big operands of both signs against GMP, every step checked.
 TEST(Expression, BigOperandsAgreeWithGmp) {
-    const unsigned seed = std::random_device{}();
+    const unsigned seed = TestSeed();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     const auto number = [&](std::size_t digits) {

@@ -46,6 +46,8 @@
 #include "ResultSize.h"
 #include "StatusText.h"
 
+using engine::ComputeContext;
+
 namespace {
 
 const std::string kSqrt2 =

@@ -22,6 +22,7 @@
 #include "Multiply.h"
 #include "Thresholds.h"
 #include "gmp_oracle.h"
+#include "test_seed.h"
 
 using namespace engine;
 
@@ -196,7 +197,7 @@ protected:
     }
 
     ComputeContext context_;
-    const unsigned seed_ = std::random_device{}();
+    const unsigned seed_ = TestSeed();
     std::mt19937 rng_{seed_};
     std::pair<Limbs, Limbs> fibonacci_{{1}, {1}};
 };

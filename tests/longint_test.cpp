@@ -1,5 +1,6 @@
 // LongInt: construction, conversion, scaling, comparison, addition and subtraction.
 #include "LongInt.h"
+#include "test_seed.h"
 
 #include <gtest/gtest.h>
 
@@ -188,7 +189,7 @@ TEST(LongIntSub, LargerSubtrahendReportsAndLeavesValue) {
 
 // Every operation against 64-bit arithmetic on random normalised operands.
 TEST(LongIntDifferential, RandomAgainstMachineIntegers) {
-    const unsigned seed = std::random_device{}();
+    const unsigned seed = TestSeed();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937_64 rng(seed);
     NotifierCapture capture;

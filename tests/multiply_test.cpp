@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <random>
 #include <string>
 #include <tuple>
@@ -13,11 +14,13 @@
 #include "Convolution.h"
 #include "DecimalText.h"
 #include "Karatsuba.h"
+#include "MultiplyPlan.h"
 #include "Ntt.h"
 #include "NttKernels.h"
 #include "Schoolbook.h"
 #include "Thresholds.h"
 #include "gmp_oracle.h"
+#include "test_seed.h"
 
 using namespace engine;
 
@@ -41,18 +44,23 @@ protected:
     static Limbs Nines(std::size_t n) { return Limbs(n, kBase - 1); }
 
     Limbs Product(Method method, const Limbs& a, const Limbs& b) { return Product(method, a, b, context_); }
+    // The product, into garbage the method must overwrite, with a canary limb past its end that it must not.
     static Limbs Product(Method method, const Limbs& a, const Limbs& b, ComputeContext& context) {
-        Limbs r(a.size() + b.size(), 12345);  // garbage the method must overwrite
+        Limbs r(a.size() + b.size() + 1, 12345);
+        r.back() = kCanary;
         method(a.data(), a.size(), b.data(), b.size(), r.data(), context);
+        EXPECT_EQ(r.back(), kCanary) << "written past the product of " << a.size() << " x " << b.size() << " limbs";
+        r.pop_back();
         return r;
     }
+    static constexpr Limb kCanary = 0xC0FFEE;
     void ExpectSame(Method method, const Limbs& a, const Limbs& b) {
         ASSERT_EQ(Product(method, a, b), Product(Schoolbook, a, b))
             << a.size() << " x " << b.size() << " limbs, seed " << seed_;
     }
 
     ComputeContext context_;
-    const unsigned seed_ = std::random_device{}();
+    const unsigned seed_ = TestSeed();
     std::mt19937 rng_{seed_};
 };
 
@@ -118,8 +126,11 @@ TEST_F(MultiplyTest, WideTransformsMatchSchoolbook) {
         ExpectSame(WideNttMultiply, Nines(n), Nines(n));
         ExpectSame(WideNttMultiply, Random(n), Random(n / 3 + 1));
         for (const Limbs& a : {Nines(n), Random(n)}) {
-            Limbs r(2 * n, 12345);
+            Limbs r(2 * n + 1, 12345);
+            r.back() = kCanary;
             WideNttSquare(a.data(), n, r.data(), context_);
+            EXPECT_EQ(r.back(), kCanary) << n << " limbs squared";
+            r.pop_back();
             EXPECT_EQ(r, Product(Schoolbook, a, a)) << n << " limbs squared, seed " << seed_;
         }
     }
@@ -139,24 +150,14 @@ TEST_F(MultiplyTest, WideTransformsAgreeWithTheNarrowOnesEveryway) {
     EXPECT_EQ(Product(WideNttMultiply, nines, nines), Product(NttMultiply, nines, nines));
 }
 
-// The wide transforms take every product past the narrow ones' longest, and shorter ones only
-// with vector loops of their own.
-TEST(WideTransforms, TakeTheProductsTheyAreFasterFor) {
-    ComputeContext plain({.vectorKernels = false}), vector;
-    const bool vectorWide = VectorWideNttKernels() != nullptr;
-    for (const std::size_t length : {kNttThreshold, kNarrowMaxLength}) {
-        EXPECT_FALSE(WideTransforms(length, plain)) << length;
-        EXPECT_EQ(WideTransforms(length, vector), vectorWide) << length;
-    }
-    EXPECT_TRUE(WideTransforms(kNarrowMaxLength + 1, plain));
-    EXPECT_TRUE(WideTransforms(kNttMaxLength, vector));
-}
-
 TEST_F(MultiplyTest, SquareMatchesMultiply) {
     for (const std::size_t n : {1, 2, 39, 40, 41, 300, 749, 750, 751, 5000}) {
         for (const Limbs& a : {Nines(n), Random(n)}) {
-            Limbs r(2 * n);
+            Limbs r(2 * n + 1, 12345);
+            r.back() = kCanary;
             NarrowNttSquare(a.data(), n, r.data(), context_);
+            EXPECT_EQ(r.back(), kCanary) << n << " limbs squared";
+            r.pop_back();
             EXPECT_EQ(r, Product(Schoolbook, a, a)) << n << " limbs, seed " << seed_;
             Limbs t = a;
             Trim(t);
@@ -181,26 +182,31 @@ Limbs Folded(Limbs x, std::size_t n) {
 
 // The wrapped square against its definition: the cyclic convolution's coefficients, summed with carries.
 TEST_F(MultiplyTest, WrappedSquareIsTheCyclicConvolution) {
-    __extension__ typedef unsigned __int128 u128;
     for (const std::size_t n : {4, 8, 64, 1024}) {
         for (const std::size_t na : {std::size_t{1}, n / 2, n / 2 + 1, n}) {
             for (const Limbs& a : {Nines(na), Random(na)}) {
-                std::vector<u128> c(n, 0);
+                std::vector<UInt128> c(n, 0);
                 for (std::size_t i = 0; i < na; ++i)
-                    for (std::size_t j = 0; j < na; ++j) c[(i + j) % n] += static_cast<u128>(a[i]) * a[j];
+                    for (std::size_t j = 0; j < na; ++j) c[(i + j) % n] += static_cast<UInt128>(a[i]) * a[j];
                 Limbs expected(n + 4);
-                u128 carry = 0;
+                UInt128 carry = 0;
                 for (std::size_t k = 0; k < n + 4; ++k) {
-                    const u128 sum = (k < n ? c[k] : 0) + carry;
+                    const UInt128 sum = (k < n ? c[k] : 0) + carry;
                     expected[k] = static_cast<Limb>(sum % kBase);
                     carry = sum / kBase;
                 }
-                Limbs r(n + 4, 12345);
+                Limbs r(n + 5, 12345);
+                r.back() = kCanary;
                 NarrowNttSquareWrapped(a.data(), na, n, r.data(), context_);
+                EXPECT_EQ(r.back(), kCanary) << na << " limbs wrapped at " << n;
+                r.pop_back();
                 EXPECT_EQ(r, expected) << na << " limbs wrapped at " << n << ", seed " << seed_;
                 // The wide transforms wrap values of two limbs: the same number modulo kBase^n - 1.
-                std::fill(r.begin(), r.end(), 12345);
+                r.assign(n + 5, 12345);
+                r.back() = kCanary;
                 WideNttSquareWrapped(a.data(), na, n, r.data(), context_);
+                EXPECT_EQ(r.back(), kCanary) << na << " limbs wrapped wide at " << n;
+                r.pop_back();
                 EXPECT_EQ(Folded(r, n), Folded(expected, n))
                     << na << " limbs wrapped wide at " << n << ", seed " << seed_;
             }
@@ -227,9 +233,8 @@ TEST_F(MultiplyTest, LongProductsAreTheSameOnOneAndTwoThreads) {
 
 // The product modulo a 61-bit prime, from the limbs: a check of long products independent of every method.
 std::uint64_t Residue(const Limbs& a, std::uint64_t p) {
-    __extension__ typedef unsigned __int128 Wide;
     std::uint64_t x = 0;
-    for (std::size_t i = a.size(); i-- > 0;) x = static_cast<std::uint64_t>((Wide{x} * kBase + a[i]) % p);
+    for (std::size_t i = a.size(); i-- > 0;) x = static_cast<std::uint64_t>((UInt128{x} * kBase + a[i]) % p);
     return x;
 }
 
@@ -280,8 +285,7 @@ TEST_F(MultiplyTest, LongestTransformsAgreeEverywayAndModuloPrimes) {
             EXPECT_EQ(r, Product(NttMultiply, a, b, plain)) << n;
         }
         for (const std::uint64_t p : {2305843009213693951ull, 2305843009213693921ull}) {
-            __extension__ typedef unsigned __int128 Wide;
-            EXPECT_EQ(Residue(r, p), static_cast<std::uint64_t>(Wide{Residue(a, p)} * Residue(b, p) % p))
+            EXPECT_EQ(Residue(r, p), static_cast<std::uint64_t>(UInt128{Residue(a, p)} * Residue(b, p) % p))
                 << n << " limbs, seed " << seed_;
         }
     }
@@ -310,7 +314,6 @@ TEST_F(MultiplyTest, HighHalfIsTheProductShiftedDown) {
 template <class M>
 void ExpectVectorTransformsMatchPlain(const M& m, ComputeContext& vector, std::mt19937& rng, unsigned seed) {
     using Word = typename M::Word;
-    __extension__ typedef unsigned __int128 Wide;
     ComputeContext plainLoops({.vectorKernels = false});
     std::vector<std::size_t> lengths;
     for (std::size_t n = 2; n <= (std::size_t{1} << 17); n *= 2) lengths.push_back(n);
@@ -329,7 +332,7 @@ void ExpectVectorTransformsMatchPlain(const M& m, ComputeContext& vector, std::m
         InverseNtt(vectorLoops.data(), n, m, vector);
         ASSERT_EQ(plain, vectorLoops) << "inverse, n " << n << ", p " << m.p << ", seed " << seed;
         for (std::size_t i = 0; i < n; ++i)
-            ASSERT_EQ(plain[i], static_cast<Word>(Wide{x[i]} * n % m.p)) << "n " << n << ", p " << m.p;
+            ASSERT_EQ(plain[i], static_cast<Word>(UInt128{x[i]} * n % m.p)) << "n " << n << ", p " << m.p;
     }
 }
 
@@ -341,49 +344,57 @@ TEST_F(MultiplyTest, VectorTransformsMatchPlainTransforms) {
         ExpectVectorTransformsMatchPlain(m, context_, rng_, seed_);
 }
 
-// The wide loops that the transforms above leave aside (Garner's reconstruction) or take only in whole
-// pieces (pointwise products and scaling), at counts with and without a ragged end, on values 0, p - 1,
-// p - 2 and random: the vector loops give the plain ones' words. Garner's with factors of one (in
-// Montgomery form) too, where those values make its intermediates of one prime reach past the next prime.
-TEST_F(MultiplyTest, VectorWideLoopsMatchPlainLoops) {
-    const WideNttKernels& plain = PlainWideNttKernels();
-    const WideNttKernels& vector = context_.WideKernels();
-    const WidePrimeSet& primes = kWidePrimes;
-    const auto random = [&](const WideModulus& m) -> std::uint64_t {
-        const std::uint64_t edges[] = {0, m.p - 1, m.p - 2};
-        return rng_() % 4 == 0 ? edges[rng_() % 3] : (std::uint64_t{rng_()} << 32 | rng_()) % m.p;
+// The loops that the transforms above leave aside (Garner's reconstruction) or take only in whole pieces
+// (pointwise products and scaling), at counts with and without a ragged end, on values 0, p - 1, p - 2 and
+// random: the vector loops give the plain ones' words, for both kinds of prime and every set. Garner's with
+// factors of one (in Montgomery form) too, where those values make its intermediates of one prime reach past
+// the next prime.
+template <class M>
+void ExpectVectorLoopsMatchPlain(const NttKernelsOf<M>& plain, const NttKernelsOf<M>& vector,
+                                 const PrimeSetOf<M>& primes, std::mt19937& rng, unsigned seed) {
+    using Word = typename M::Word;
+    const auto random = [&](const M& m) -> Word {
+        const Word edges[] = {0, m.p - 1, m.p - 2};
+        return rng() % 4 == 0 ? edges[rng() % 3]
+                              : static_cast<Word>((std::uint64_t{rng()} << 32 | rng()) % m.p);
     };
-    const auto values = [&](const WideModulus& m, std::size_t n) {
-        std::vector<std::uint64_t> x(n);
-        for (std::uint64_t& v : x) v = random(m);
+    const auto values = [&](const M& m, std::size_t n) {
+        std::vector<Word> x(n);
+        for (Word& v : x) v = random(m);
         return x;
     };
-    const std::uint64_t one1 = primes.m1.ToMontgomery(1), one2 = primes.m2.ToMontgomery(1),
-                        one3 = primes.m3.ToMontgomery(1);
+    const Word one1 = primes.m1.ToMontgomery(1), one2 = primes.m2.ToMontgomery(1),
+               one3 = primes.m3.ToMontgomery(1);
     for (const std::size_t n : {0, 1, 7, 8, 9, 16, 23, 1000}) {
-        for (const WideModulus& m : {primes.m1, primes.m2, primes.m3}) {
-            const std::vector<std::uint64_t> x = values(m, n), y = values(m, n);
-            std::vector<std::uint64_t> a = x, b = x;
+        for (const M& m : {primes.m1, primes.m2, primes.m3}) {
+            const std::vector<Word> x = values(m, n), y = values(m, n);
+            std::vector<Word> a = x, b = x;
             plain.pointwise(a.data(), y.data(), n, m);
             vector.pointwise(b.data(), y.data(), n, m);
-            EXPECT_EQ(a, b) << "pointwise, n " << n << ", p " << m.p << ", seed " << seed_;
-            const std::uint64_t c = random(m);
+            EXPECT_EQ(a, b) << "pointwise, n " << n << ", p " << m.p << ", seed " << seed;
+            const Word c = random(m);
             plain.scale(a.data(), x.data(), n, c, m);
             vector.scale(b.data(), x.data(), n, c, m);
-            EXPECT_EQ(a, b) << "scale, n " << n << ", p " << m.p << ", seed " << seed_;
+            EXPECT_EQ(a, b) << "scale, n " << n << ", p " << m.p << ", seed " << seed;
         }
-        for (const WideGarnerFactors& f :
-             {WideGarnerFactors{&primes, random(primes.m1), random(primes.m2), random(primes.m3),
-                                random(primes.m2), random(primes.m3), random(primes.m3)},
-              WideGarnerFactors{&primes, one1, one2, one3, one2, one3, one3}}) {
-            std::vector<std::uint64_t> a1 = values(primes.m1, n), a2 = values(primes.m2, n),
-                                       a3 = values(primes.m3, n);
-            std::vector<std::uint64_t> b1 = a1, b2 = a2, b3 = a3;
+        for (const GarnerFactorsOf<M>& f :
+             {GarnerFactorsOf<M>{&primes, random(primes.m1), random(primes.m2), random(primes.m3),
+                                 random(primes.m2), random(primes.m3), random(primes.m3)},
+              GarnerFactorsOf<M>{&primes, one1, one2, one3, one2, one3, one3}}) {
+            std::vector<Word> a1 = values(primes.m1, n), a2 = values(primes.m2, n), a3 = values(primes.m3, n);
+            std::vector<Word> b1 = a1, b2 = a2, b3 = a3;
             plain.garner(a1.data(), a2.data(), a3.data(), n, f);
             vector.garner(b1.data(), b2.data(), b3.data(), n, f);
-            EXPECT_EQ(std::tie(a1, a2, a3), std::tie(b1, b2, b3)) << "garner, n " << n << ", seed " << seed_;
+            EXPECT_EQ(std::tie(a1, a2, a3), std::tie(b1, b2, b3))
+                << "garner, n " << n << ", p1 " << primes.m1.p << ", seed " << seed;
         }
     }
+}
+
+TEST_F(MultiplyTest, VectorLoopsMatchPlainLoops) {
+    for (const PrimeSet& primes : {kPowerOfTwoPrimes, kThreePowerPrimes})
+        ExpectVectorLoopsMatchPlain(PlainNttKernels(), context_.Kernels(), primes, rng_, seed_);
+    ExpectVectorLoopsMatchPlain(PlainWideNttKernels(), context_.WideKernels(), kWidePrimes, rng_, seed_);
 }
 
 #if defined(__x86_64__)
@@ -425,6 +436,88 @@ TEST_F(MultiplyTest, TheArenaComesFromTheContextsMemory) {
         Product(NttMultiply, Random(1000), Random(1000), context);
     }
     EXPECT_EQ(counted::live, 0u);  // the context gave it back when it went
+}
+
+// The plan's scratch is what the product takes: the arena a fresh context grows is the plan's, for
+// products by either kind of transform and by Multiply, and TransformScratchWords is a default context's.
+TEST_F(MultiplyTest, ThePlansScratchIsWhatTheProductUses) {
+    for (const bool vectorKernels : {true, false}) {
+        for (const auto& [na, nb] :
+             std::vector<std::pair<std::size_t, std::size_t>>{{300, 300},
+                                                              {1000, 999},
+                                                              {3 * kNttBlock / 2 + 1, 3 * kNttBlock / 2},
+                                                              {6000, 1300},
+                                                              {40'000, 1}}) {
+            const Limbs a = Random(na), b = Random(nb);
+            ComputeContext context({.vectorKernels = vectorKernels, .arenaMemory = &counted::kMemory});
+            const MultiplyPlan plan = PlanMultiply(na, nb, false, TransformLoops::Of(context));
+            Product(Multiply, a, b, context);
+            const std::size_t expected =
+                plan.method == MultiplyMethod::kTransform ? 4 * plan.transform.scratchWords
+                : plan.method == MultiplyMethod::kSlices
+                    ? 4 * PlanMultiply(plan.slice, nb, false, TransformLoops::Of(context))
+                              .transform.scratchWords
+                    : 0;
+            EXPECT_EQ(counted::live, expected) << na << " x " << nb << ", vector loops " << vectorKernels;
+            context.ReleaseScratch();
+            for (const TransformKind kind : {TransformKind::kNarrow, TransformKind::kWide}) {
+                Product(kind == TransformKind::kNarrow ? NarrowNttMultiply : WideNttMultiply, a, b, context);
+                EXPECT_EQ(counted::live, 4 * PlanTransform(na + nb - 1, false, kind).scratchWords)
+                    << na << " x " << nb;
+                context.ReleaseScratch();
+            }
+        }
+    }
+    ComputeContext here;
+    for (const std::size_t length : {std::size_t{600}, std::size_t{100'000}, kNarrowMaxLength, kNttMaxLength})
+        EXPECT_EQ(
+            TransformScratchWords(length, false),
+            PlanTransform(length, false, TransformKindFor(length, TransformLoops::Of(here))).scratchWords);
+}
+
+// Every plan's product is schoolbook's: for each method the plan takes under plain and vector loops, the
+// products at the first lengths that take it and around them. (Karatsuba over transforms begins past
+// kNarrowMaxLength, beyond a unit test.)
+TEST_F(MultiplyTest, EveryPlansProductMatchesSchoolbook) {
+    for (const bool vectorKernels : {true, false}) {
+        ComputeContext context({.vectorKernels = vectorKernels});
+        std::vector<MultiplyMethod> seen;
+        for (std::size_t nb = 1; nb <= 700; nb += nb < 100 ? 7 : 61)
+            for (const std::size_t na : {nb, nb + 1, 2 * nb + 3, 4 * nb - 1, 4 * nb, 5 * nb + 7}) {
+                const MultiplyPlan plan = PlanMultiply(na, nb, false, TransformLoops::Of(context));
+                if (std::find(seen.begin(), seen.end(), plan.method) == seen.end())
+                    seen.push_back(plan.method);
+                const Limbs a = Random(na), b = Random(nb);
+                ASSERT_EQ(Product(Multiply, a, b, context), Product(Schoolbook, a, b))
+                    << na << " x " << nb << " limbs, method " << static_cast<int>(plan.method) << ", seed "
+                    << seed_;
+            }
+        EXPECT_EQ(seen.size(), 4u) << "schoolbook, Karatsuba, slices and a transform";
+    }
+}
+
+// Every transform the plan takes holds the product's values and is a length every prime of its set takes,
+// up to the longest product (lengths no test multiplies, but the plan's arithmetic reaches).
+TEST(MultiplyPlan, TransformLengthsFitTheirPrimes) {
+    std::vector<std::size_t> lengths;
+    for (std::size_t power = 512; power <= kNttMaxLength; power *= 2)
+        for (const std::size_t length : {power - 1, power, power + 1, power / 4 * 3, power / 4 * 3 + 1})
+            if (length <= kNttMaxLength) lengths.push_back(length);
+    lengths.push_back(kNttMaxLength);
+    for (const TransformLoops loops :
+         {TransformLoops{false, false}, TransformLoops{true, false}, TransformLoops{true, true}})
+        for (const std::size_t length : lengths) {
+            const TransformPlan t = PlanTransform(length, false, TransformKindFor(length, loops));
+            EXPECT_GE(t.n, t.values) << length;
+            if (t.kind == TransformKind::kNarrow) {
+                const PrimeSet& set = std::has_single_bit(t.n) ? kPowerOfTwoPrimes : kThreePowerPrimes;
+                for (const Modulus& m : {set.m1, set.m2, set.m3})
+                    EXPECT_TRUE(IsTransformLength(t.n, m)) << length;
+            } else {
+                for (const WideModulus& m : {kWidePrimes.m1, kWidePrimes.m2, kWidePrimes.m3})
+                    EXPECT_TRUE(IsTransformLength(t.n, m)) << length;
+            }
+        }
 }
 
 // Modular arithmetic near the top of the primes above 2^31, where a sum overflows 32 bits.

@@ -9,6 +9,8 @@
 #include "Expression.h"
 #include "Pipeline.h"
 
+using engine::ComputeContext;
+
 namespace {
 
 // The refusal's message, or "" when the plan is accepted.

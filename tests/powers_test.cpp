@@ -18,6 +18,7 @@
 #include "ComputeContext.h"
 #include "DecimalText.h"
 #include "Multiply.h"
+#include "test_seed.h"
 
 // Every allocation of the test counted, so that a computation's peak can be held against its model.
 namespace {
@@ -117,7 +118,7 @@ protected:
     std::string Text(const Limbs& a) { return ToDecimal(a, context_); }
 
     ComputeContext context_;
-    const unsigned seed_ = std::random_device{}();
+    const unsigned seed_ = TestSeed();
     std::mt19937_64 rng_{seed_};
 };
 

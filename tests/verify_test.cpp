@@ -14,6 +14,8 @@
 #include "Expression.h"
 #include "Integer.h"
 
+using engine::ComputeContext;
+
 namespace {
 
 // Short forms: every command and check of this file runs under one context.

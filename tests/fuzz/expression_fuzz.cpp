@@ -13,6 +13,8 @@
 #include "Expression.h"
 #include "Verify.h"
 
+using engine::ComputeContext;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     try {

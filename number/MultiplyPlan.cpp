@@ -1,0 +1,182 @@
+// The one place that decides how a product goes, and what its transforms take in scratch and work.
+#include "MultiplyPlan.h"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cmath>
+
+#include "ComputeContext.h"
+#include "ModArith.h"
+#include "NttKernels.h"
+#include "Thresholds.h"
+
+namespace engine {
+
+namespace {
+
+// The largest k of the transform lengths 2^k, and of 3·2^k, that every prime of a set takes.
+template <class M>
+constexpr int LongestLog(const PrimeSetOf<M>& s) {
+    return std::min({s.m1.maxLog, s.m2.maxLog, s.m3.maxLog});
+}
+
+// The shortest transform length of at least `values`: 2^k for k <= powerLog, or 3·2^k for k <= threeLog
+// with a third at least a block long; 0 where there is none.
+constexpr std::size_t ShortestLength(std::size_t values, int powerLog, int threeLog) {
+    const std::size_t power = std::max<std::size_t>(2, std::bit_ceil(values));
+    std::size_t best = std::countr_zero(power) <= powerLog ? power : 0;
+    // 3·2^k between power/2 and power, or past power where that power is too long.
+    for (std::size_t third = std::max(kNttBlock, power / 4); std::countr_zero(third) <= threeLog; third *= 2)
+        if (3 * third >= values) {
+            if (best == 0 || 3 * third < best) best = 3 * third;
+            break;
+        }
+    return best;
+}
+
+// The narrow transforms: lengths 2^k modulo kPowerOfTwoPrimes, 3·2^k modulo kThreePowerPrimes.
+constexpr std::size_t NarrowLength(std::size_t values) {
+    return ShortestLength(values, LongestLog(kPowerOfTwoPrimes), LongestLog(kThreePowerPrimes));
+}
+// The wide ones: both forms modulo kWidePrimes.
+constexpr std::size_t WideLength(std::size_t values) {
+    return ShortestLength(values, LongestLog(kWidePrimes), LongestLog(kWidePrimes));
+}
+// The longest products have a transform length (and so every shorter one: the 3·2^k of the longest
+// serves them all); 2^27 limbs and 3·2^33 values, where a 2^34 would pass the wide primes' order.
+static_assert(NarrowLength(kNarrowMaxLength) != 0 && WideLength((kNttMaxLength + 1) / 2) != 0);
+
+// Whether a product of `length` limbs (at least kNttThreshold) is one transform. Past
+// kNarrowMaxLength the wide transforms take it, unless the processor has vector loops for
+// the narrow transforms and none for the wide ones: then the wide ones are about four times
+// slower (bench/multiply_bench), and Karatsuba steps onto the narrow transforms, 1.5 times the
+// work a level, are faster for three levels.
+bool OneTransform(std::size_t length, TransformLoops loops) {
+    if (length <= kNarrowMaxLength) return true;
+    const bool slowWide = !loops.vectorWide && loops.vectorNarrow;
+    return length <= kNttMaxLength && !(slowWide && length <= 8 * kNarrowMaxLength);
+}
+
+}  // namespace
+
+TransformLoops TransformLoops::Of(const ComputeContext& context) {
+    return {context.VectorKernels(), context.VectorWideKernels()};
+}
+
+TransformLoops TransformLoops::Here() {
+    return {VectorNttKernels() != nullptr, VectorWideNttKernels() != nullptr};
+}
+
+TransformPlan PlanTransform(std::size_t length, bool square, TransformKind kind) {
+    assert(length >= 1 && length <= (kind == TransformKind::kNarrow ? kNarrowMaxLength : kNttMaxLength));
+    TransformPlan plan;
+    plan.kind = kind;
+    if (kind == TransformKind::kNarrow) {
+        plan.values = length;
+        plan.n = NarrowLength(length);
+        plan.scratchWords = 2 * plan.values + (square ? 1 : 2) * plan.n;
+    } else {
+        // ⌈length/2⌉ values, for ⌈na/2⌉ + ⌈nb/2⌉ - 1 <= ⌈(na + nb - 1)/2⌉.
+        plan.values = (length + 1) / 2;
+        plan.n = WideLength(plan.values);
+        plan.scratchWords = 2 * (2 * plan.values + (square ? 1 : 2) * plan.n);
+    }
+    return plan;
+}
+
+TransformKind TransformKindFor(std::size_t length, TransformLoops loops) {
+    return length > kNarrowMaxLength || loops.vectorWide ? TransformKind::kWide : TransformKind::kNarrow;
+}
+
+MultiplyPlan PlanMultiply(std::size_t na, std::size_t nb, bool square, TransformLoops loops) {
+    if (na < nb) std::swap(na, nb);
+    MultiplyPlan plan;
+    const std::size_t length = na + nb - 1;
+    if (nb == 0) {
+        plan.method = MultiplyMethod::kZero;
+    } else if (nb < kKaratsubaThreshold) {
+        plan.method = MultiplyMethod::kSchoolbook;
+    } else if (na + nb < kNttThreshold || 2 * nb < kNttThreshold) {
+        plan.method = MultiplyMethod::kKaratsuba;
+    } else if (na >= 4 * nb) {
+        // Much longer than b: slices of a twice as long as b, each one smaller transform.
+        plan.method = MultiplyMethod::kSlices;
+        plan.slice = 2 * nb;
+    } else if (OneTransform(length, loops)) {
+        plan.method = MultiplyMethod::kTransform;
+        plan.transform = PlanTransform(length, square && na == nb, TransformKindFor(length, loops));
+    } else {
+        plan.method = MultiplyMethod::kKaratsubaOverTransforms;
+    }
+    return plan;
+}
+
+std::size_t TransformScratchWords(std::size_t length, bool square) {
+    assert(length >= 1 && length <= kNttMaxLength);
+    return PlanTransform(length, square, TransformKindFor(length, TransformLoops::Here())).scratchWords;
+}
+
+double TransformWork(std::size_t length, bool square) {
+    // A balanced product of `length` limbs, as the plan takes it; a longer one than one transform
+    // takes goes by Karatsuba steps onto transforms of about kNttMaxLength, length/kNttMaxLength of them.
+    const std::size_t one = std::min(length, kNttMaxLength);
+    const std::size_t na = (one + 2) / 2, nb = one + 1 - na;  // na + nb - 1 = one
+    const MultiplyPlan plan = PlanMultiply(na, nb, square, TransformLoops::Here());
+    if (plan.method != MultiplyMethod::kTransform && plan.method != MultiplyMethod::kKaratsubaOverTransforms)
+        return 0;
+    // Three primes, two transforms for a square and three otherwise, each of log2(N) stages over N values,
+    // counted as narrow ones (one limb a value) whatever the kind: a stage reports a value's limbs
+    // (Ntt.cpp), so the wide ones, of half as many values, count about the same.
+    const std::size_t n = ShortestLength(one, 62, 62);
+    const double transforms = 3.0 * (square ? 2 : 3) * static_cast<double>(length) / static_cast<double>(one);
+    return transforms * static_cast<double>(n) * std::log2(static_cast<double>(n));
+}
+
+double MultiplyWork(double na, double nb) {
+    if (na < nb) std::swap(na, nb);
+    if (nb < 1) return 0;
+    const auto a = static_cast<std::size_t>(na), b = static_cast<std::size_t>(nb);
+    const MultiplyPlan plan = PlanMultiply(a, b, false, TransformLoops::Here());
+    switch (plan.method) {
+        case MultiplyMethod::kSlices: {
+            const std::size_t slices = a / plan.slice, rest = a % plan.slice;
+            return static_cast<double>(slices) * TransformWork(plan.slice + b - 1, false) +
+                   MultiplyWork(static_cast<double>(rest), nb);
+        }
+        case MultiplyMethod::kTransform:
+        case MultiplyMethod::kKaratsubaOverTransforms:
+            return TransformWork(a + b - 1, false);
+        default:
+            return 0;
+    }
+}
+
+MultiplyBytes MultiplyScratch(std::size_t na, std::size_t nb) {
+    if (na < nb) std::swap(na, nb);
+    const MultiplyPlan plan = PlanMultiply(na, nb, false, TransformLoops::Here());
+    switch (plan.method) {
+        case MultiplyMethod::kZero:
+            return {};
+        case MultiplyMethod::kSchoolbook:
+            return {0, 8.0 * static_cast<double>(na + nb)};
+        case MultiplyMethod::kKaratsuba:  // a slice of 2·nb at a time
+            return {0,
+                    4.0 * static_cast<double>(4 * std::min(na, 2 * nb) + 2 * nb + 4 * kKaratsubaThreshold)};
+        case MultiplyMethod::kSlices: {
+            const MultiplyBytes slice = MultiplyScratch(plan.slice, nb),
+                                last = MultiplyScratch(na % plan.slice, nb);
+            return {std::max(slice.arena, last.arena),
+                    std::max(slice.rest, last.rest) + 4.0 * static_cast<double>(3 * nb)};
+        }
+        case MultiplyMethod::kTransform:
+            return {4.0 * static_cast<double>(plan.transform.scratchWords), 0};
+        case MultiplyMethod::kKaratsubaOverTransforms:
+            break;
+    }
+    const std::size_t length = std::min(na + nb - 1, kNttMaxLength);
+    return {4.0 * static_cast<double>(TransformScratchWords(length, false)),
+            4.0 * static_cast<double>(4 * (na + nb))};
+}
+
+}  // namespace engine

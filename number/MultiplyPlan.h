@@ -1,0 +1,94 @@
+// The multiplication plan: how a product of given lengths goes (schoolbook, Karatsuba, slices, or a transform
+// of a given kind and length), with the transforms' scratch and work. Every choice of method is made here:
+// Multiply, the transforms and every estimate of work and memory read it.
+#pragma once
+
+#include <cstddef>
+
+namespace engine {
+
+class ComputeContext;
+
+// Products of up to this many limbs may go by the narrow transforms: modulo primes
+// below 2^32, one limb a value (up to 2^27 values: the primes' largest power-of-two
+// order in common).
+inline constexpr std::size_t kNarrowMaxLength = std::size_t{1} << 27;
+// The wide transforms: modulo primes below 2^52, two limbs a value, up to their longest
+// length 3·2^33 values. The longest product one transform takes: na + nb - 1 <=
+// kNttMaxLength (5·10^11 digits); Multiply splits longer ones.
+inline constexpr std::size_t kNttMaxLength = std::size_t{3} << 34;
+
+enum class TransformKind {
+    kNarrow,  // modulo three primes below 2^32, one limb a value
+    kWide,    // modulo three primes below 2^52, two limbs a value
+};
+
+// The transform loops a plan is made for: which kinds have vector loops.
+struct TransformLoops {
+    bool vectorNarrow = false, vectorWide = false;
+    // Those of a context, or those a context with the default options has on this processor.
+    static TransformLoops Of(const ComputeContext& context);
+    static TransformLoops Here();
+};
+
+// One product by transforms: its kind, its transform length and its scratch.
+struct TransformPlan {
+    TransformKind kind = TransformKind::kNarrow;
+    std::size_t values = 0;  // coefficients of the product: `length` narrow, ⌈length/2⌉ wide
+    std::size_t n = 0;       // the transform length, 2^k or 3·2^k, at least `values`
+    // Words of 32 bits of the context's arena. Narrow: 2L + 2N, or 2L + N for a square (L
+    // values, N the transform length): the three primes' residues one after the other, each
+    // kept to L once transformed back, and the second operand's transform. Wide: the same
+    // layout in 64-bit words, 2·(2V + 2N) or 2·(2V + N).
+    std::size_t scratchWords = 0;
+};
+
+// The plan of a product of `length` = na + nb - 1 limbs (1 <= length, and length <= kNttMaxLength,
+// or kNarrowMaxLength for the narrow kind) by the given kind of transform.
+TransformPlan PlanTransform(std::size_t length, bool square, TransformKind kind);
+// The kind a product of `length` limbs takes: the wide transforms past kNarrowMaxLength, and at every
+// length where they have vector loops (AVX-512 with the 52-bit multiply-add: 0.5 to 0.7 of the
+// narrow transforms' time, bench/multiply_bench).
+TransformKind TransformKindFor(std::size_t length, TransformLoops loops);
+
+enum class MultiplyMethod {
+    kZero,        // an empty operand
+    kSchoolbook,  // the shorter operand below kKaratsubaThreshold
+    kKaratsuba,   // below the transforms (a much longer operand in slices as long as the shorter)
+    kSlices,      // na >= 4·nb: slices of `slice` limbs of the longer operand, each its own product
+    kTransform,   // one transform, `transform`
+    kKaratsubaOverTransforms,  // longer than one transform takes: a Karatsuba step, three half products
+};
+
+struct MultiplyPlan {
+    MultiplyMethod method = MultiplyMethod::kZero;
+    std::size_t slice = 0;    // kSlices
+    TransformPlan transform;  // kTransform
+};
+
+// How Multiply takes a product of na by nb limbs (in either order); a square where both are one operand.
+MultiplyPlan PlanMultiply(std::size_t na, std::size_t nb, bool square, TransformLoops loops);
+
+// Words of 32 bits of transform scratch a product of `length` limbs takes on this processor (the
+// arena of context.Scratch() grows to it and stays; the twiddle tables add a few hundred kilobytes);
+// length at most kNttMaxLength.
+std::size_t TransformScratchWords(std::size_t length, bool square);
+
+// The work a product of `length` limbs costs in transforms, in the units the transforms report to
+// the context's progress (one stage over one limb's value); none for a product too short for the
+// transforms; a product longer than one transform takes counts its Karatsuba steps' transforms.
+double TransformWork(std::size_t length, bool square);
+
+// The transform work Multiply does on na by nb limbs (fractions of a limb allowed: estimates), its
+// slices included; none below the transforms.
+double MultiplyWork(double na, double nb);
+
+// The bytes a product of na by nb limbs holds at its peak besides its operands and result: the
+// transforms' arena, which stays, and the rest (schoolbook's column sums, 8 bytes a limb of the
+// product; Karatsuba's sums, about 2·na limbs a level; the slices' piece).
+struct MultiplyBytes {
+    double arena = 0, rest = 0;
+};
+MultiplyBytes MultiplyScratch(std::size_t na, std::size_t nb);
+
+}  // namespace engine

@@ -1,0 +1,26 @@
+// Which transform loops this processor runs: the vector tables where the build has them and the processor
+// has their instructions. Built for the base architecture, as is all that reads the processor's features.
+#include "NttKernels.h"
+
+namespace engine {
+
+const NttKernels* Avx2NttKernels() {
+#ifdef LONGINT_AVX2_KERNELS
+    if (__builtin_cpu_supports("avx2")) return &kAvx2NttKernels;
+#endif
+    return nullptr;
+}
+
+const WideNttKernels* Avx512WideNttKernels() {
+#ifdef LONGINT_AVX512_KERNELS
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512ifma"))
+        return &kAvx512WideNttKernels;
+#endif
+    return nullptr;
+}
+
+const NttKernels* VectorNttKernels() { return Avx2NttKernels(); }
+
+const WideNttKernels* VectorWideNttKernels() { return Avx512WideNttKernels(); }
+
+}  // namespace engine
