@@ -57,7 +57,7 @@ bool Output::Write(std::string_view text, bool endsLine) {
 }
 
 void Output::Close() {
-    if (close(descriptor_) != 0 && errno != EINTR) throw WriteError{errno};
+    if (close(descriptor_) != 0 && errno != EINTR) throw WriteError{errno, where_};
 }
 
 namespace {

@@ -372,9 +372,11 @@ CommandPlan MakePlan(Request& request) {
 }
 
 // Writes the line and its newline to `out` a piece at a time, straight from its limbs,
-// with the progress shown; false when a stop came first.
-bool WriteLine(const ResultLine& line, Output& out) {
-    ProgressLine progress(context);
+// with the progress shown unless the line itself goes to the terminal; false when a
+// stop came first.
+bool WriteLine(const ResultLine& line, Output& out, bool toTerminal) {
+    std::optional<ProgressLine> progress;
+    if (!toTerminal) progress.emplace(context);
     const std::size_t size = line.Size();
     std::size_t sent = 0;
     try {
@@ -423,7 +425,7 @@ int Run(const std::vector<std::string>& args) {
         throw UsageError{e.what()};
     }
     if (!result.checked.empty()) std::fprintf(stderr, "longint-cli: verified: %s\n", result.checked.c_str());
-    if (!WriteLine(result.line, out)) {
+    if (!WriteLine(result.line, out, isatty(file ? file->Descriptor() : STDOUT_FILENO) == 1)) {
         if (file) {
             std::fprintf(stderr, "longint-cli: %s: %s is left as it was\n", StopWord(StopSignal()).c_str(),
                          QuoteForMessage(request.output).c_str());

@@ -527,6 +527,8 @@ TEST(Cli, ProgressAndMessagesOnATerminal) {
     for (const Case& c : std::vector<Case>{
              {"TERM=xterm \"$CLI\" sqrt 2 --places 30000000 >/dev/null", true},
              {"TERM=dumb \"$CLI\" sqrt 2 --places 30000000 >/dev/null", false},
+             // the line itself on the terminal: no percentage among its digits
+             {"TERM=xterm \"$CLI\" sqrt 2 --places 3000000", false},
              {"stty tostop; TERM=xterm bash -mc '\"$CLI\" sqrt 2 --places 30000000 >/dev/null & wait $!'", false},
          }) {
         const Folder folder;
