@@ -7,7 +7,8 @@
 // operands are random decimal literals, made with a fixed seed before any run and written to files.
 // Each run is a process of its own, so that its peak memory is its own:
 // - LongInt: the command line's pipeline, EvalPlan of the expression's text (the operands written in
-//   it, read as `eval -` reads it) and RunPlan under the commands' context; the line's digits digested.
+//   it, read as `eval -` reads it) and RunPlan under the commands' context; the line's digits digested as
+//   they are written, a piece at a time from the limbs, as longint-cli writes them.
 // - GMP: mpz_set_str of the same texts, the operation, mpz_get_str; digested.
 // - Python 3 (python3 on PATH) and bc (on PATH; `apt-get install bc`): processes that read the operands
 //   from a file and write the result to a pipe, digested here; stopped after SECONDS (120), shown as
@@ -38,6 +39,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ChildRun.h"
@@ -261,10 +263,17 @@ ChildRun RunLongInt(const Files& files) {
     std::string expression;
     return RunInChild(
         [&] {
+            // As longint-cli writes it: the line from its limbs a piece at a time, never whole.
             const CommandPlan plan = EvalPlan(std::move(expression), false);
             ComputeContext context(CommandOptions());
-            const std::string line = RunPlan(plan, context).line.Text(context);
-            return DigitDigest(line.data(), line.size());
+            DigitDigester digester;
+            RunPlan(plan, context).line.Write(
+                [&](std::string_view piece) {
+                    digester.Add(piece.data(), piece.size());
+                    return true;
+                },
+                context);
+            return digester.Result();
         },
         "LongInt", [&] { expression = ReadFile(files.expression, true); });
 }
