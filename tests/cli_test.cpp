@@ -527,8 +527,6 @@ TEST(Cli, ProgressAndMessagesOnATerminal) {
     for (const Case& c : std::vector<Case>{
              {"TERM=xterm \"$CLI\" sqrt 2 --places 30000000 >/dev/null", true},
              {"TERM=dumb \"$CLI\" sqrt 2 --places 30000000 >/dev/null", false},
-             // the line itself on the terminal: no percentage among its digits
-             {"TERM=xterm \"$CLI\" sqrt 2 --places 3000000", false},
              {"stty tostop; TERM=xterm bash -mc '\"$CLI\" sqrt 2 --places 30000000 >/dev/null & wait $!'", false},
          }) {
         const Folder folder;
@@ -539,6 +537,19 @@ TEST(Cli, ProgressAndMessagesOnATerminal) {
         EXPECT_NE(tty.find("status=0"), std::string::npos) << c.command << ": " << tty;
         EXPECT_EQ(tty.find('%') != std::string::npos, c.progress) << c.command << ": " << tty;
         EXPECT_EQ(tty.find('\x1b') != std::string::npos, c.progress) << c.command << ": " << tty;
+    }
+    {
+        // The line itself on the terminal, read slowly: no percentage among its digits (one may
+        // come before them, while the line is computed).
+        const Folder folder;
+        RunScript("CLI=\"$1\" SHELL=/bin/sh timeout 120 script -qfec 'TERM=xterm \"$CLI\" sqrt 2 --places 3000000' "
+                  "/dev/null | { sleep 1.5; cat; } >tty",
+                  folder);
+        const std::string tty = folder.Read("tty");
+        const std::size_t line = tty.find("1.4142135623");
+        ASSERT_NE(line, std::string::npos);
+        EXPECT_EQ(tty.find('%', line), std::string::npos);
+        EXPECT_EQ(tty.find('\x1b', line), std::string::npos);
     }
     const Folder folder;
     RunScript(
