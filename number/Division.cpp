@@ -29,28 +29,6 @@ double ShortProductsWork(std::size_t m, std::size_t n) {
     return work;
 }
 
-// r[0..n) = a - b, a piece at a time between checks for a cancel; returns the borrow. r may be a or b.
-Limb SubtractInPieces(Limb* r, const Limb* a, const Limb* b, std::size_t n, const ComputeContext& context) {
-    Limb borrow = 0;
-    for (std::size_t at = 0; at < n; at += kCancelCheckInterval) {
-        context.CheckCancelled();
-        const std::size_t len = std::min(kCancelCheckInterval, n - at);
-        borrow = SubN(r + at, a + at, b + at, len) + SubBorrow(r + at, len, borrow);
-    }
-    return borrow;
-}
-
-// r[0..n) = a + b likewise; returns the carry.
-Limb AddInPieces(Limb* r, const Limb* a, const Limb* b, std::size_t n, const ComputeContext& context) {
-    Limb carry = 0;
-    for (std::size_t at = 0; at < n; at += kCancelCheckInterval) {
-        context.CheckCancelled();
-        const std::size_t len = std::min(kCancelCheckInterval, n - at);
-        carry = AddN(r + at, a + at, b + at, len) + AddCarry(r + at, len, carry);
-    }
-    return carry;
-}
-
 // q[0..n) = (remainder·B^n + a) / d, top piece first between checks for a cancel; returns the remainder.
 // q may be a.
 Limb DivideInPieces(Limb* q, const Limb* a, std::size_t n, Limb d, const ComputeContext& context) {

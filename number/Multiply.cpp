@@ -38,6 +38,30 @@ Limbs CopyLimbs(const Limb* first, const Limb* last, const ComputeContext& conte
     return r;
 }
 
+Limb AddInPieces(Limb* r, const Limb* a, const Limb* b, std::size_t n, ComputeContext& context,
+                 double workPerLimb) {
+    Limb carry = 0;
+    for (std::size_t at = 0; at < n; at += kCancelCheckInterval) {
+        context.CheckCancelled();
+        const std::size_t len = std::min(kCancelCheckInterval, n - at);
+        carry = AddN(r + at, a + at, b + at, len) + AddCarry(r + at, len, carry);
+        if (workPerLimb > 0) context.AddWork(workPerLimb * static_cast<double>(len));
+    }
+    return carry;
+}
+
+Limb SubtractInPieces(Limb* r, const Limb* a, const Limb* b, std::size_t n, ComputeContext& context,
+                      double workPerLimb) {
+    Limb borrow = 0;
+    for (std::size_t at = 0; at < n; at += kCancelCheckInterval) {
+        context.CheckCancelled();
+        const std::size_t len = std::min(kCancelCheckInterval, n - at);
+        borrow = SubN(r + at, a + at, b + at, len) + SubBorrow(r + at, len, borrow);
+        if (workPerLimb > 0) context.AddWork(workPerLimb * static_cast<double>(len));
+    }
+    return borrow;
+}
+
 Limbs ShiftedSum(const Limbs& base, std::size_t up, const Limbs& c, bool negative, ComputeContext& context) {
     Limbs x = ZeroLimbs(std::max(up + base.size(), c.size()) + 1, context);
     for (std::size_t at = 0; at < base.size(); at += kCancelCheckInterval) {
@@ -45,15 +69,8 @@ Limbs ShiftedSum(const Limbs& base, std::size_t up, const Limbs& c, bool negativ
         const std::size_t len = std::min(kCancelCheckInterval, base.size() - at);
         std::copy(base.data() + at, base.data() + at + len, x.data() + up + at);
     }
-    Limb carry = 0;  // or borrow
-    for (std::size_t at = 0; at < c.size(); at += kCancelCheckInterval) {
-        context.CheckCancelled();
-        const std::size_t len = std::min(kCancelCheckInterval, c.size() - at);
-        Limb* piece = x.data() + at;
-        carry = negative ? SubN(piece, piece, c.data() + at, len) + SubBorrow(piece, len, carry)
-                         : AddN(piece, piece, c.data() + at, len) + AddCarry(piece, len, carry);
-        context.AddWork(kLinearWork * static_cast<double>(len));
-    }
+    Limb carry = negative ? SubtractInPieces(x.data(), x.data(), c.data(), c.size(), context, kLinearWork)
+                          : AddInPieces(x.data(), x.data(), c.data(), c.size(), context, kLinearWork);
     const std::size_t rest = c.size();
     carry = negative ? SubBorrow(x.data() + rest, x.size() - rest, carry)
                      : AddCarry(x.data() + rest, x.size() - rest, carry);

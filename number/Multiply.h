@@ -24,6 +24,13 @@ Limbs ZeroLimbs(std::size_t n, const ComputeContext& context);
 // A copy of [first, last), made the same way.
 Limbs CopyLimbs(const Limb* first, const Limb* last, const ComputeContext& context);
 
+// r[0..n) = a + b, or a − b, a piece at a time between checks for a cancel, each piece
+// counting workPerLimb a limb of progress; returns the carry, or the borrow. r may be a or b.
+Limb AddInPieces(Limb* r, const Limb* a, const Limb* b, std::size_t n, ComputeContext& context,
+                 double workPerLimb = 0);
+Limb SubtractInPieces(Limb* r, const Limb* a, const Limb* b, std::size_t n, ComputeContext& context,
+                      double workPerLimb = 0);
+
 // base·B^up + c, or base·B^up − c where `negative` (then c <= base·B^up), a piece at a time
 // between checks for a cancel; base and c trimmed, the result trimmed.
 Limbs ShiftedSum(const Limbs& base, std::size_t up, const Limbs& c, bool negative, ComputeContext& context);
