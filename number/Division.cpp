@@ -150,7 +150,7 @@ Limbs ReciprocalOfTop(const Limb* d, std::size_t k, ComputeContext& context) {
     e.erase(e.begin(), e.begin() + static_cast<std::ptrdiff_t>(h - 1));
     Trim(e);
     const Limbs correction = MultiplyHigh(y, e, h + 1, context);  // < 14·B^(k-h)
-    e = Limbs();                                                  // its memory goes back (= {} would keep it)
+    Free(e);
 
     // x = y·B^(k-h) + correction, or - correction - 1.
     Limbs x = ZeroLimbs(k - h + std::max(y.size(), correction.size()) + 1, context);

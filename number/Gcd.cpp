@@ -181,7 +181,7 @@ bool DivisionStep(Limbs& a, Limbs& b, std::size_t s, Matrix* M, Meter& meter) {
     if (r.size() <= s) return false;
     Limbs q{1};
     if (Compare(r, small) >= 0) {
-        r = {};
+        Free(r);
         QuotientRemainder division = Divide(big, small, meter);
         q = std::move(division.quotient);
         r = std::move(division.remainder);
@@ -397,7 +397,7 @@ bool ReduceByLeading(Limbs& a, Limbs& b, std::size_t p, Matrix* M, Meter& meter)
     Trim(a0);
     Trim(b0);
     Combine(a, p, a1, N.u01, b0, N.u11, a0, meter);
-    a1 = {};
+    Free(a1);
     Combine(b, p, b1, N.u10, a0, N.u00, b0, meter);
     if (M) {
         if (M->IsIdentity())

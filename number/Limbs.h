@@ -15,6 +15,12 @@ inline constexpr int kLimbDigits = 9;
 // Normal form: no zero limb at the top; zero is the empty vector.
 using Limbs = std::vector<Limb>;
 
+// Gives a vector's memory back at once (`v = {}` keeps it: that assigns an empty list).
+template <class T>
+void Free(std::vector<T>& v) {
+    std::vector<T>().swap(v);
+}
+
 // Whether a[0..na) and b[0..nb) share a byte: for the entry points' asserts of their overlap rules.
 template <class T, class U>
 bool Overlaps(const T* a, std::size_t na, const U* b, std::size_t nb) {

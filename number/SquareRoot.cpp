@@ -192,10 +192,10 @@ Limbs ScaledSquareRoot(std::uint32_t value, std::size_t places, ComputeContext& 
     Signed e = ScaledMinus(value, 2 * k, Square(MultiplyByWord(z, value, context), context), context);
     const Limbs correction = Correction(z, e.magnitude, 3 * k - fraction, context);
     const bool negative = e.negative;
-    e = {};
+    Free(e.magnitude);
     context.ReleaseScratch();  // the products are done but for a rare squaring check
     Limbs x = ShiftedSum(MultiplyByWord(z, value, context), fraction - k, correction, negative, context);
-    z = {};
+    Free(z);
 
     // R = ⌊X / 10^guard⌋ is the answer unless X lies within the error bound of a
     // multiple of 10^guard; then R is settled by squaring.
@@ -209,7 +209,7 @@ Limbs ScaledSquareRoot(std::uint32_t value, std::size_t places, ComputeContext& 
     for (std::size_t i = 0; i < guard; ++i) modulus *= 10;
     const UInt128 low = ToU128(Limbs(x.begin(), x.begin() + std::min<std::size_t>(x.size(), 3))) % modulus;
     if (low >= kRootErrorBound && modulus - low > kRootErrorBound) return r;
-    x = {};  // R is within one of the root: it is settled in the memory the last product had
+    Free(x);  // R is within one of the root: it is settled in the memory the last product had
     return SettledSquareRoot(std::move(r), value, places, context);
 }
 
@@ -267,7 +267,7 @@ Limbs SettledSquareRoot(Limbs r, std::uint32_t value, std::size_t places, Comput
             for (std::size_t i = 0; i < w; ++i) deficit[i] = kBase - 1 - low[i];
             AddCarry(deficit.data(), w, 1);
         }
-        low = {};
+        Free(low);
         Trim(deficit);
         Limbs next = Add(r, {1});
         if (Compare(deficit, Add(r, next)) < 0) return r;

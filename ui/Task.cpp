@@ -124,7 +124,7 @@ void TBackgroundTask::Finish(int id, std::string result, std::exception_ptr erro
         else
             done(std::move(result));
     }
-    result = {};
+    std::string().swap(result);  // its memory goes back now (`= {}` would keep it)
     ReturnFreeMemory();
 }
 
