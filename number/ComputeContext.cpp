@@ -15,7 +15,8 @@ std::chrono::steady_clock::rep Now() { return std::chrono::steady_clock::now().t
 }  // namespace
 
 ComputeContext::ComputeContext(ComputeOptions options)
-    : start_(Now()),
+    : root_(this),
+      start_(Now()),
       threads_(options.threads >= 2 ? 2 : 1),
       kernels_(options.vectorKernels && VectorNttKernels() ? VectorNttKernels() : &PlainNttKernels()),
       wideKernels_(options.vectorKernels && VectorWideNttKernels() ? VectorWideNttKernels()
@@ -23,6 +24,16 @@ ComputeContext::ComputeContext(ComputeOptions options)
       forkJoin_(threads_ == 2 ? std::make_unique<ForkJoin>() : nullptr),
       scratch_(std::make_unique<TransformScratch>(options.arenaMemory)),
       arenaMemory_(options.arenaMemory) {}
+
+ComputeContext::ComputeContext(ComputeContext& root)
+    : root_(&root),
+      start_(Now()),
+      planned_(true),  // the totals are the root's
+      threads_(1),
+      kernels_(root.kernels_),
+      wideKernels_(root.wideKernels_),
+      scratch_(std::make_unique<TransformScratch>(root.arenaMemory_)),
+      arenaMemory_(root.arenaMemory_) {}
 
 ComputeContext::~ComputeContext() = default;
 
@@ -63,7 +74,7 @@ void ComputeContext::SetWorkTotal(double units) {
     start_.store(Now(), std::memory_order_relaxed);
 }
 
-void ComputeContext::AddWork(double units) { done_.fetch_add(units, std::memory_order_relaxed); }
+void ComputeContext::AddWork(double units) { root_->done_.fetch_add(units, std::memory_order_relaxed); }
 
 void ComputeContext::ParallelInvoke(const std::function<void()>& first, const std::function<void()>& second) {
     if (!forkJoin_) {
@@ -74,6 +85,28 @@ void ComputeContext::ParallelInvoke(const std::function<void()>& first, const st
     forkJoin_->Invoke(first, second);
 }
 
-void ComputeContext::ReleaseScratch() { scratch_->Release(); }
+void ComputeContext::ParallelInvokeSplit(const std::function<void(ComputeContext&)>& first,
+                                        const std::function<void(ComputeContext&)>& second) {
+    if (!forkJoin_ || helperBusy_) {  // one thread, or a call nested in another's second half
+        first(*this);
+        second(*this);
+        return;
+    }
+    if (!helper_) helper_.reset(new ComputeContext(*this));
+    helperBusy_ = true;
+    struct Done {
+        ComputeContext& context;
+        ~Done() {
+            context.helper_->scratch_->ReleaseArena();
+            context.helperBusy_ = false;
+        }
+    } done{*this};
+    forkJoin_->Invoke([&] { first(*helper_); }, [&] { second(*this); });
+}
+
+void ComputeContext::ReleaseScratch() {
+    scratch_->Release();
+    if (helper_) helper_->scratch_->Release();
+}
 
 }  // namespace engine

@@ -61,8 +61,8 @@ public:
     ComputeContext& operator=(const ComputeContext&) = delete;
 
     // --- for the watcher
-    void Cancel() { cancelled_.store(true, std::memory_order_relaxed); }
-    bool IsCancelled() const { return cancelled_.load(std::memory_order_relaxed); }
+    void Cancel() { root_->cancelled_.store(true, std::memory_order_relaxed); }
+    bool IsCancelled() const { return root_->cancelled_.load(std::memory_order_relaxed); }
     // Clears a cancel, so that the context (and its scratch) can serve the next computation.
     void Restart() {
         cancelled_.store(false, std::memory_order_relaxed);
@@ -92,12 +92,19 @@ public:
     void PlanWork(double units);
     // Adds work done; from any thread.
     void AddWork(double units);
-    double WorkDone() const { return done_.load(std::memory_order_relaxed); }
+    double WorkDone() const { return root_->done_.load(std::memory_order_relaxed); }
 
     int ThreadCount() const { return threads_; }
     // Runs first and second, on two threads when the context has two, and
     // returns when both have finished; see ForkJoin.
     void ParallelInvoke(const std::function<void()>& first, const std::function<void()>& second);
+    // The same for two computations that each need scratch of their own (the halves of a product
+    // tree): where they run on two threads, first computes under the helper's context (this one's
+    // cancel and progress, scratch of its own, one thread) and second under
+    // this one; otherwise both under this one, in turn. The helper's scratch goes back once both
+    // are done, so that it adds nothing to the peak of what follows.
+    void ParallelInvokeSplit(const std::function<void(ComputeContext&)>& first,
+                             const std::function<void(ComputeContext&)>& second);
 
     const NttKernels& Kernels() const { return *kernels_; }
     const WideNttKernels& WideKernels() const { return *wideKernels_; }
@@ -118,6 +125,10 @@ public:
     void ReleaseScratch();
 
 private:
+    // The helper thread's context under `root`: its cancel and progress, one thread, scratch of its own.
+    explicit ComputeContext(ComputeContext& root);
+
+    ComputeContext* root_;  // whose cancel and progress this context reports to: itself, or its parent
     std::atomic<bool> cancelled_{false};
     std::atomic<double> done_{0}, total_{0};
     mutable std::atomic<double> shown_{0};  // the largest fraction Fraction has returned
@@ -129,6 +140,8 @@ private:
     std::unique_ptr<ForkJoin> forkJoin_;
     std::unique_ptr<TransformScratch> scratch_;
     const ArenaMemory* arenaMemory_;
+    std::unique_ptr<ComputeContext> helper_;  // made at the first ParallelInvokeSplit on two threads
+    bool helperBusy_ = false;                 // read and written by the computing thread only
 };
 
 }  // namespace engine

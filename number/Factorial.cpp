@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "ComputeContext.h"
@@ -30,7 +31,7 @@ double FactorialPeakBytes(std::uint32_t n) {
 
 FactorialParts Factorial(std::uint32_t n, ComputeContext& context) {
     context.SetWorkTotal(FactorialWork(n));
-    const std::vector<std::uint32_t> primes = PrimesUpTo(n, context);
+    std::vector<std::uint32_t> primes = PrimesUpTo(n, context);
     std::vector<std::uint32_t> exponents(primes.size());
     for (std::size_t i = 0; i < primes.size(); ++i) {
         if (i % kCancelCheckInterval == 0) context.CheckCancelled();
@@ -49,7 +50,7 @@ FactorialParts Factorial(std::uint32_t n, ComputeContext& context) {
     context.AddWork(kPrimeWork * static_cast<double>(primes.size()));
     context.SetWorkTotalKeepingProgress(context.WorkDone() + PrimePowerProductWork(primes, exponents, context) +
                                         kDecimalWork * limbs);
-    return {PrimePowerProduct(primes, exponents, context), zeros};
+    return {PrimePowerProduct(std::move(primes), std::move(exponents), context), zeros};
 }
 
 }  // namespace engine

@@ -298,7 +298,7 @@ Limbs CorrectRoot(const Limbs& x, std::uint64_t k, Limbs r, ComputeContext& cont
             continue;
         }
         if (nextAbove || Compare(DivideBy64(std::move(d.magnitude), k, context), p) < 0) return r;
-        p = {};
+        Free(p);
         Limbs next = ShiftedSum(r, 0, {1}, false, context);
         if (Compare(PowerBySquarings(next, k, context), x) > 0) return r;
         r = std::move(next);  // not reached from r >= ⌊root⌋; the powers say so
@@ -433,9 +433,6 @@ double ScratchWords(double length, bool square) {
 
 // ---- binomials
 
-// Factors per leaf of a product tree, multiplied in one at a time.
-constexpr std::size_t kLeafFactors = 16;
-
 // The prime route sieves at most this many numbers a limb of the result (a central binomial
 // sieves about 30), so that its primes stay beside the result's size.
 constexpr double kPrimeRouteNumbers = 64;
@@ -490,20 +487,19 @@ Limbs BinomialByPrimes(std::uint32_t n, std::uint32_t m, ComputeContext& context
     exponents.resize(kept);
     context.SetWorkTotalKeepingProgress(context.WorkDone() +
                                         PrimePowerProductWork(primes, exponents, context));
-    return PrimePowerProduct(primes, exponents, context);
+    return PrimePowerProduct(std::move(primes), std::move(exponents), context);
 }
 
-// ∏ f[lo..hi): halves multiplied together.
+// ∏ f[lo..hi), by ProductTree.
 Limbs ProductOf64(const std::vector<std::uint64_t>& f, std::size_t lo, std::size_t hi,
                   ComputeContext& context) {
-    context.CheckCancelled();
-    if (hi - lo <= kLeafFactors) {
-        Limbs product{1};
-        for (std::size_t i = lo; i < hi; ++i) product = MultiplyBy64(product, f[i], context);
-        return product;
-    }
-    const std::size_t mid = lo + (hi - lo) / 2;
-    return Multiply(ProductOf64(f, lo, mid, context), ProductOf64(f, mid, hi, context), context);
+    return ProductTree(lo, hi,
+                       [&](std::size_t l, std::size_t h, ComputeContext& c) {
+                           Limbs product = FromSmall(f[l]);
+                           for (std::size_t i = l + 1; i < h; ++i) product = MultiplyBy64(product, f[i], c);
+                           return product;
+                       },
+                       context);
 }
 
 // The product of all the parts, neighbours multiplied together level by level; each part goes once used.
@@ -513,8 +509,8 @@ Limbs MultiplyAll(std::vector<Limbs> parts, ComputeContext& context) {
         std::vector<Limbs> next;
         for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
             next.push_back(Multiply(parts[i], parts[i + 1], context));
-            parts[i] = {};
-            parts[i + 1] = {};
+            Free(parts[i]);
+            Free(parts[i + 1]);
         }
         if (parts.size() % 2) next.push_back(std::move(parts.back()));
         parts = std::move(next);
@@ -567,16 +563,16 @@ Limbs FallingQuotient(std::uint64_t n, std::uint64_t m, ComputeContext& context)
     return MultiplyAll(std::move(parts), context);
 }
 
-// ∏ (n − i) for lo <= i < hi, n >= hi.
+// ∏ (n − i) for lo <= i < hi, n >= hi, by ProductTree.
 Limbs FallingProduct(const Limbs& n, std::uint64_t lo, std::uint64_t hi, ComputeContext& context) {
-    context.CheckCancelled();
-    if (hi - lo <= kLeafFactors) {
-        Limbs product{1};
-        for (std::uint64_t i = lo; i < hi; ++i) product = Multiply(product, Sub(n, FromSmall(i)), context);
-        return product;
-    }
-    const std::uint64_t mid = lo + (hi - lo) / 2;
-    return Multiply(FallingProduct(n, lo, mid, context), FallingProduct(n, mid, hi, context), context);
+    return ProductTree(lo, hi,
+                       [&](std::size_t l, std::size_t h, ComputeContext& c) {
+                           Limbs product = Sub(n, FromSmall(l));
+                           for (std::uint64_t i = l + 1; i < h; ++i)
+                               product = Multiply(product, Sub(n, FromSmall(i)), c);
+                           return product;
+                       },
+                       context);
 }
 
 // binomial(n, m) = n·(n−1)···(n−m+1) / m! for n >= 2^64 (m < 2^32): the product tree, its
@@ -590,7 +586,7 @@ Limbs FallingProductByFactorial(const Limbs& n, std::uint64_t m, ComputeContext&
         exponents[0] -= tens;  // primes[0] == 2
         exponents[2] = 0;      // primes[2] == 5
     }
-    const Limbs factorial = PrimePowerProduct(primes, exponents, context);
+    const Limbs factorial = PrimePowerProduct(std::move(primes), std::move(exponents), context);
     QuotientRemainder qr =
         DivMod(ShiftDownDigits(FallingProduct(n, 0, m, context), tens, context), factorial, context);
     assert(qr.remainder.empty());

@@ -17,9 +17,6 @@ namespace engine {
 
 namespace {
 
-// Small factors per leaf of the product tree, multiplied in one at a time.
-constexpr std::size_t kLeafFactors = 16;
-
 double ProductWork(double limbs, bool square) {
     return TransformWork(static_cast<std::size_t>(limbs), square);
 }
@@ -37,28 +34,32 @@ std::vector<std::uint32_t> PrimesUpTo(std::uint32_t n, ComputeContext& context) 
     std::vector<std::uint32_t> primes;
     if (n < 2) return primes;
     primes.reserve(static_cast<std::size_t>(1.26 * n / std::log(static_cast<double>(n)) + 16));  // above π(n)
+    primes.push_back(2);
     const auto root = static_cast<std::uint32_t>(IntegerSqrt(n));
-    std::vector<std::uint32_t> base;  // the primes up to √n
+    std::vector<std::uint32_t> base;  // the odd primes up to √n
     std::vector<char> small(std::size_t{root} + 1, 0);
-    for (std::uint32_t i = 2; i <= root; ++i) {
+    for (std::uint32_t i = 3; i <= root; i += 2) {
         if (small[i]) continue;
         base.push_back(i);
-        for (std::uint64_t j = std::uint64_t{i} * i; j <= root; j += i) small[j] = 1;
+        for (std::uint64_t j = std::uint64_t{i} * i; j <= root; j += 2 * i) small[j] = 1;
     }
-    constexpr std::size_t kSegment = std::size_t{1} << 16;  // numbers in cache at a time
+    // Odd numbers only: entry k of a segment from `low` (odd) stands for low + 2k.
+    constexpr std::size_t kSegment = std::size_t{1} << 16;  // odd numbers in cache at a time
     std::vector<char> composite(kSegment);
-    for (std::uint64_t low = 2; low <= n; low += kSegment) {
+    for (std::uint64_t low = 3; low <= n; low += 2 * kSegment) {
         context.CheckCancelled();
-        const std::uint64_t high = std::min<std::uint64_t>(n + std::uint64_t{1}, low + kSegment);
-        std::fill(composite.begin(), composite.end(), 0);
+        const std::uint64_t high = std::min<std::uint64_t>(n + std::uint64_t{1}, low + 2 * kSegment);
+        const std::size_t count = static_cast<std::size_t>((high - low + 1) / 2);
+        std::fill(composite.begin(), composite.begin() + static_cast<std::ptrdiff_t>(count), 0);
         for (const std::uint32_t p : base) {
             const std::uint64_t square = std::uint64_t{p} * p;
             if (square >= high) break;
-            for (std::uint64_t j = std::max(square, (low + p - 1) / p * p); j < high; j += p)
-                composite[j - low] = 1;
+            std::uint64_t j = std::max(square, (low + p - 1) / p * p);
+            if (j % 2 == 0) j += p;  // the odd multiples only
+            for (std::size_t k = static_cast<std::size_t>((j - low) / 2); k < count; k += p) composite[k] = 1;
         }
-        for (std::uint64_t i = low; i < high; ++i)
-            if (!composite[i - low]) primes.push_back(static_cast<std::uint32_t>(i));
+        for (std::size_t k = 0; k < count; ++k)
+            if (!composite[k]) primes.push_back(static_cast<std::uint32_t>(low + 2 * k));
         context.AddWork(kSieveWork * static_cast<double>(high - low));
     }
     return primes;
@@ -70,17 +71,25 @@ std::uint32_t FactorialExponent(std::uint32_t n, std::uint32_t p) {
     return static_cast<std::uint32_t>(e);
 }
 
+Limbs ProductTree(std::size_t lo, std::size_t hi, const LeafProduct& leaf, ComputeContext& context) {
+    context.CheckCancelled();
+    if (hi - lo <= kLeafFactors) return hi == lo ? Limbs{1} : leaf(lo, hi, context);
+    const std::size_t mid = lo + (hi - lo) / 2;
+    Limbs left, right;
+    // Nested in a split, both halves run on the thread that got this node.
+    context.ParallelInvokeSplit([&](ComputeContext& c) { left = ProductTree(lo, mid, leaf, c); },
+                                [&](ComputeContext& c) { right = ProductTree(mid, hi, leaf, c); });
+    return Multiply(left, right, context);
+}
+
 Limbs ProductOfWords(const std::vector<std::uint32_t>& factors, std::size_t lo, std::size_t hi,
                      ComputeContext& context) {
-    context.CheckCancelled();
-    if (hi - lo <= kLeafFactors) {
-        Limbs product{1};
-        for (std::size_t i = lo; i < hi; ++i) product = MultiplyByWord(product, factors[i], context);
+    return ProductTree(lo, hi, [&](std::size_t l, std::size_t h,
+                                                                                ComputeContext& c) {
+        Limbs product = FromSmall(factors[l]);
+        for (std::size_t i = l + 1; i < h; ++i) product = MultiplyByWord(product, factors[i], c);
         return product;
-    }
-    const std::size_t mid = lo + (hi - lo) / 2;
-    return Multiply(ProductOfWords(factors, lo, mid, context), ProductOfWords(factors, mid, hi, context),
-                    context);
+    }, context);
 }
 
 // At each bit a squaring, a product with the primes of that bit, and their product tree. One
@@ -120,13 +129,13 @@ double PrimePowerProductWork(const std::vector<std::uint32_t>& primes,
     return kShortProducts * work;
 }
 
-Limbs PrimePowerProduct(const std::vector<std::uint32_t>& primes, const std::vector<std::uint32_t>& exponents,
+Limbs PrimePowerProduct(std::vector<std::uint32_t> primes, std::vector<std::uint32_t> exponents,
                         ComputeContext& context) {
     assert(primes.size() == exponents.size());
     std::uint32_t all = 0;
     for (const std::uint32_t e : exponents) all |= e;
     Limbs result{1};
-    for (int bit = std::bit_width(all) - 1; bit >= 0; --bit) {
+    for (int bit = std::bit_width(all) - 1; bit >= 1; --bit) {
         std::vector<std::uint32_t> factors;
         for (std::size_t i = 0; i < primes.size(); ++i) {
             if (i % kCancelCheckInterval == 0) context.CheckCancelled();
@@ -135,7 +144,23 @@ Limbs PrimePowerProduct(const std::vector<std::uint32_t>& primes, const std::vec
         result =
             Multiply(Square(result, context), ProductOfWords(factors, 0, factors.size(), context), context);
     }
-    return result;
+    // The last bit, whose tree is the longest: its primes gathered in place, and gone, with the
+    // exponents, before the tree's last product.
+    std::size_t odd = 0;
+    for (std::size_t i = 0; i < primes.size(); ++i) {
+        if (i % kCancelCheckInterval == 0) context.CheckCancelled();
+        if (exponents[i] & 1) primes[odd++] = primes[i];
+    }
+    Free(exponents);
+    primes.resize(odd);
+    primes.shrink_to_fit();
+    Limbs low = ProductOfWords(primes, 0, odd / 2, context), high = ProductOfWords(primes, odd / 2, odd, context);
+    Free(primes);
+    Limbs product = Multiply(low, high, context);
+    Free(low);
+    Free(high);
+    result = Square(result, context);
+    return Multiply(result, product, context);
 }
 
 }  // namespace engine

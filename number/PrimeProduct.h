@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "Limbs.h"
@@ -19,7 +20,21 @@ std::vector<std::uint32_t> PrimesUpTo(std::uint32_t n, ComputeContext& context);
 // The exponent of p in n!: Σ ⌊n / p^i⌋, below n.
 std::uint32_t FactorialExponent(std::uint32_t n, std::uint32_t p);
 
-// ∏ factors[lo..hi), lo <= hi (1 for none): halves multiplied together, so that both operands grow alike.
+// The product of the factors i in [lo, hi), from 2 to kLeafFactors of them, multiplied in one at a time.
+using LeafProduct = std::function<Limbs(std::size_t lo, std::size_t hi, ComputeContext& context)>;
+
+// Factors multiplied in one at a time at a leaf of a product tree.
+inline constexpr std::size_t kLeafFactors = 16;
+
+// ∏ of the factors i in [lo, hi), lo <= hi (1 for none), by a balanced tree: halves multiplied
+// together, so that both operands grow alike, down to leaves of at most kLeafFactors factors.
+// Where the context has two threads, the root's two halves are computed on both, each a tree
+// on one thread (measured by the primes of (10^7, 2·10^7]: 93 ms so against 167 ms on one
+// thread, and 141 ms where the halves of nodes below 2^16 limbs went on two threads and the
+// transforms of the longer products shared them instead).
+Limbs ProductTree(std::size_t lo, std::size_t hi, const LeafProduct& leaf, ComputeContext& context);
+
+// ∏ factors[lo..hi), lo <= hi (1 for none), by ProductTree.
 Limbs ProductOfWords(const std::vector<std::uint32_t>& factors, std::size_t lo, std::size_t hi,
                      ComputeContext& context);
 
@@ -30,8 +45,8 @@ double ProductTreeWork(double limbs, double factors);
 // ∏ primes[i]^exponents[i] = ∏_b (∏ of the primes whose exponent has bit b)^(2^b), built from
 // the top bit down: at each bit a squaring and a product with that bit's product tree. The
 // primes are distinct and below 2^32, the two vectors of one length; a zero exponent leaves a
-// prime out.
-Limbs PrimePowerProduct(const std::vector<std::uint32_t>& primes, const std::vector<std::uint32_t>& exponents,
+// prime out. It takes the vectors, to give their memory back before its longest product.
+Limbs PrimePowerProduct(std::vector<std::uint32_t> primes, std::vector<std::uint32_t> exponents,
                         ComputeContext& context);
 
 // The transform work PrimePowerProduct(primes, exponents) does, from the sizes it will meet

@@ -18,6 +18,7 @@
 #include "LongInt.h"
 #include "Multiply.h"
 #include "NttKernels.h"
+#include "PrimeProduct.h"
 #include "SquareRoot.h"
 #include "gmp_oracle.h"
 #include "test_seed.h"
@@ -207,6 +208,68 @@ TEST(ComputeContext, FractionNeverGoesBackAndACancelHoldsUntilRestart) {
     EXPECT_THROW(context.CheckCancelled(), Cancelled);
     context.Restart();
     EXPECT_NO_THROW(context.CheckCancelled());
+}
+
+// A split's first half computes under the helper's context, which reports to the root: its work
+// counts in the root's progress and the root's cancel stops it. Nested in a split, or on one
+// thread, both halves get the context they were called under.
+TEST(ComputeContext, ASplitsHelperReportsToItsRootAndNestedSplitsStayInline) {
+    ComputeContext root;
+    root.SetWorkTotal(100);
+    ComputeContext* firstGot = nullptr;
+    ComputeContext* nestedFirst = nullptr;
+    ComputeContext* nestedSecond = nullptr;
+    root.ParallelInvokeSplit(
+        [&](ComputeContext& c) {
+            firstGot = &c;
+            c.AddWork(30);
+        },
+        [&](ComputeContext& c) {
+            c.AddWork(20);
+            c.ParallelInvokeSplit([&](ComputeContext& n) { nestedFirst = &n; },
+                                  [&](ComputeContext& n) { nestedSecond = &n; });
+        });
+    EXPECT_NE(firstGot, &root);  // the machines that run the tests have two cores
+    EXPECT_EQ(nestedFirst, &root);
+    EXPECT_EQ(nestedSecond, &root);
+    EXPECT_DOUBLE_EQ(root.WorkDone(), 50);
+
+    root.Cancel();
+    bool secondRan = false;
+    EXPECT_THROW(root.ParallelInvokeSplit([](ComputeContext& c) { c.CheckCancelled(); },
+                                          [&](ComputeContext&) { secondRan = true; }),
+                 Cancelled);
+    EXPECT_TRUE(secondRan);
+    root.Restart();
+    EXPECT_NO_THROW(root.ParallelInvokeSplit([](ComputeContext& c) { c.CheckCancelled(); },
+                                             [](ComputeContext& c) { c.CheckCancelled(); }));
+
+    ComputeContext single({.threads = 1});
+    ComputeContext* got[2] = {};
+    single.ParallelInvokeSplit([&](ComputeContext& c) { got[0] = &c; }, [&](ComputeContext& c) { got[1] = &c; });
+    EXPECT_EQ(got[0], &single);
+    EXPECT_EQ(got[1], &single);
+}
+
+// A product tree split over two threads against the product taken one factor at a time, for every count
+// around the leaves' size and a few trees deep enough for transforms.
+TEST(ProductTree, OnTwoThreadsIsTheProductOneFactorAtATime) {
+    ComputeContext two, one({.threads = 1});
+    const unsigned seed = TestSeed();
+    std::mt19937 rng(seed);
+    std::vector<std::uint32_t> words(6000);
+    for (std::uint32_t& w : words) w = static_cast<std::uint32_t>(rng() | 1u << 31);
+    Limbs slow{1};
+    for (std::size_t count = 0; count <= 3 * kLeafFactors + 1; ++count) {
+        ASSERT_EQ(ProductOfWords(words, 0, count, two), slow) << "count " << count << ", seed " << seed;
+        slow = MultiplyByWord(slow, words[count], one);
+    }
+    for (const std::size_t count : {std::size_t{1000}, std::size_t{6000}}) {
+        slow = {1};
+        for (std::size_t i = 0; i < count; ++i) slow = Multiply(slow, FromSmall(words[i]), one);
+        ASSERT_EQ(ProductOfWords(words, 0, count, two), slow) << "count " << count << ", seed " << seed;
+        ASSERT_EQ(ProductOfWords(words, 0, count, one), slow) << "count " << count << ", seed " << seed;
+    }
 }
 
 // A product by the wide transforms (which take products past 2^27 limbs), as text.
