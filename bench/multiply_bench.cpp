@@ -40,6 +40,9 @@ void BM_Multiply(benchmark::State& state) {
 BENCHMARK(BM_Multiply<Schoolbook>)->RangeMultiplier(2)->Range(8, 512);
 BENCHMARK(BM_Multiply<KaratsubaMultiply>)->RangeMultiplier(2)->Range(32, 8192);
 BENCHMARK(BM_Multiply<NttMultiply>)->RangeMultiplier(2)->Range(256, 1 << 20)->Unit(benchmark::kMicrosecond);
+// Around the transforms' threshold, both ways.
+BENCHMARK(BM_Multiply<KaratsubaMultiply>)->DenseRange(96, 320, 32);
+BENCHMARK(BM_Multiply<NttMultiply>)->DenseRange(96, 320, 32);
 
 void BM_SquareOneThread(benchmark::State& state) {
     const std::size_t n = static_cast<std::size_t>(state.range(0));

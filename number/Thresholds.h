@@ -8,9 +8,10 @@ namespace engine {
 // Below this length of the shorter operand, schoolbook multiplication
 // (measured: 64 limbs 2.1 µs schoolbook, 2.3 µs Karatsuba; 128 limbs 7.9 µs and 7.8 µs).
 inline constexpr std::size_t kKaratsubaThreshold = 96;
-// From this length of the product on, the number-theoretic transform
-// (measured: 256 × 256 limbs 20 µs by transforms, 25 µs by Karatsuba).
-inline constexpr std::size_t kNttThreshold = 512;
+// From this length of the product on, the number-theoretic transform (measured by
+// bench/multiply_bench: 160 × 160 limbs 8.9 µs by Karatsuba, 9.2 µs by transforms; 192 × 192
+// limbs 12.6 µs and 9.9 µs).
+inline constexpr std::size_t kNttThreshold = 352;
 // From this divisor length on, division by Newton's reciprocal rather than schoolbook (Knuth's
 // algorithm D); also the length below which the reciprocal is a schoolbook quotient (measured:
 // 64 / 32 limbs 4.4 µs schoolbook, 4.7 µs Newton; 80 / 40 limbs 8.2 µs and 6.8 µs; 640 / 32
