@@ -97,7 +97,7 @@ void ComputeContext::ParallelInvokeSplit(const std::function<void(ComputeContext
     struct Done {
         ComputeContext& context;
         ~Done() {
-            context.helper_->scratch_->ReleaseArena();
+            context.helper_->scratch_->Release();
             context.helperBusy_ = false;
         }
     } done{*this};

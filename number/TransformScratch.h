@@ -37,8 +37,6 @@ struct TransformScratch {
         }
         return arena_;
     }
-    // Gives the arena back.
-    void ReleaseArena() { FreeArena(); }
     // Gives the arena and the tables back.
     void Release() {
         FreeArena();
