@@ -2,6 +2,7 @@
 #include "Expression.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -30,18 +31,30 @@ bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // "line 2, column 5", or "column 5" in a text of one line; columns count characters, not bytes.
-std::string Where(const std::string& text, std::size_t at) {
-    at = std::min(at, text.size());
-    const std::size_t lineStart = text.rfind('\n', at == 0 ? 0 : at - 1);
-    const std::size_t from = lineStart == std::string::npos || at == 0 ? 0 : lineStart + 1;
-    std::size_t column = 1;
-    for (std::size_t i = from; i < at; ++i)
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++column;
-    const std::string columnText = "column " + Grouped(column);
-    if (text.find('\n') == std::string::npos) return columnText;
-    const auto line = static_cast<unsigned long long>(std::count(text.begin(), text.begin() + at, '\n')) + 1;
-    return "line " + Grouped(line) + ", " + columnText;
+// Where() of each of the positions, in one pass over the text.
+std::vector<std::string> Places(const std::string& text, const std::vector<std::size_t>& positions) {
+    const bool lines = text.find('\n') != std::string::npos;
+    std::vector<std::size_t> order(positions.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return positions[x] < positions[y]; });
+    std::vector<std::string> places(positions.size());
+    std::size_t i = 0, line = 1, column = 1;
+    for (const std::size_t k : order) {
+        for (const std::size_t at = std::min(positions[k], text.size()); i < at; ++i) {
+            if (text[i] == '\n') {
+                ++line;
+                column = 1;
+            } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+                ++column;
+            }
+        }
+        const std::string columnText = "column " + Grouped(column);
+        places[k] = lines ? "line " + Grouped(line) + ", " + columnText : columnText;
+    }
+    return places;
 }
+
+std::string Where(const std::string& text, std::size_t at) { return Places(text, {at})[0]; }
 
 // The token at `at` for a message: one character (a whole UTF-8 sequence), a word or a number, quoted.
 std::string TokenAt(const std::string& text, std::size_t at) {
@@ -458,7 +471,9 @@ Expression::Estimate Expression::Size() const {
     engine::ComputeContext context(engine::ComputeOptions{1});
     Estimate estimate;
     std::vector<Sized> stack;
-    double live = BytesOf(0) + static_cast<double>(text_.size());  // the text, held throughout
+    double live = BytesOf(0) + static_cast<double>(text_.size());  // the text, held to the last literal
+    const std::size_t last = LastLiteral();
+    const bool frees = FreesText();
     for (std::size_t n = 0; n < nodes_.size(); ++n) {
         const Node& node = nodes_[n];
         const int arity = Arity(node.op);
@@ -506,6 +521,7 @@ Expression::Estimate Expression::Size() const {
             estimate.largestIsResult = n + 1 == nodes_.size();
         }
         live += BytesOf(result.digits);
+        if (n == last && frees) live -= static_cast<double>(text_.size());  // read, it goes
         stack.push_back(std::move(result));
     }
     estimate.resultDigits = stack.back().digits;
@@ -513,14 +529,40 @@ Expression::Estimate Expression::Size() const {
     return estimate;
 }
 
-Integer Expression::Evaluate(engine::ComputeContext& context, const StepCheck& check) const {
+std::size_t Expression::LastLiteral() const {
+    for (std::size_t n = nodes_.size(); n > 0; --n)
+        if (nodes_[n - 1].op == Op::Number) return n - 1;
+    return nodes_.size();
+}
+
+bool Expression::FreesText() const {
+    const std::size_t last = LastLiteral();
+    return text_.size() >= kFreedTextBytes && last < nodes_.size() && nodes_.size() - last - 1 <= kPlacesKept;
+}
+
+Integer Expression::Evaluate(engine::ComputeContext& context, const StepCheck& check) {
+    assert(!evaluated_);  // the text may be gone
+    evaluated_ = true;
+    const std::size_t last = LastLiteral();
+    const bool frees = FreesText();
+    std::vector<std::string> placesAfter;  // Where() of the operations after the last literal, once the text is gone
+    const auto where = [&](std::size_t n) {
+        return frees && n > last ? placesAfter[n - last - 1] : Where(text_, nodes_[n].begin);
+    };
     std::vector<Integer> stack;
-    for (const Node& node : nodes_) {
+    for (std::size_t n = 0; n < nodes_.size(); ++n) {
+        const Node& node = nodes_[n];
         context.CheckCancelled();
         if (node.op == Op::Number) {
             const std::string_view digits(text_.data() + node.begin, node.length);
             Integer value = engine::MakeInteger(false, engine::FromDecimal(digits, context));
             stack.push_back(std::move(value));
+            if (n == last && frees) {
+                std::vector<std::size_t> positions;
+                for (std::size_t k = last + 1; k < nodes_.size(); ++k) positions.push_back(nodes_[k].begin);
+                placesAfter = Places(text_, positions);
+                std::string().swap(text_);  // its memory goes back (`= {}` would keep it)
+            }
             continue;
         }
         const auto arity = static_cast<std::size_t>(Arity(node.op));
@@ -539,7 +581,7 @@ Integer Expression::Evaluate(engine::ComputeContext& context, const StepCheck& c
                 result = ApplyOperation(node.op, operands, context);
             }
         } catch (const EMathError& e) {
-            throw EMathError(std::string(e.what()) + " (at " + Where(text_, node.begin) + ")");
+            throw EMathError(std::string(e.what()) + " (at " + where(n) + ")");
         }
         if (check) check(node.op, operands, result, companion ? &*companion : nullptr, context);
         stack.resize(stack.size() - arity);

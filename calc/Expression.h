@@ -46,7 +46,7 @@ public:
         std::size_t length;  // a literal's digits; 0 for an operator
     };
 
-    // Parses the text (kept whole: literals are read from it when evaluated). Throws
+    // Parses the text (kept: literals are read from it when evaluated). Throws
     // ESyntaxError with the line and column of the fault.
     explicit Expression(std::string text);
 
@@ -72,9 +72,12 @@ public:
                                          engine::ComputeContext& context)>;
 
     // The exact value, under the context (cancel, progress, scratch). Throws EMathError.
-    engine::Integer Evaluate(engine::ComputeContext& context, const StepCheck& check = {}) const;
+    // Once only: a long text (kFreedTextBytes) with few operations after its last literal
+    // (kPlacesKept) gives its memory back when that literal is read, their places in it kept
+    // for the messages, so that the operations run without it.
+    engine::Integer Evaluate(engine::ComputeContext& context, const StepCheck& check = {});
+    static constexpr std::size_t kFreedTextBytes = std::size_t{1} << 20, kPlacesKept = 4096;
 
-    const std::string& Text() const { return text_; }
     const std::vector<Node>& Nodes() const { return nodes_; }
     // Operands an operation takes.
     static int Arity(Op op);
@@ -82,8 +85,13 @@ public:
     static const char* Name(Op op);
 
 private:
+    // The node of the last literal (nodes_.size() for none), and whether Evaluate frees the text there.
+    std::size_t LastLiteral() const;
+    bool FreesText() const;
+
     std::string text_;
     std::vector<Node> nodes_;  // postfix order
+    bool evaluated_ = false;
 };
 
 // The integer of one operation on its operands, as Evaluate applies it; the

@@ -85,11 +85,12 @@ CommandPlan FactorialPlan(int n, Method method, bool verify) {
     return plan;
 }
 
-CommandPlan RootPlan(int places, std::uint64_t k, const std::string& valueText, bool verify) {
+CommandPlan RootPlan(int places, std::uint64_t k, std::string valueText, bool verify) {
     if (k == 2)
         if (const auto small = TryStrToInt(valueText)) return SqrtPlan(places, *small, Method::Fast, verify);
     if (k == 0) throw ERangeError("A root's degree must be 1 or more.");
-    auto expression = std::make_shared<const Expression>(valueText);
+    const std::string quoted = QuoteForMessage(valueText);  // the message's; the text itself goes to the expression
+    auto expression = std::make_shared<Expression>(std::move(valueText));
     const Expression::Estimate value = expression->Size();
     const std::size_t decimals = static_cast<std::size_t>(std::max(places, 0));
     const double scaled = value.resultDigits + static_cast<double>(k) * static_cast<double>(decimals);
@@ -109,7 +110,7 @@ CommandPlan RootPlan(int places, std::uint64_t k, const std::string& valueText, 
         engine::Integer v = expression->Evaluate(c, verify ? MakeStepCheck() : Expression::StepCheck());
         if (v.negative && k % 2 == 0)
             throw ERangeError("Cannot take " + std::string(k == 2 ? "the square root" : "an even root") + " of " +
-                              QuoteForMessage(valueText) + ": the value must not be negative.");
+                              quoted + ": the value must not be negative.");
         if (verify) *kept = v;
         // A 32-bit value's square root goes by the engine's own method for it.
         if (k == 2 && v.magnitude.size() <= 1 && (v.IsZero() || v.magnitude[0] <= 2147483647u))
@@ -134,7 +135,7 @@ CommandPlan RootPlan(int places, std::uint64_t k, const std::string& valueText, 
 }
 
 CommandPlan EvalPlan(std::string text, bool verify) {
-    auto expression = std::make_shared<const Expression>(std::move(text));
+    auto expression = std::make_shared<Expression>(std::move(text));
     const Expression::Estimate estimate = expression->Size();
     CommandPlan plan;
     plan.name = "eval";

@@ -40,7 +40,7 @@ CommandPlan FactorialPlan(int n, Method method, bool verify);
 // the integer part, and when the value is not a perfect k-th power a point and the
 // places, truncated; an odd root of a negative value is negative. For k = 2 and a
 // value that is a 32-bit integer, the line and message of SqrtPlan.
-CommandPlan RootPlan(int places, std::uint64_t k, const std::string& value, bool verify);
+CommandPlan RootPlan(int places, std::uint64_t k, std::string value, bool verify);
 // The exact value of an expression (Expression.h), one line of digits, '-' first when negative.
 CommandPlan EvalPlan(std::string expression, bool verify);
 

@@ -360,9 +360,9 @@ CommandPlan MakePlan(Request& request) {
         case Command::Sqrt:
             if (const auto small = TryStrToInt(request.value))
                 return SqrtPlan(request.places, *small, request.method, request.verify);
-            return RootPlan(request.places, 2, request.value, request.verify);
+            return RootPlan(request.places, 2, std::move(request.value), request.verify);
         case Command::Root:
-            return RootPlan(request.places, request.degree, request.value, request.verify);
+            return RootPlan(request.places, request.degree, std::move(request.value), request.verify);
         case Command::Factorial:
             return FactorialPlan(StrToInt(request.value), request.method, request.verify);
         case Command::Eval:

@@ -18,7 +18,7 @@ namespace {
 
 std::string Value(const std::string& text, bool checked = false) {
     engine::ComputeContext context;
-    const Expression expression(text);
+    Expression expression(text);
     expression.Size();
     return engine::ToDecimal(expression.Evaluate(context, checked ? MakeStepCheck() : Expression::StepCheck()),
                              context);
@@ -177,6 +177,30 @@ TEST(Expression, ErrorsOfLongValuesComeWhenEvaluated) {
     const std::string longZero = "(10^2000 - 10^2000)";
     EXPECT_THROW(Value("1/" + longZero), EMathError);
     EXPECT_THROW(Value("sqrt(-(10^2000))"), EMathError);
+}
+
+// A long text goes once its last literal is read; the operations after it still say where they stand,
+// and the estimate no longer counts the text for them. With more of them than places are kept for,
+// the text stays.
+TEST(Expression, ALongTextGoesAfterItsLastLiteralAndItsPlacesStay) {
+    const std::string a(Expression::kFreedTextBytes, '7');
+    const auto messageOf = [](const std::string& text) {
+        try {
+            Value(text);
+        } catch (const EMathError& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(messageOf("3 /\n (" + a + " - " + a + ")"), "Division by zero (at line 1, column 3)");
+    EXPECT_EQ(messageOf("root(" + a + ",\n 2 - 2)"), "A root's degree must be 1 or more (at line 1, column 1)");
+    const std::string many(Expression::kPlacesKept + 1, '-');
+    EXPECT_EQ(messageOf("3 /\n (" + many + "(" + a + " - " + a + "))"), "Division by zero (at line 1, column 3)");
+    EXPECT_EQ(Value("(" + a + " + 3) % 10"), "0");
+
+    const double freed = Expression("(" + a + ") * (" + a + ")").Size().peakBytes;
+    const double kept = Expression(many + "((" + a + ") * (" + a + "))").Size().peakBytes;
+    EXPECT_GE(kept - freed, 0.9 * static_cast<double>(2 * a.size()));
 }
 
 TEST(Expression, DeepNestingIsParsedWithoutRecursion) {

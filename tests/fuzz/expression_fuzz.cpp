@@ -18,7 +18,7 @@ using engine::ComputeContext;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     try {
-        const Expression expression(text);
+        Expression expression(text);
         const Expression::Estimate estimate = expression.Size();
         // Short values only: a fuzzer's 9^9^9 is refused, as the front ends refuse it.
         if (estimate.largestDigits > 5000 || estimate.work > 1e7) return 0;
