@@ -14,6 +14,7 @@
 
 #include "ChildRun.h"
 #include "Commands.h"
+#include "LargePages.h"
 
 using engine::ComputeContext;
 
@@ -40,6 +41,7 @@ void Print(const char* name, const Run& run) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    UseOneAllocatorArena();  // as longint-cli sets up its process; the runs are forked from this one
     const int places = argc > 1 ? std::atoi(argv[1]) : 1'000'000'000;
     if (places < 2) {
         std::fprintf(stderr, "usage: billion_bench [places, at least 2]\n");

@@ -526,6 +526,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    UseOneAllocatorArena();  // as longint-cli sets up its process; the runs are forked from this one
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,

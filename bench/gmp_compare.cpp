@@ -17,6 +17,7 @@
 
 #include "ChildRun.h"
 #include "Commands.h"
+#include "LargePages.h"
 
 using engine::ComputeContext;
 
@@ -71,6 +72,7 @@ Run Summary(const Job& job, bool gmp, int repeats) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    UseOneAllocatorArena();  // as longint-cli sets up its process; the runs are forked from this one
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const bool large = !(argc > 2 && std::strcmp(argv[2], "--small") == 0);
     std::vector<Job> jobs = {
