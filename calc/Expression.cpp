@@ -2,7 +2,7 @@
 #include "Expression.h"
 
 #include <algorithm>
-#include <cassert>
+#include <stdexcept>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -541,8 +541,7 @@ bool Expression::FreesText() const {
 }
 
 Integer Expression::Evaluate(engine::ComputeContext& context, const StepCheck& check) {
-    assert(!evaluated_);  // the text may be gone
-    evaluated_ = true;
+    if (textFreed_) throw std::logic_error("an expression whose text is gone is evaluated again");
     const std::size_t last = LastLiteral();
     const bool frees = FreesText();
     std::vector<std::string> placesAfter;  // Where() of the operations after the last literal, once the text is gone
@@ -562,6 +561,7 @@ Integer Expression::Evaluate(engine::ComputeContext& context, const StepCheck& c
                 for (std::size_t k = last + 1; k < nodes_.size(); ++k) positions.push_back(nodes_[k].begin);
                 placesAfter = Places(text_, positions);
                 std::string().swap(text_);  // its memory goes back (`= {}` would keep it)
+                textFreed_ = true;
             }
             continue;
         }

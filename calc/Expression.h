@@ -72,9 +72,10 @@ public:
                                          engine::ComputeContext& context)>;
 
     // The exact value, under the context (cancel, progress, scratch). Throws EMathError.
-    // Once only: a long text (kFreedTextBytes) with few operations after its last literal
-    // (kPlacesKept) gives its memory back when that literal is read, their places in it kept
-    // for the messages, so that the operations run without it.
+    // A long text (kFreedTextBytes) with few operations after its last literal (kPlacesKept)
+    // gives its memory back when that literal is read, their places in it kept for the
+    // messages, so that the operations run without it; such an expression evaluates once
+    // (again throws std::logic_error).
     engine::Integer Evaluate(engine::ComputeContext& context, const StepCheck& check = {});
     static constexpr std::size_t kFreedTextBytes = std::size_t{1} << 20, kPlacesKept = 4096;
 
@@ -91,7 +92,7 @@ private:
 
     std::string text_;
     std::vector<Node> nodes_;  // postfix order
-    bool evaluated_ = false;
+    bool textFreed_ = false;
 };
 
 // The integer of one operation on its operands, as Evaluate applies it; the

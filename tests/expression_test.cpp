@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,10 @@ TEST(Expression, ALongTextGoesAfterItsLastLiteralAndItsPlacesStay) {
     const std::string many(Expression::kPlacesKept + 1, '-');
     EXPECT_EQ(messageOf("3 /\n (" + many + "(" + a + " - " + a + "))"), "Division by zero (at line 1, column 3)");
     EXPECT_EQ(Value("(" + a + " + 3) % 10"), "0");
+    Expression once("(" + a + " + 3) % 10");
+    engine::ComputeContext context;
+    once.Evaluate(context);
+    EXPECT_THROW(once.Evaluate(context), std::logic_error);  // its text is gone
 
     const double freed = Expression("(" + a + ") * (" + a + ")").Size().peakBytes;
     const double kept = Expression(many + "((" + a + ") * (" + a + "))").Size().peakBytes;
