@@ -163,7 +163,10 @@ Limbs PrimePowerProduct(std::vector<std::uint32_t> primes, std::vector<std::uint
     Free(exponents);
     primes.resize(odd);
     primes.shrink_to_fit();
-    Limbs low = ProductOfWords(primes, 0, odd / 2, context), high = ProductOfWords(primes, odd / 2, odd, context);
+    // The tree's two halves, as ProductTree's root makes them: one on each thread.
+    Limbs low, high;
+    context.ParallelInvokeSplit([&](ComputeContext& c) { low = ProductOfWords(primes, 0, odd / 2, c); },
+                                [&](ComputeContext& c) { high = ProductOfWords(primes, odd / 2, odd, c); });
     Free(primes);
     Limbs product = Multiply(low, high, context);
     Free(low);
