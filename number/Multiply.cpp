@@ -38,28 +38,34 @@ Limbs CopyLimbs(const Limb* first, const Limb* last, const ComputeContext& conte
     return r;
 }
 
-Limb AddInPieces(Limb* r, const Limb* a, const Limb* b, std::size_t n, ComputeContext& context,
-                 double workPerLimb) {
+namespace {
+
+// r[0..n) = a ± b by `step` (AddN or SubN), the carry or borrow taken on by `propagate` (AddCarry or
+// SubBorrow), a piece at a time between checks for a cancel.
+template <Limb (*step)(Limb*, const Limb*, const Limb*, std::size_t),
+          Limb (*propagate)(Limb*, std::size_t, Limb)>
+Limb InPieces(Limb* r, const Limb* a, const Limb* b, std::size_t n, ComputeContext& context,
+              double workPerLimb) {
     Limb carry = 0;
     for (std::size_t at = 0; at < n; at += kCancelCheckInterval) {
         context.CheckCancelled();
         const std::size_t len = std::min(kCancelCheckInterval, n - at);
-        carry = AddN(r + at, a + at, b + at, len) + AddCarry(r + at, len, carry);
+        carry = step(r + at, a + at, b + at, len) + propagate(r + at, len, carry);
         if (workPerLimb > 0) context.AddWork(workPerLimb * static_cast<double>(len));
     }
     return carry;
 }
 
+}  // namespace
+
+Limb AddInPieces(Limb* r, const Limb* a, const Limb* b, std::size_t n, ComputeContext& context,
+                 double workPerLimb) {
+    return InPieces<AddN, AddCarry>(r, a, b, n, context, workPerLimb);
+}
+
 Limb SubtractInPieces(Limb* r, const Limb* a, const Limb* b, std::size_t n, ComputeContext& context,
                       double workPerLimb) {
-    Limb borrow = 0;
-    for (std::size_t at = 0; at < n; at += kCancelCheckInterval) {
-        context.CheckCancelled();
-        const std::size_t len = std::min(kCancelCheckInterval, n - at);
-        borrow = SubN(r + at, a + at, b + at, len) + SubBorrow(r + at, len, borrow);
-        if (workPerLimb > 0) context.AddWork(workPerLimb * static_cast<double>(len));
-    }
-    return borrow;
+    return InPieces<SubN, SubBorrow>(r, a, b, n, context, workPerLimb);
 }
 
 Limbs ShiftedSum(const Limbs& base, std::size_t up, const Limbs& c, bool negative, ComputeContext& context) {
