@@ -2,10 +2,10 @@
 #include "Expression.h"
 
 #include <algorithm>
-#include <stdexcept>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "Convert.h"

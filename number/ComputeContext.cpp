@@ -86,7 +86,7 @@ void ComputeContext::ParallelInvoke(const std::function<void()>& first, const st
 }
 
 void ComputeContext::ParallelInvokeSplit(const std::function<void(ComputeContext&)>& first,
-                                        const std::function<void(ComputeContext&)>& second) {
+                                         const std::function<void(ComputeContext&)>& second) {
     if (!forkJoin_ || helperBusy_) {  // one thread, or a call nested in another's second half
         first(*this);
         second(*this);

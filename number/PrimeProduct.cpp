@@ -84,21 +84,23 @@ Limbs ProductTree(std::size_t lo, std::size_t hi, const LeafProduct& leaf, Compu
 
 Limbs ProductOfWords(const std::vector<std::uint32_t>& factors, std::size_t lo, std::size_t hi,
                      ComputeContext& context) {
-    return ProductTree(lo, hi, [&](std::size_t l, std::size_t h,
-                                                                                ComputeContext& c) {
-        // In place: a factor below kBase adds one limb at most, any other two.
-        Limbs product = FromSmall(factors[l]);
-        product.reserve(2 * (h - l));
-        for (std::size_t i = l + 1; i < h; ++i) {
-            if (factors[i] >= kBase) {
-                product = MultiplyByWord(product, factors[i], c);
-                continue;
+    return ProductTree(
+        lo, hi,
+        [&](std::size_t l, std::size_t h, ComputeContext& c) {
+            // In place: a factor below kBase adds one limb at most, any other two.
+            Limbs product = FromSmall(factors[l]);
+            product.reserve(2 * (h - l));
+            for (std::size_t i = l + 1; i < h; ++i) {
+                if (factors[i] >= kBase) {
+                    product = MultiplyByWord(product, factors[i], c);
+                    continue;
+                }
+                const Limb top = MulSmall(product.data(), product.data(), product.size(), factors[i]);
+                if (top != 0) product.push_back(top);
             }
-            const Limb top = MulSmall(product.data(), product.data(), product.size(), factors[i]);
-            if (top != 0) product.push_back(top);
-        }
-        return product;
-    }, context);
+            return product;
+        },
+        context);
 }
 
 // At each bit a squaring, a product with the primes of that bit, and their product tree. One

@@ -246,7 +246,8 @@ TEST(ComputeContext, ASplitsHelperReportsToItsRootAndNestedSplitsStayInline) {
 
     ComputeContext single({.threads = 1});
     ComputeContext* got[2] = {};
-    single.ParallelInvokeSplit([&](ComputeContext& c) { got[0] = &c; }, [&](ComputeContext& c) { got[1] = &c; });
+    single.ParallelInvokeSplit([&](ComputeContext& c) { got[0] = &c; },
+                               [&](ComputeContext& c) { got[1] = &c; });
     EXPECT_EQ(got[0], &single);
     EXPECT_EQ(got[1], &single);
 }
