@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cassert>
 #include <cstdint>
+#include <mutex>
 #include <utility>
 
 #if defined(__GLIBC__)
@@ -18,6 +19,12 @@ namespace {
 
 constexpr int kTickMilliseconds = 100;
 constexpr int kQuietTicks = 5;  // no progress shown for the first half second
+
+// Taken by a worker around posting its result and by the GUI thread as the posted call starts. Qt's
+// queue already orders the two through its own lock, but a thread checker cannot see inside Qt's
+// library, and would take the call's reads of what the worker wrote for a race; this lock shows it
+// the same order.
+std::mutex handoff;
 
 // One heap for all threads: glibc trims the main arena's top when asked, but
 // would keep a finished computation's buffers in a worker thread's own arena.
@@ -75,10 +82,16 @@ void TBackgroundTask::Start(Work work, TTaskControl control, Done done, Failed f
         } catch (...) {
             error = std::current_exception();
         }
-        QMetaObject::invokeMethod(
-            receiver_.get(),
-            [this, id, result = std::move(result), error]() mutable { Finish(id, std::move(result), error); },
-            Qt::QueuedConnection);
+        {
+            const std::lock_guard<std::mutex> posting(handoff);
+            QMetaObject::invokeMethod(
+                receiver_.get(),
+                [this, id, result = std::move(result), error]() mutable {
+                    { const std::lock_guard<std::mutex> posted(handoff); }  // before any capture is read
+                    Finish(id, std::move(result), error);
+                },
+                Qt::QueuedConnection);
+        }
         ended->set_value();
     });
 }
