@@ -96,7 +96,8 @@ int main() {
         for (int i = 0; i < 30; ++i) {
             x1 = s1, x2 = s2, x3 = s3;
             const auto start = std::chrono::steady_clock::now();
-            CrtToLimbs(x1.data(), x2.data(), x3.data(), n, n, kPowerOfTwoPrimes, r.data(), 0, n + 2, product);
+            CrtToLimbs(SplitResidues<std::uint32_t>::Whole(x1.data(), n), x2.data(), x3.data(), n, n,
+                       kPowerOfTwoPrimes, r.data(), 0, n + 2, product);
             seconds = std::min(seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
                                             static_cast<double>(n));
         }

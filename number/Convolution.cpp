@@ -94,31 +94,51 @@ void ConvolveThree(const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
     ConvolveModulo(a, na, b, nb, n, primes.m3, x3, y, context);
 }
 
+// A product's three convolutions, then its limbs. The arena holds, one after the other, the first
+// prime's values that do not go in r (FirstResiduesIn), the second prime's kept to `count` once
+// transformed back, the third's transform and b's; the first prime's transform is made where the
+// second's goes, then moved to its pieces.
+template <class M, class Word = typename M::Word>
+void ConvolveIntoResult(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
+                        std::size_t drop, std::size_t len, std::size_t count, std::size_t n,
+                        const PrimeSetOf<M>& primes, Word* arena, [[maybe_unused]] std::size_t words,
+                        ComputeContext& context) {
+    const std::size_t spare = ResiduesSpareWords(count, drop, M::kLimbsPerValue == 2);
+    Word *x2 = arena + spare, *x3 = x2 + count, *y = b ? x3 + n : nullptr;
+    assert(static_cast<std::size_t>((y ? y : x3) + n - arena) <= words);
+    const SplitResidues<Word> x1 = FirstResiduesIn(r, count, drop, len, arena);
+    ConvolveModulo(a, na, b, nb, n, primes.m1, x2, y, context);
+    ForEachPiece(x1, count, [&](std::size_t begin, std::size_t end, Word* to) {
+        for (std::size_t at = begin; at < end; at += kCancelCheckInterval) {
+            context.CheckCancelled();
+            const std::size_t stop = std::min(end, at + kCancelCheckInterval);
+            std::copy(x2 + at, x2 + stop, to + (at - begin));
+        }
+    });
+    ConvolveModulo(a, na, b, nb, n, primes.m2, x2, y, context);
+    ConvolveModulo(a, na, b, nb, n, primes.m3, x3, y, context);
+    CrtToLimbs(x1, x2, x3, count, n, primes, r, drop, len, context);
+}
+
 // The same by the wide transforms, on values of two limbs.
 void ConvolveWide(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r, std::size_t drop,
                   const TransformPlan& plan, ComputeContext& context) {
-    const std::size_t length = na + (b ? nb : na) - 1, values = plan.values, n = plan.n;
+    const std::size_t length = na + (b ? nb : na) - 1;
     assert(plan.kind == TransformKind::kWide);
-    const WidePrimeSet& primes = kWidePrimes;
     auto* arena = reinterpret_cast<std::uint64_t*>(context.Scratch().Arena(plan.scratchWords));
     assert(!Overlaps(r, length + 1 - drop, arena, plan.scratchWords / 2));
-    std::uint64_t *x1 = arena, *x2 = arena + values, *x3 = arena + 2 * values, *y = x3 + n;
-    ConvolveThree(a, na, b, nb, n, primes, x1, x2, x3, y, context);
-    CrtToLimbs(x1, x2, x3, values, n, primes, r, drop, length + 1, context);
+    ConvolveIntoResult(a, na, b, nb, r, drop, length + 1, plan.values, plan.n, kWidePrimes, arena,
+                       plan.scratchWords / 2, context);
 }
 
-// The arena holds the three primes' coefficients one after the other, each kept
-// to `length` once its inverse transform is done, and b's transform after them.
 void ConvolveNarrow(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r, std::size_t drop,
                     const TransformPlan& plan, ComputeContext& context) {
-    const std::size_t length = na + (b ? nb : na) - 1, n = plan.n;
+    const std::size_t length = na + (b ? nb : na) - 1;
     assert(plan.kind == TransformKind::kNarrow && plan.values == length);
-    const PrimeSet& primes = PrimesFor(n);
     std::uint32_t* arena = context.Scratch().Arena(plan.scratchWords);
     assert(!Overlaps(r, length + 1 - drop, arena, plan.scratchWords));
-    std::uint32_t *x1 = arena, *x2 = arena + length, *x3 = arena + 2 * length, *y = x3 + n;
-    ConvolveThree(a, na, b, nb, n, primes, x1, x2, x3, y, context);
-    CrtToLimbs(x1, x2, x3, length, n, primes, r, drop, length + 1, context);
+    ConvolveIntoResult(a, na, b, nb, r, drop, length + 1, length, plan.n, PrimesFor(plan.n), arena,
+                       plan.scratchWords, context);
 }
 
 // r[0..na+nb-drop) = ⌊a·b / B^drop⌋ (b == nullptr: a²) by the given kind of transform.
@@ -127,7 +147,7 @@ void Convolve(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb
     const std::size_t length = na + (b ? nb : na) - 1;
     assert(na >= 1 && (!b || nb >= 1) && drop <= length + 1);
     assert(!Overlaps(r, length + 1 - drop, a, na) && (!b || !Overlaps(r, length + 1 - drop, b, nb)));
-    const TransformPlan plan = PlanTransform(length, b == nullptr, kind);
+    const TransformPlan plan = PlanTransform(length, b == nullptr, kind, drop);
     kind == TransformKind::kWide ? ConvolveWide(a, na, b, nb, r, drop, plan, context)
                                  : ConvolveNarrow(a, na, b, nb, r, drop, plan, context);
 }
@@ -157,6 +177,18 @@ void WideNttMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t n
 
 void WideNttSquare(const Limb* a, std::size_t n, Limb* r, ComputeContext& context) {
     Convolve(a, n, nullptr, 0, r, 0, TransformKind::kWide, context);
+}
+
+void NarrowNttMultiplyHigh(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t drop,
+                           Limb* r, ComputeContext& context) {
+    assert(nb >= 1 && drop <= na + nb);
+    Convolve(a, na, b, nb, r, drop, TransformKind::kNarrow, context);
+}
+
+void WideNttMultiplyHigh(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t drop,
+                         Limb* r, ComputeContext& context) {
+    assert(nb >= 1 && drop <= na + nb);
+    Convolve(a, na, b, nb, r, drop, TransformKind::kWide, context);
 }
 
 void NttMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
@@ -189,7 +221,7 @@ void NarrowNttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* 
     std::uint32_t* arena = context.Scratch().Arena(3 * n);
     std::uint32_t *x1 = arena, *x2 = arena + n, *x3 = arena + 2 * n;
     ConvolveThree(a, na, nullptr, 0, n, primes, x1, x2, x3, nullptr, context);
-    CrtToLimbs(x1, x2, x3, n, n, primes, r, 0, n + 4, context);
+    CrtToLimbs(SplitResidues<std::uint32_t>::Whole(x1, n), x2, x3, n, n, primes, r, 0, n + 4, context);
 }
 
 void WideNttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r, ComputeContext& context) {
@@ -200,7 +232,8 @@ void WideNttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r,
     auto* arena = reinterpret_cast<std::uint64_t*>(context.Scratch().Arena(6 * values));
     std::uint64_t *x1 = arena, *x2 = arena + values, *x3 = arena + 2 * values;
     ConvolveThree(a, na, nullptr, 0, values, primes, x1, x2, x3, nullptr, context);
-    CrtToLimbs(x1, x2, x3, values, values, primes, r, 0, n + 4, context);
+    CrtToLimbs(SplitResidues<std::uint64_t>::Whole(x1, values), x2, x3, values, values, primes, r, 0, n + 4,
+               context);
 }
 
 }  // namespace engine

@@ -19,6 +19,7 @@ void NttMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, L
 
 // r[0..na+nb-drop) = ⌊a·b / B^drop⌋, the limbs below drop made for their carries
 // only; otherwise as NttMultiply. r overlaps neither operand nor the scratch.
+// Scratch: PlanTransform(na + nb - 1, false, kind, drop).scratchWords.
 void NttMultiplyHigh(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t drop, Limb* r,
                      ComputeContext& context);
 
@@ -36,7 +37,7 @@ void NttSquare(const Limb* a, std::size_t n, Limb* r, ComputeContext& context);
 void NttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r, ComputeContext& context);
 
 // One kind of transform whatever the length, for the tests and the benchmarks: as
-// NttMultiply, NttSquare and NttSquareWrapped; the narrow ones up to kNarrowMaxLength,
+// NttMultiply, NttSquare, NttSquareWrapped and NttMultiplyHigh; the narrow ones up to kNarrowMaxLength,
 // the wide ones from n >= 4 for the wrapped square.
 void NarrowNttMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
                        ComputeContext& context);
@@ -46,6 +47,9 @@ void WideNttMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t n
                      ComputeContext& context);
 void WideNttSquare(const Limb* a, std::size_t n, Limb* r, ComputeContext& context);
 void WideNttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r, ComputeContext& context);
-
+void NarrowNttMultiplyHigh(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t drop,
+                           Limb* r, ComputeContext& context);
+void WideNttMultiplyHigh(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t drop,
+                         Limb* r, ComputeContext& context);
 
 }  // namespace engine

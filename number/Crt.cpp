@@ -165,8 +165,8 @@ WideRadices RadicesOf(const WidePrimeSet& s) { return WideRadices(s); }
 // Coefficients [begin, end): the residues become the mixed-radix digits y1, y2, y3,
 // then c's base-10^9 digits (SplitDigits), in place.
 template <class M, class Word = typename M::Word>
-void ToDigitsIn(Word* x1, Word* x2, Word* x3, std::size_t begin, std::size_t end, const GarnerFactorsOf<M>& factors,
-                ComputeContext& context) {
+void ToDigitsIn(Word* x1, Word* x2, Word* x3, std::size_t begin, std::size_t end,
+                const GarnerFactorsOf<M>& factors, ComputeContext& context) {
     constexpr std::size_t limbs = M::kLimbsPerValue;
     // A quarter of a check's interval, these loops being slower than a pass (per limb).
     const std::size_t piece = kCancelCheckInterval / 4 / limbs;
@@ -183,9 +183,8 @@ void ToDigitsIn(Word* x1, Word* x2, Word* x3, std::size_t begin, std::size_t end
 
 // The same over coefficients [0, count), in two halves on two threads when they are many.
 template <class M, class Word = typename M::Word>
-void ToDigits(Word* x1, Word* x2, Word* x3, std::size_t count, const PrimeSetOf<M>& primes, std::size_t n,
+void ToDigits(Word* x1, Word* x2, Word* x3, std::size_t count, const GarnerFactorsOf<M>& factors,
               ComputeContext& context) {
-    const GarnerFactorsOf<M> factors = Factors(primes, n);
     if (count * M::kLimbsPerValue >= kParallelNtt)
         context.ParallelInvoke([&] { ToDigitsIn(x1, x2, x3, 0, count / 2, factors, context); },
                                [&] { ToDigitsIn(x1, x2, x3, count / 2, count, factors, context); });
@@ -193,61 +192,112 @@ void ToDigits(Word* x1, Word* x2, Word* x3, std::size_t count, const PrimeSetOf<
         ToDigitsIn(x1, x2, x3, 0, count, factors, context);
 }
 
-// Digit i of digits stored two to a word as in SplitDigits: the low half of x[i/2] or its high half.
+// The same over the pieces of x1.
+template <class M, class Word = typename M::Word>
+void ToDigits(const SplitResidues<Word>& x1, Word* x2, Word* x3, std::size_t count,
+              const PrimeSetOf<M>& primes, std::size_t n, ComputeContext& context) {
+    const GarnerFactorsOf<M> factors = Factors(primes, n);
+    ForEachPiece(x1, count, [&](std::size_t begin, std::size_t end, Word* x) {
+        ToDigits(x, x2 + begin, x3 + begin, end - begin, factors, context);
+    });
+}
+
+// Digit i of digits stored two to a word as in SplitDigits: the low half of value i/2 or its high half.
 inline std::uint64_t Half(const std::uint64_t* x, std::size_t i) {
     return static_cast<std::uint32_t>(x[i / 2] >> (32 * (i % 2)));
 }
 
 }  // namespace
 
-void CrtToLimbs(std::uint64_t* x1, std::uint64_t* x2, std::uint64_t* x3, std::size_t count, std::size_t n,
-                const WidePrimeSet& primes, Limb* r, std::size_t drop, std::size_t len,
-                ComputeContext& context) {
+SplitResidues<std::uint32_t> FirstResiduesIn(Limb* r, std::size_t count, std::size_t drop,
+                                             [[maybe_unused]] std::size_t len, std::uint32_t* spare) {
+    assert(count <= len && drop <= len);
+    // Value i at r[i - drop]: the carry pass reads it just before it writes that limb.
+    const std::size_t first = std::min(count, drop);
+    return {spare, first, first < count ? r : nullptr, count, nullptr};
+}
+
+SplitResidues<std::uint64_t> FirstResiduesIn(Limb* r, std::size_t count, std::size_t drop, std::size_t len,
+                                             std::uint64_t* spare) {
+    assert(2 * count <= len && drop <= len);
+    // Value j at r[2j - drop + off] and the limb above it, off (0 or 1) making that address 8-aligned.
+    // The carry pass writes limb i to r[i - drop] after reading value i/2's digit i: with off = 0 the
+    // limb is that value's own half just read; with off = 1 it is the high half of value i/2 - 1 or
+    // the low half of value i/2, both read before. Values below `first` would lie below r; those
+    // from `end` above its len - drop limbs (one at most, where off = 1).
+    const auto address = reinterpret_cast<std::uintptr_t>(r);
+    assert(address % alignof(Limb) == 0);
+    const std::size_t off = (address / sizeof(Limb) + drop) % 2;
+    const std::size_t first = std::min(count, drop > off ? (drop - off + 1) / 2 : 0);
+    const std::size_t end = std::max(first, std::min(count, (len - off) / 2));
+    auto* middle = first < end ? reinterpret_cast<std::uint64_t*>(r + (2 * first + off - drop)) : nullptr;
+    assert(first + (count - end) <= ResiduesSpareWords(count, drop, true));
+    return {spare, first, middle, end, spare + first};
+}
+
+void CrtToLimbs(const SplitResidues<std::uint64_t>& x1, std::uint64_t* x2, std::uint64_t* x3,
+                std::size_t count, std::size_t n, const WidePrimeSet& primes, Limb* r, std::size_t drop,
+                std::size_t len, ComputeContext& context) {
     assert(2 * count <= len && drop <= len && count <= n);
-    assert(!Overlaps(r, len - drop, x1, count) && !Overlaps(r, len - drop, x2, count) &&
+    assert(!Overlaps(r, len - drop, x1.low, x1.lowEnd) && !Overlaps(r, len - drop, x2, count) &&
            !Overlaps(r, len - drop, x3, count));
     ToDigits(x1, x2, x3, count, primes, n, context);
 
     // Limb i gathers d0 or d1 of coefficient i/2 (x1's half i), d2 or d3 of the one before
     // (x2's half i - 2) and d4 or d5 of the one before that (x3's half i - 4): below 3·B with the carry.
+    // The limbs in stretches whose x1 digits lie in one piece (p holding the stretch's first), then
+    // the limbs above them.
     const std::size_t halves = 2 * count;
     std::uint64_t carry = 0;
-    for (std::size_t i = 0; i < len; ++i) {
-        if (i % kCancelCheckInterval == 0) {
-            context.CheckCancelled();
-            context.AddWork(kCarryWork * static_cast<double>(std::min(kCancelCheckInterval, len - i)));
+    auto pass = [&](std::size_t from, std::size_t to, const std::uint64_t* p) {
+        for (std::size_t i = from; i < to; ++i) {
+            if (i % kCancelCheckInterval == 0) {
+                context.CheckCancelled();
+                context.AddWork(kCarryWork * static_cast<double>(std::min(kCancelCheckInterval, len - i)));
+            }
+            std::uint64_t t = carry;
+            if (p) t += Half(p, i - from);
+            if (i >= 2 && i - 2 < halves) t += Half(x2, i - 2);
+            if (i >= 4 && i - 4 < halves) t += Half(x3, i - 4);
+            carry = t / kBase;
+            if (i >= drop) r[i - drop] = static_cast<Limb>(t - carry * kBase);
         }
-        std::uint64_t t = carry;
-        if (i < halves) t += Half(x1, i);
-        if (i >= 2 && i - 2 < halves) t += Half(x2, i - 2);
-        if (i >= 4 && i - 4 < halves) t += Half(x3, i - 4);
-        carry = t / kBase;
-        if (i >= drop) r[i - drop] = static_cast<Limb>(t - carry * kBase);
-    }
+    };
+    ForEachPiece(x1, count, [&](std::size_t begin, std::size_t end, const std::uint64_t* p) {
+        pass(2 * begin, 2 * end, p);
+    });
+    pass(halves, len, nullptr);
     assert(carry == 0);
 }
 
-void CrtToLimbs(std::uint32_t* x1, std::uint32_t* x2, std::uint32_t* x3, std::size_t count, std::size_t n,
-                const PrimeSet& primes, Limb* r, std::size_t drop, std::size_t len, ComputeContext& context) {
+void CrtToLimbs(const SplitResidues<std::uint32_t>& x1, std::uint32_t* x2, std::uint32_t* x3,
+                std::size_t count, std::size_t n, const PrimeSet& primes, Limb* r, std::size_t drop,
+                std::size_t len, ComputeContext& context) {
     assert(count <= len && drop <= len && count <= n);
-    assert(!Overlaps(r, len - drop, x1, count) && !Overlaps(r, len - drop, x2, count) &&
+    assert(!Overlaps(r, len - drop, x1.low, x1.lowEnd) && !Overlaps(r, len - drop, x2, count) &&
            !Overlaps(r, len - drop, x3, count));
     ToDigits(x1, x2, x3, count, primes, n, context);
 
     // Limb i gathers d0 of coefficient i, d1 of i - 1, d2 of i - 2 and the carry: below 4·B.
+    // In stretches as above.
     std::uint32_t carry = 0;
-    for (std::size_t i = 0; i < len; ++i) {
-        if (i % kCancelCheckInterval == 0) {
-            context.CheckCancelled();
-            context.AddWork(kCarryWork * static_cast<double>(std::min(kCancelCheckInterval, len - i)));
+    auto pass = [&](std::size_t from, std::size_t to, const std::uint32_t* p) {
+        for (std::size_t i = from; i < to; ++i) {
+            if (i % kCancelCheckInterval == 0) {
+                context.CheckCancelled();
+                context.AddWork(kCarryWork * static_cast<double>(std::min(kCancelCheckInterval, len - i)));
+            }
+            std::uint32_t t = carry;
+            if (p) t += p[i - from];
+            if (i >= 1 && i - 1 < count) t += x2[i - 1];
+            if (i >= 2 && i - 2 < count) t += x3[i - 2];
+            carry = t / kBase;
+            if (i >= drop) r[i - drop] = t - carry * kBase;
         }
-        std::uint32_t t = carry;
-        if (i < count) t += x1[i];
-        if (i >= 1 && i - 1 < count) t += x2[i - 1];
-        if (i >= 2 && i - 2 < count) t += x3[i - 2];
-        carry = t / kBase;
-        if (i >= drop) r[i - drop] = t - carry * kBase;
-    }
+    };
+    ForEachPiece(x1, count,
+                 [&](std::size_t begin, std::size_t end, const std::uint32_t* p) { pass(begin, end, p); });
+    pass(count, len, nullptr);
     assert(carry == 0);
 }
 

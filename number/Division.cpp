@@ -316,8 +316,8 @@ double DivisionPeakBytes(std::size_t na, std::size_t nb) {
     // product, the quotient, the product by the divisor), with the products' other scratch.
     const Blocks blocks = QuotientBlocks(nq, nb);
     const std::size_t k = blocks.Reciprocal(), h = NewtonStart(k), m = blocks.limbs;
-    const MultiplyBytes dy = MultiplyScratch(k, h + 1), ye = MultiplyScratch(h + 1, k - h + 2),
-                        high = MultiplyScratch(m + 2, m + 2), low = MultiplyScratch(m + 1, nb);
+    const MultiplyBytes dy = MultiplyScratch(k, h + 1), ye = MultiplyScratch(h + 1, k - h + 2, h + 1),
+                        high = MultiplyScratch(m + 2, m + 2, m + 3), low = MultiplyScratch(m + 1, nb);
     const double arena = std::max({dy.arena, ye.arena, high.arena, low.arena});
     const double step =
         4.0 * static_cast<double>((h + 1) + (k + h + 1) + (k - h + 3) + (k + 2)) + std::max(dy.rest, ye.rest);

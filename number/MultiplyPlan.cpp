@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "ComputeContext.h"
+#include "Crt.h"
 #include "ModArith.h"
 #include "NttKernels.h"
 #include "Thresholds.h"
@@ -68,20 +69,18 @@ TransformLoops TransformLoops::Here() {
     return {VectorNttKernels() != nullptr, VectorWideNttKernels() != nullptr};
 }
 
-TransformPlan PlanTransform(std::size_t length, bool square, TransformKind kind) {
+TransformPlan PlanTransform(std::size_t length, bool square, TransformKind kind, std::size_t drop) {
     assert(length >= 1 && length <= (kind == TransformKind::kNarrow ? kNarrowMaxLength : kNttMaxLength));
+    assert(drop <= length + 1);
     TransformPlan plan;
     plan.kind = kind;
-    if (kind == TransformKind::kNarrow) {
-        plan.values = length;
-        plan.n = NarrowLength(length);
-        plan.scratchWords = 2 * plan.values + (square ? 1 : 2) * plan.n;
-    } else {
-        // ⌈length/2⌉ values, for ⌈na/2⌉ + ⌈nb/2⌉ - 1 <= ⌈(na + nb - 1)/2⌉.
-        plan.values = (length + 1) / 2;
-        plan.n = WideLength(plan.values);
-        plan.scratchWords = 2 * (2 * plan.values + (square ? 1 : 2) * plan.n);
-    }
+    const bool wide = kind == TransformKind::kWide;
+    // ⌈length/2⌉ wide values, for ⌈na/2⌉ + ⌈nb/2⌉ - 1 <= ⌈(na + nb - 1)/2⌉.
+    plan.values = wide ? (length + 1) / 2 : length;
+    plan.n = wide ? WideLength(plan.values) : NarrowLength(plan.values);
+    const std::size_t words =
+        ResiduesSpareWords(plan.values, drop, wide) + plan.values + (square ? 1 : 2) * plan.n;
+    plan.scratchWords = wide ? 2 * words : words;
     return plan;
 }
 
@@ -112,9 +111,9 @@ MultiplyPlan PlanMultiply(std::size_t na, std::size_t nb, bool square, Transform
     return plan;
 }
 
-std::size_t TransformScratchWords(std::size_t length, bool square) {
+std::size_t TransformScratchWords(std::size_t length, bool square, std::size_t drop) {
     assert(length >= 1 && length <= kNttMaxLength);
-    return PlanTransform(length, square, TransformKindFor(length, TransformLoops::Here())).scratchWords;
+    return PlanTransform(length, square, TransformKindFor(length, TransformLoops::Here()), drop).scratchWords;
 }
 
 double TransformWork(std::size_t length, bool square) {
@@ -152,7 +151,7 @@ double MultiplyWork(double na, double nb) {
     }
 }
 
-MultiplyBytes MultiplyScratch(std::size_t na, std::size_t nb) {
+MultiplyBytes MultiplyScratch(std::size_t na, std::size_t nb, std::size_t drop) {
     if (na < nb) std::swap(na, nb);
     const MultiplyPlan plan = PlanMultiply(na, nb, false, TransformLoops::Here());
     switch (plan.method) {
@@ -170,7 +169,9 @@ MultiplyBytes MultiplyScratch(std::size_t na, std::size_t nb) {
                     std::max(slice.rest, last.rest) + 4.0 * static_cast<double>(3 * nb)};
         }
         case MultiplyMethod::kTransform:
-            return {4.0 * static_cast<double>(plan.transform.scratchWords), 0};
+            return {4.0 * static_cast<double>(
+                              PlanTransform(na + nb - 1, false, plan.transform.kind, drop).scratchWords),
+                    0};
         case MultiplyMethod::kKaratsubaOverTransforms:
             break;
     }

@@ -36,16 +36,19 @@ struct TransformPlan {
     TransformKind kind = TransformKind::kNarrow;
     std::size_t values = 0;  // coefficients of the product: `length` narrow, ⌈length/2⌉ wide
     std::size_t n = 0;       // the transform length, 2^k or 3·2^k, at least `values`
-    // Words of 32 bits of the context's arena. Narrow: 2L + 2N, or 2L + N for a square (L
-    // values, N the transform length): the three primes' residues one after the other, each
-    // kept to L once transformed back, and the second operand's transform. Wide: the same
-    // layout in 64-bit words, 2·(2V + 2N) or 2·(2V + N).
+    // Words of 32 bits of the context's arena. Narrow: L + 2N, or L + N for a square (L
+    // values, N the transform length): the second and third primes' residues, each kept to L
+    // once transformed back, and the second operand's transform; the first prime's residues lie
+    // in the product's own memory, but for those of the limbs a high product drops (S, at
+    // most L). Wide: the same layout in 64-bit words, 2·(S + V + 2N) or 2·(S + V + N), S
+    // about drop/2 + 1 (ResiduesSpareWords).
     std::size_t scratchWords = 0;
 };
 
 // The plan of a product of `length` = na + nb - 1 limbs (1 <= length, and length <= kNttMaxLength,
-// or kNarrowMaxLength for the narrow kind) by the given kind of transform.
-TransformPlan PlanTransform(std::size_t length, bool square, TransformKind kind);
+// or kNarrowMaxLength for the narrow kind) by the given kind of transform, of which the lowest `drop`
+// limbs are not kept (a high product, NttMultiplyHigh).
+TransformPlan PlanTransform(std::size_t length, bool square, TransformKind kind, std::size_t drop = 0);
 // The kind a product of `length` limbs takes: the wide transforms past kNarrowMaxLength, and at every
 // length where they have vector loops (AVX-512 with the 52-bit multiply-add: 0.5 to 0.7 of the
 // narrow transforms' time, bench/multiply_bench).
@@ -71,8 +74,8 @@ MultiplyPlan PlanMultiply(std::size_t na, std::size_t nb, bool square, Transform
 
 // Words of 32 bits of transform scratch a product of `length` limbs takes on this processor (the
 // arena of context.Scratch() grows to it and stays; the twiddle tables add a few hundred kilobytes);
-// length at most kNttMaxLength.
-std::size_t TransformScratchWords(std::size_t length, bool square);
+// length at most kNttMaxLength; `drop` as in PlanTransform.
+std::size_t TransformScratchWords(std::size_t length, bool square, std::size_t drop = 0);
 
 // The work a product of `length` limbs costs in transforms, in the units the transforms report to
 // the context's progress (one stage over one limb's value); none for a product too short for the
@@ -89,6 +92,7 @@ double MultiplyWork(double na, double nb);
 struct MultiplyBytes {
     double arena = 0, rest = 0;
 };
-MultiplyBytes MultiplyScratch(std::size_t na, std::size_t nb);
+// A high product (MultiplyHigh) that drops its `drop` lowest limbs keeps some of them in the arena.
+MultiplyBytes MultiplyScratch(std::size_t na, std::size_t nb, std::size_t drop = 0);
 
 }  // namespace engine

@@ -130,6 +130,10 @@ std::size_t NewtonStart(std::size_t k) { return k == 3 ? 2 : (k + 1) / 2 + 1; }
 // Limbs of the fraction, 18 to 26 guard digits included, and the scale of the inverse root.
 std::size_t FractionLimbs(std::size_t places) { return (places + 18 + kLimbDigits - 1) / kLimbDigits; }
 std::size_t InverseRootScale(std::size_t places) { return (FractionLimbs(places) + 1) / 2 + 1; }
+// The limbs the last product, z·e, drops (Correction's `down`).
+std::size_t LastProductDrop(std::size_t places) {
+    return 3 * InverseRootScale(places) - FractionLimbs(places);
+}
 
 // The transform work ahead: two products per Newton step, two in the last step.
 double WorkFromScale(std::size_t k) {
@@ -154,7 +158,7 @@ double SquareRootPeakBytes(std::size_t places) {
     // The last product z·e, k limbs by k + 1, in the arena; beside it z, e, the
     // product's 2k + 1 limbs and the k limbs kept.
     const std::size_t k = InverseRootScale(places), length = std::min(2 * k + 1, kNttMaxLength);
-    return 4.0 * static_cast<double>(TransformScratchWords(length, false) + 5 * k);
+    return 4.0 * static_cast<double>(TransformScratchWords(length, false, LastProductDrop(places)) + 5 * k);
 }
 
 double SquareRootWork(std::size_t places) {
@@ -185,12 +189,12 @@ Limbs ScaledSquareRoot(std::uint32_t value, std::size_t places, ComputeContext& 
     context.SetWorkTotal(SquareRootWork(places));
     // The arena at the size of the last product at once: it is mapped and faulted in once.
     if (2 * k + 1 <= kNttMaxLength && 2 * k + 1 >= kNttThreshold)
-        context.Scratch().Arena(TransformScratchWords(2 * k + 1, false));
+        context.Scratch().Arena(TransformScratchWords(2 * k + 1, false, LastProductDrop(places)));
     Limbs z = InverseSquareRoot(value, k, context);
     // Karp–Markstein: a = v·z ≈ √v·B^k, then x = a + z·(v - a²)/2 at twice the precision.
     // a is made again after the last product rather than kept through it.
     Signed e = ScaledMinus(value, 2 * k, Square(MultiplyByWord(z, value, context), context), context);
-    const Limbs correction = Correction(z, e.magnitude, 3 * k - fraction, context);
+    const Limbs correction = Correction(z, e.magnitude, LastProductDrop(places), context);
     const bool negative = e.negative;
     Free(e.magnitude);
     context.ReleaseScratch();  // the products are done but for a rare squaring check

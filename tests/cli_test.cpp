@@ -361,11 +361,11 @@ TEST(Cli, LimitOfACgroup) {
     }
     // Each run moves its shell into the cgroup, then becomes longint-cli.
     const std::string enter = "sh -c 'echo $$ > " + child + "/cgroup.procs && exec \"$0\" \"$@\"'";
-    const Result refused = RunCli({"sqrt", "2", "--places", "100000000"}, enter);
+    const Result refused = RunCli({"sqrt", "2", "--places", "200000000"}, enter);
     const Result accepted = RunCli({"sqrt", "2", "--places", "1000"}, enter);
     std::filesystem::remove(child, error);
     EXPECT_EQ(refused.status, 2) << refused.err;
-    EXPECT_NE(refused.err.find("The result would be 100,000,001 digits long"), std::string::npos)
+    EXPECT_NE(refused.err.find("The result would be 200,000,001 digits long"), std::string::npos)
         << refused.err;
     EXPECT_EQ(accepted.status, 0) << accepted.err;
     EXPECT_EQ(accepted.out.size(), 1003u);

@@ -309,6 +309,39 @@ TEST_F(MultiplyTest, HighHalfIsTheProductShiftedDown) {
     }
 }
 
+// A transform's product keeps its first prime's residues in its own result's memory, as far as the
+// carry pass allows: each kind, high products dropping limbs of either parity, results at an address
+// 8-aligned or not (the wide ones read it in 64-bit words), on products of one or two values' parity
+// and at the ends (nothing dropped, all but one limb, all); the limbs around the result stay as they were.
+TEST_F(MultiplyTest, HighProductsWriteTheirResultOverTheFirstResidues) {
+    constexpr Limb kGuard = 123456789;
+    for (const TransformKind kind : {TransformKind::kNarrow, TransformKind::kWide})
+        for (const auto& [na, nb] :
+             std::vector<std::pair<std::size_t, std::size_t>>{{700, 650}, {700, 651}, {3000, 2000}}) {
+            const Limbs a = Random(na), b = Random(nb);
+            const Limbs full = Product(Schoolbook, a, b);  // na + nb limbs, untrimmed
+            const std::size_t length = na + nb;
+            for (const std::size_t drop : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3},
+                                           nb - 1, nb, nb + 1, length - 2, length - 1, length})
+                for (const std::size_t offset : {0, 1}) {
+                    ComputeContext context;
+                    Limbs buffer(offset + length - drop + 2, kGuard);
+                    Limb* r = buffer.data() + offset + 1;
+                    (kind == TransformKind::kWide ? WideNttMultiplyHigh : NarrowNttMultiplyHigh)(
+                        a.data(), na, b.data(), nb, drop, r, context);
+                    const std::string what = std::to_string(na) + " x " + std::to_string(nb) + " >> " +
+                                             std::to_string(drop) + ", offset " + std::to_string(offset) +
+                                             (kind == TransformKind::kWide ? ", wide" : ", narrow") +
+                                             ", seed " + std::to_string(seed_);
+                    ASSERT_TRUE(
+                        std::equal(r, r + (length - drop), full.begin() + static_cast<std::ptrdiff_t>(drop)))
+                        << what;
+                    ASSERT_EQ(r[-1], kGuard) << what;
+                    ASSERT_EQ(r[length - drop], kGuard) << what;
+                }
+        }
+}
+
 // The vector loops (where the processor has them) against the plain ones, every length of both
 // forms, both directions, for every prime of both kinds; and the inverse brings the values back times n.
 template <class M>

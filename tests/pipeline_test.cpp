@@ -34,7 +34,7 @@ TEST(Pipeline, RefusesWhatMemoryCannotHoldAndClassicalJobsOverAnHour) {
              {[] { return SqrtPlan(2147483647, 16, Method::Fast, false); }, gigabyte, ""},
              {[] { return SqrtPlan(2147483647, 0, Method::Classical, false); }, gigabyte, ""},
              {[] { return SqrtPlan(2147483647, 2, Method::Fast, false); }, gigabyte,
-              "The result would be 2,147,483,648 digits long and need about 6.4 GB of memory; this "
+              "The result would be 2,147,483,648 digits long and need about 6.0 GB of memory; this "
               "machine has 1.0 GB free."},
              {[] { return FactorialPlan(2147483647, Method::Fast, false); }, gigabyte, "19,107,526,"},
              {[] { return SqrtPlan(100000, 2, Method::Classical, false); }, gigabyte, ""},
