@@ -1,6 +1,9 @@
 // The commands' entry points, shared by the window, the command line, the tests and the benchmarks.
 #include "Commands.h"
 
+#include <cassert>
+#include <limits>
+
 #include "Classical.h"
 #include "Convert.h"
 #include "Engine.h"
@@ -15,10 +18,12 @@ void CheckRadicand(int value) {
                           ": the value must not be negative.");
 }
 
-ResultLine SqrtResult(int places, int value, Method method, ComputeContext& context) {
+ResultLine SqrtResult(std::int64_t places, int value, Method method, ComputeContext& context) {
     CheckRadicand(value);
-    return method == Method::Fast ? EngineSqrtResult(places, value, context)
-                                  : ResultLine(ClassicalSqrtLine(places, value, context));
+    if (method == Method::Fast) return EngineSqrtResult(places, value, context);
+    // The classical method takes 32-bit place counts; its plans are refused long before (hours).
+    assert(places <= std::numeric_limits<int>::max());
+    return ResultLine(ClassicalSqrtLine(static_cast<int>(places), value, context));
 }
 
 ResultLine FactorialResult(int n, Method method, ComputeContext& context) {
@@ -26,7 +31,7 @@ ResultLine FactorialResult(int n, Method method, ComputeContext& context) {
                                   : ResultLine(ClassicalFactorialLine(n, context));
 }
 
-std::string SqrtLine(int places, int value, Method method, ComputeContext& context) {
+std::string SqrtLine(std::int64_t places, int value, Method method, ComputeContext& context) {
     return SqrtResult(places, value, method, context).Text(context);
 }
 

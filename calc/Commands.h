@@ -1,6 +1,7 @@
 // The calculator's two commands as window-free routines: each returns the one line the memo gets.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "ComputeContext.h"
@@ -26,8 +27,8 @@ engine::ComputeOptions CommandOptions();
 
 // The square-root line for `places` decimal places of √value (truncated), as its
 // limbs (written a piece at a time) and as text. Throws ERangeError for a negative value.
-ResultLine SqrtResult(int places, int value, Method method, engine::ComputeContext& context);
-std::string SqrtLine(int places, int value, Method method, engine::ComputeContext& context);
+ResultLine SqrtResult(std::int64_t places, int value, Method method, engine::ComputeContext& context);
+std::string SqrtLine(std::int64_t places, int value, Method method, engine::ComputeContext& context);
 
 // The factorial line: n! in full, "1" for n < 1.
 ResultLine FactorialResult(int n, Method method, engine::ComputeContext& context);

@@ -18,7 +18,7 @@ ResultLine EngineFactorialResult(int n, ComputeContext& context) {
     return ResultLine(false, std::move(parts.significant), parts.trailingZeros);
 }
 
-ResultLine EngineSqrtResult(int places, int value, ComputeContext& context) {
+ResultLine EngineSqrtResult(std::int64_t places, int value, ComputeContext& context) {
     assert(value >= 0);
     const std::uint64_t s = IntegerSqrt(static_cast<std::uint64_t>(value));
     if (s * s == static_cast<std::uint64_t>(value))
@@ -32,6 +32,6 @@ ResultLine EngineSqrtResult(int places, int value, ComputeContext& context) {
 
 std::string EngineFactorialLine(int n, ComputeContext& context) { return EngineFactorialResult(n, context).Text(context); }
 
-std::string EngineSqrtLine(int places, int value, ComputeContext& context) {
+std::string EngineSqrtLine(std::int64_t places, int value, ComputeContext& context) {
     return EngineSqrtResult(places, value, context).Text(context);
 }

@@ -1,6 +1,7 @@
 // The fast methods behind the commands: transform arithmetic in base 10^9, the same lines as the reference.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "ComputeContext.h"
@@ -11,5 +12,5 @@ ResultLine EngineFactorialResult(int n, engine::ComputeContext& context);
 std::string EngineFactorialLine(int n, engine::ComputeContext& context);
 
 // The same line as ClassicalSqrtLine(places, value); value must be non-negative.
-ResultLine EngineSqrtResult(int places, int value, engine::ComputeContext& context);
-std::string EngineSqrtLine(int places, int value, engine::ComputeContext& context);
+ResultLine EngineSqrtResult(std::int64_t places, int value, engine::ComputeContext& context);
+std::string EngineSqrtLine(std::int64_t places, int value, engine::ComputeContext& context);

@@ -44,7 +44,7 @@ bool EndsInZeros(const engine::Limbs& r, std::size_t count) {
 
 }  // namespace
 
-CommandPlan SqrtPlan(int places, int value, Method method, bool verify) {
+CommandPlan SqrtPlan(std::int64_t places, int value, Method method, bool verify) {
     CheckRadicand(value);
     CommandPlan plan;
     plan.name = "sqrt";
@@ -85,14 +85,14 @@ CommandPlan FactorialPlan(int n, Method method, bool verify) {
     return plan;
 }
 
-CommandPlan RootPlan(int places, std::uint64_t k, std::string valueText, bool verify) {
+CommandPlan RootPlan(std::int64_t places, std::uint64_t k, std::string valueText, bool verify) {
     if (k == 2)
         if (const auto small = TryStrToInt(valueText)) return SqrtPlan(places, *small, Method::Fast, verify);
     if (k == 0) throw ERangeError("A root's degree must be 1 or more.");
     const std::string quoted = QuoteForMessage(valueText);  // the message's; the text itself goes to the expression
     auto expression = std::make_shared<Expression>(std::move(valueText));
     const Expression::Estimate value = expression->Size();
-    const std::size_t decimals = static_cast<std::size_t>(std::max(places, 0));
+    const std::size_t decimals = static_cast<std::size_t>(std::max<std::int64_t>(places, 0));
     const double scaled = value.resultDigits + static_cast<double>(k) * static_cast<double>(decimals);
 
     CommandPlan plan;

@@ -34,13 +34,13 @@ struct CommandPlan {
 // (a negative radicand), ESyntaxError, EMathError (a fault among an expression's small values).
 
 // √value to `places` places; factorial n: the commands' 32-bit forms, by either method.
-CommandPlan SqrtPlan(int places, int value, Method method, bool verify);
+CommandPlan SqrtPlan(std::int64_t places, int value, Method method, bool verify);
 CommandPlan FactorialPlan(int n, Method method, bool verify);
 // The k-th root (k >= 1) to `places` places (0 for none) of any integer or expression:
 // the integer part, and when the value is not a perfect k-th power a point and the
 // places, truncated; an odd root of a negative value is negative. For k = 2 and a
 // value that is a 32-bit integer, the line and message of SqrtPlan.
-CommandPlan RootPlan(int places, std::uint64_t k, std::string value, bool verify);
+CommandPlan RootPlan(std::int64_t places, std::uint64_t k, std::string value, bool verify);
 // The exact value of an expression (Expression.h), one line of digits, '-' first when negative.
 CommandPlan EvalPlan(std::string expression, bool verify);
 

@@ -142,10 +142,10 @@ bool IsPerfectSquare(int value) {
 
 }  // namespace
 
-double SqrtLineLength(int places, int value) {
+double SqrtLineLength(std::int64_t places, int value) {
     const double rootDigits = static_cast<double>(std::to_string(IntegerRoot(value)).size());
     if (IsPerfectSquare(value)) return rootDigits;  // a perfect square's line has no point
-    return rootDigits + 1 + std::max(0, places);
+    return rootDigits + 1 + static_cast<double>(std::max<std::int64_t>(0, places));
 }
 
 double FactorialLineLength(int n) {
@@ -153,8 +153,8 @@ double FactorialLineLength(int n) {
     return n < 1 ? 1 : std::floor(std::lgamma(n + 1.0) / std::log(10.0)) + 1;
 }
 
-double EstimatedSqrtSeconds(int places, int value, Method method) {
-    const double p = std::max(0, places);
+double EstimatedSqrtSeconds(std::int64_t places, int value, Method method) {
+    const double p = static_cast<double>(std::max<std::int64_t>(0, places));
     if (method == Method::Classical) return ClassicalSqrtSeconds(places, value);
     if (IsPerfectSquare(value)) return 0;
     return kFastSecondsPerWork * engine::SquareRootWork(static_cast<std::size_t>(p));
@@ -166,8 +166,8 @@ double EstimatedFactorialSeconds(int n, Method method) {
     return kFastSecondsPerWork * engine::FactorialWork(static_cast<std::uint32_t>(n));
 }
 
-double SqrtMemory(int places, int value, Method method) {
-    const double engineBytes = IsPerfectSquare(value) ? 0 : engine::SquareRootPeakBytes(std::max(0, places));
+double SqrtMemory(std::int64_t places, int value, Method method) {
+    const double engineBytes = IsPerfectSquare(value) ? 0 : engine::SquareRootPeakBytes(static_cast<std::size_t>(std::max<std::int64_t>(0, places)));
     return PeakBytes(SqrtLineLength(places, value), engineBytes, method);
 }
 
@@ -221,7 +221,7 @@ Headroom MemoryHeadroom() {
     return least;
 }
 
-double ClassicalSqrtSeconds(int places, int value) {
+double ClassicalSqrtSeconds(std::int64_t places, int value) {
     const double length = SqrtLineLength(places, value);
     return kClassicalSqrtSecondsPerDigit2 * length * length;
 }

@@ -1,24 +1,25 @@
 // How large a command's result would be, and a refusal before starting one the machine cannot hold.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "Commands.h"
 
 // The number of characters of the line the command would print.
-double SqrtLineLength(int places, int value);
+double SqrtLineLength(std::int64_t places, int value);
 double FactorialLineLength(int n);
 
 // Seconds the command would take on this machine by `method`, before it starts:
 // the fast method from the engine's model of its transform work (the same the
 // progress counts against), the reference methods from their quadratic loops.
-double EstimatedSqrtSeconds(int places, int value, Method method);
+double EstimatedSqrtSeconds(std::int64_t places, int value, Method method);
 double EstimatedFactorialSeconds(int n, Method method);
 
 // Bytes of memory the command would need at its peak while it computes (the line's
 // text aside: see PlanBytes), and such a size as text ("9.6 GB",
 // "250 MB", "12.4 MB": three figures, rounded).
-double SqrtMemory(int places, int value, Method method);
+double SqrtMemory(std::int64_t places, int value, Method method);
 double FactorialMemory(int n, Method method);
 std::string MemoryText(double bytes);
 
@@ -45,7 +46,7 @@ double CgroupHeadroom(const std::string& selfCgroup = "/proc/self/cgroup",
                       const std::string& root = "/sys/fs/cgroup");
 
 // Seconds the reference methods take, about: they grow with the square of the result's length.
-double ClassicalSqrtSeconds(int places, int value);
+double ClassicalSqrtSeconds(std::int64_t places, int value);
 double ClassicalFactorialSeconds(int n);
 inline constexpr double kClassicalSecondsLimit = 3600;
 

@@ -244,9 +244,9 @@ Limbs WrappedDeficit(const Limbs& r, int value, std::size_t exponent, std::size_
 
 }  // namespace
 
-Verdict VerifySqrtLine(const std::string& line, int places, int value, ComputeContext& context) {
+Verdict VerifySqrtLine(const std::string& line, std::int64_t places, int value, ComputeContext& context) {
     assert(value >= 0);
-    const std::size_t decimals = static_cast<std::size_t>(std::max(places, 0));
+    const std::size_t decimals = static_cast<std::size_t>(std::max<std::int64_t>(places, 0));
     const std::size_t point = line.find('.');
     const std::string_view root = std::string_view(line).substr(0, point);
     const std::string_view fraction =

@@ -24,7 +24,7 @@ struct Verdict {
 // whole; 0 < D <= 2r (D = 0 without a point) is checked exactly, and r² + D =
 // value·10^(2P) modulo kVerifyPrimes random 61-bit primes. The line's form is
 // checked too (digits only, no leading zero). Cancelled through `context`.
-Verdict VerifySqrtLine(const std::string& line, int places, int value, engine::ComputeContext& context);
+Verdict VerifySqrtLine(const std::string& line, std::int64_t places, int value, engine::ComputeContext& context);
 
 // The factorial line of n: its form, "1" for n < 1, and otherwise its value
 // modulo kVerifyPrimes random primes of 61 bits against n! modulo the same

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -60,7 +61,7 @@ struct UsageError {
 struct Request {
     enum class Command { Sqrt, Factorial, Root, Eval };
     Command command = Command::Sqrt;
-    int places = 100;
+    std::int64_t places = 100;
     std::string value = "2";  // the radicand or n: an integer or an expression's text; "-" reads standard input
     std::uint64_t degree = 2;  // the root's K
     Method method = Method::Fast;
@@ -78,6 +79,17 @@ Method ParseMethod(const std::string& text) {
 int ParseInt(const std::string& text, const std::string& what) {
     if (const auto value = TryStrToInt(text)) return *value;
     throw UsageError{what + " " + QuoteForMessage(text) + " is not a valid integer value"};
+}
+
+// A place count: a 32-bit integer as ParseInt takes it, or a larger whole number of up to 18 digits
+// (leading zeros aside) for the fast method's long roots.
+std::int64_t ParsePlaces(const std::string& text) {
+    if (const auto value = TryStrToInt(text)) return *value;
+    const std::size_t first = std::min(text.find_first_not_of('0'), text.size());
+    if (!text.empty() && text.size() - first <= 18 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::stoll(text.substr(first));
+    return ParseInt(text, "place count");
 }
 
 bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
@@ -200,7 +212,7 @@ Request Parse(const std::vector<std::string>& args) {
             [&](ArgumentReader& reader) {
                 std::string value;
                 if (withPlaces && reader.TakeOption("--places", value)) {
-                    request.places = ParseInt(value, "place count");
+                    request.places = ParsePlaces(value);
                 } else if (withMethod && reader.TakeOption("--method", value)) {
                     request.method = ParseMethod(value);
                 } else if (reader.TakeFlag("--verify")) {
@@ -236,6 +248,8 @@ Request Parse(const std::vector<std::string>& args) {
     const std::optional<int> small = TryStrToInt(request.value);
     if (request.method == Method::Classical && request.command == Command::Sqrt && !small)
         throw UsageError{"--method classical takes a 32-bit VALUE"};
+    if (request.method == Method::Classical && request.places > std::numeric_limits<int>::max())
+        throw UsageError{"--method classical takes a 32-bit place count"};
     try {
         if (request.command == Command::Sqrt && small) CheckRadicand(*small);
         // Beside --help, a value that does not parse is reported rather than the help shown.

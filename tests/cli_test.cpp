@@ -170,6 +170,12 @@ TEST(Cli, BadInputPrintsOneMessageAndExitsWithTwo) {
              {{"cube"}, "unknown command 'cube'"},
              {{"sqrt", "abc"}, "Syntax error at column 1: unknown name 'abc'"},
              {{"sqrt", "--places", "x1"}, "place count 'x1' is not a valid integer value"},
+             // place counts past 32 bits, up to 18 digits, for the fast method
+             {{"sqrt", "--places", "99999999999999"}, "The result would be 100,000,000,000,000 digits long"},
+             {{"sqrt", "--places", "1234567890123456789"}, "place count '1234567890123456789' is not a valid"},
+             {{"sqrt", "--places", "-3000000000"}, "place count '-3000000000' is not a valid integer value"},
+             {{"sqrt", "--places", "3000000000", "--method", "classical"},
+              "--method classical takes a 32-bit place count"},
              {{"sqrt", "--places"}, "--places needs a value"},
              {{"sqrt", "--method", "slow"}, "unknown method 'slow'"},
              {{"factorial", "--method"}, "--method needs a value"},
