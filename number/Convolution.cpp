@@ -84,16 +84,6 @@ void ConvolveModulo(const Limb* a, std::size_t na, const Limb* b, std::size_t nb
     InverseNtt(x, n, m, context);
 }
 
-// ConvolveModulo modulo each prime of the set, into x1, x2 and x3 (y: b's scratch, or nullptr for a square).
-template <class M, class Word = typename M::Word>
-void ConvolveThree(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t n,
-                   const PrimeSetOf<M>& primes, Word* x1, Word* x2, Word* x3, std::type_identity_t<Word>* y,
-                   ComputeContext& context) {
-    ConvolveModulo(a, na, b, nb, n, primes.m1, x1, y, context);
-    ConvolveModulo(a, na, b, nb, n, primes.m2, x2, y, context);
-    ConvolveModulo(a, na, b, nb, n, primes.m3, x3, y, context);
-}
-
 // A product's three convolutions, then its limbs. The arena holds, one after the other, the first
 // prime's values that do not go in r (FirstResiduesIn), the second prime's kept to `count` once
 // transformed back, the third's transform and b's; the first prime's transform is made where the
@@ -208,32 +198,32 @@ void NttMultiplyHigh(const Limb* a, std::size_t na, const Limb* b, std::size_t n
 }
 
 void NttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r, ComputeContext& context) {
-    assert(std::has_single_bit(n) && na >= 1 && na <= n && n <= kNttMaxLength);
+    assert(na >= 1 && na <= n && n <= kNttMaxLength);
     if (n >= 4 && KindFor(n, context) == TransformKind::kWide)
         return WideNttSquareWrapped(a, na, n, r, context);
     NarrowNttSquareWrapped(a, na, n, r, context);
 }
 
+// All n coefficients are kept: the first prime's in r, the other two in the arena, 2n words.
 void NarrowNttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r, ComputeContext& context) {
-    assert(std::has_single_bit(n) && na >= 1 && na <= n && n <= kNarrowMaxLength);
+    assert(na >= 1 && na <= n && n <= kNarrowMaxLength);
     const PrimeSet& primes = PrimesFor(n);
-    // All n coefficients are kept: the arena holds the three primes' n values each.
-    std::uint32_t* arena = context.Scratch().Arena(3 * n);
-    std::uint32_t *x1 = arena, *x2 = arena + n, *x3 = arena + 2 * n;
-    ConvolveThree(a, na, nullptr, 0, n, primes, x1, x2, x3, nullptr, context);
-    CrtToLimbs(SplitResidues<std::uint32_t>::Whole(x1, n), x2, x3, n, n, primes, r, 0, n + 4, context);
+    assert(IsTransformLength(n, primes.m1) && IsTransformLength(n, primes.m2) &&
+           IsTransformLength(n, primes.m3));
+    const std::size_t words = ResiduesSpareWords(n, 0, false) + 2 * n;
+    ConvolveIntoResult(a, na, nullptr, 0, r, 0, n + 4, n, n, primes, context.Scratch().Arena(words), words,
+                       context);
 }
 
+// Values of two limbs, wrapped at n/2 of them: kBase^n - 1 = (kBase^2)^(n/2) - 1; about 2n words.
 void WideNttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r, ComputeContext& context) {
-    assert(std::has_single_bit(n) && n >= 4 && na >= 1 && na <= n && n <= kNttMaxLength);
-    // Values of two limbs, wrapped at n/2 of them: kBase^n - 1 = (kBase^2)^(n/2) - 1.
+    assert(n >= 4 && n % 2 == 0 && na >= 1 && na <= n && n <= kNttMaxLength);
     const WidePrimeSet& primes = kWidePrimes;
-    const std::size_t values = n / 2;
-    auto* arena = reinterpret_cast<std::uint64_t*>(context.Scratch().Arena(6 * values));
-    std::uint64_t *x1 = arena, *x2 = arena + values, *x3 = arena + 2 * values;
-    ConvolveThree(a, na, nullptr, 0, values, primes, x1, x2, x3, nullptr, context);
-    CrtToLimbs(SplitResidues<std::uint64_t>::Whole(x1, values), x2, x3, values, values, primes, r, 0, n + 4,
-               context);
+    const std::size_t values = n / 2, words = ResiduesSpareWords(values, 0, true) + 2 * values;
+    assert(IsTransformLength(values, primes.m1) && IsTransformLength(values, primes.m2) &&
+           IsTransformLength(values, primes.m3));
+    auto* arena = reinterpret_cast<std::uint64_t*>(context.Scratch().Arena(2 * words));
+    ConvolveIntoResult(a, na, nullptr, 0, r, 0, n + 4, values, values, primes, arena, words, context);
 }
 
 }  // namespace engine

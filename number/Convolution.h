@@ -29,11 +29,12 @@ void NttSquare(const Limb* a, std::size_t n, Limb* r, ComputeContext& context);
 
 // r[0..n+4) = Σ c_k·kBase^k over k < n, c being the cyclic convolution of length n of
 // a with itself: a² modulo kBase^n - 1, before the top limbs are folded back.
-// For a check of a square at half the transform length of NttSquare's. n a power of
-// two, 1 <= na <= n <= kNttMaxLength; r does not overlap a. Scratch: 3n words. By
-// the kind of transform the plan takes for n (the wide ones from n >= 4: values of
-// two limbs wrapped at n/2 of them, the same number modulo kBase^n - 1, its top limbs
-// carried otherwise).
+// For a square whose top limbs are known, or a check of one, at half the transform length
+// of NttSquare's. n a length WrappedSquareLength gives (or any power of two), 1 <= na <= n
+// <= kNttMaxLength; r does not overlap a. Scratch: 2n words (2n + 2 wide). By the kind
+// of transform the plan takes for n (the wide ones from n >= 4: values of two limbs
+// wrapped at n/2 of them, the same number modulo kBase^n - 1, its top limbs carried
+// otherwise).
 void NttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r, ComputeContext& context);
 
 // One kind of transform whatever the length, for the tests and the benchmarks: as

@@ -84,6 +84,22 @@ TransformPlan PlanTransform(std::size_t length, bool square, TransformKind kind,
     return plan;
 }
 
+std::size_t WrappedSquareLength(std::size_t atLeast, TransformLoops loops) {
+    assert(atLeast >= 1 && atLeast <= kNttMaxLength);
+    // Narrow where the kind for atLeast is and the length stays within the narrow transforms.
+    const std::size_t narrow = NarrowLength(std::max<std::size_t>(atLeast, 4));
+    if (TransformKindFor(atLeast, loops) == TransformKind::kNarrow && narrow != 0 &&
+        narrow <= kNarrowMaxLength && TransformKindFor(narrow, loops) == TransformKind::kNarrow)
+        return narrow;
+    return 2 * WideLength((std::max<std::size_t>(atLeast, 4) + 1) / 2);
+}
+
+double WrappedSquareWork(std::size_t n) {
+    // Three primes, two transforms each, of n values counted as narrow ones (as TransformWork counts).
+    const auto values = static_cast<double>(n);
+    return 3.0 * 2 * values * std::log2(values);
+}
+
 TransformKind TransformKindFor(std::size_t length, TransformLoops loops) {
     return length > kNarrowMaxLength || loops.vectorWide ? TransformKind::kWide : TransformKind::kNarrow;
 }

@@ -54,6 +54,14 @@ TransformPlan PlanTransform(std::size_t length, bool square, TransformKind kind,
 // narrow transforms' time, bench/multiply_bench).
 TransformKind TransformKindFor(std::size_t length, TransformLoops loops);
 
+// The wrapped squares' length (NttSquareWrapped: x² modulo kBase^n - 1): the shortest n of at
+// least `atLeast` limbs (1 <= atLeast <= kNttMaxLength) whose transform the loops' kind takes:
+// narrow, n values (2^k or 3·2^k); wide, n/2 values of two limbs. A square whose top limbs are
+// known takes one at about half the transform length of the whole square.
+std::size_t WrappedSquareLength(std::size_t atLeast, TransformLoops loops);
+// Its transform work, in the units of TransformWork.
+double WrappedSquareWork(std::size_t n);
+
 enum class MultiplyMethod {
     kZero,        // an empty operand
     kSchoolbook,  // the shorter operand below kKaratsubaThreshold

@@ -309,6 +309,37 @@ TEST_F(MultiplyTest, HighHalfIsTheProductShiftedDown) {
     }
 }
 
+// The wrapped squares at the lengths the plan gives, 3·2^k as well as powers of two, by both kinds: the
+// whole square folded modulo kBase^n - 1; and every length the plan gives is at least what was asked
+// for and one that the kind's primes take.
+TEST_F(MultiplyTest, WrappedSquaresAtThePlansLengthsAreTheFoldedSquare) {
+    for (const std::size_t n : {std::size_t{3} << 13, std::size_t{1} << 15, std::size_t{3} << 14}) {
+        for (const std::size_t na : {std::size_t{1}, n / 2 + 1, n - 1, n}) {
+            const Limbs a = Random(na), square = Product(Multiply, a, a);
+            Limbs r(n + 4);
+            NarrowNttSquareWrapped(a.data(), na, n, r.data(), context_);
+            EXPECT_EQ(Folded(r, n), Folded(square, n))
+                << na << " limbs wrapped at " << n << ", seed " << seed_;
+            r.resize(2 * n + 4);
+            WideNttSquareWrapped(a.data(), na, 2 * n, r.data(), context_);
+            EXPECT_EQ(Folded(r, 2 * n), Folded(square, 2 * n))
+                << na << " limbs wrapped wide at " << 2 * n << ", seed " << seed_;
+        }
+    }
+    for (const TransformLoops loops :
+         {TransformLoops{false, false}, TransformLoops{true, false}, TransformLoops{true, true}})
+        for (std::size_t atLeast = 1; atLeast <= kNttMaxLength; atLeast = atLeast * 3 / 2 + 1) {
+            const std::size_t n = WrappedSquareLength(atLeast, loops);
+            EXPECT_GE(n, atLeast);
+            if (TransformKindFor(n, loops) == TransformKind::kNarrow) {
+                const PrimeSet& set = std::has_single_bit(n) ? kPowerOfTwoPrimes : kThreePowerPrimes;
+                EXPECT_TRUE(IsTransformLength(n, set.m1) && IsTransformLength(n, set.m3)) << atLeast;
+            } else {
+                EXPECT_TRUE(n % 2 == 0 && IsTransformLength(n / 2, kWidePrimes.m1)) << atLeast;
+            }
+        }
+}
+
 // A transform's product keeps its first prime's residues in its own result's memory, as far as the
 // carry pass allows: each kind, high products dropping limbs of either parity, results at an address
 // 8-aligned or not (the wide ones read it in 64-bit words), on products of one or two values' parity
