@@ -10,6 +10,7 @@
 #include "Convolution.h"
 #include "DecimalText.h"
 #include "Multiply.h"
+#include "MultiplyPlan.h"
 #include "Thresholds.h"
 #include "TransformScratch.h"
 
@@ -61,6 +62,73 @@ Signed ScaledMinus(std::uint32_t value, std::size_t shift, Limbs s, ComputeConte
     }
     Trim(s);
     return {order > 0, CopyLimbs(s.data(), s.data() + s.size(), context)};
+}
+
+// ---- Arithmetic modulo B^n - 1, where B^n ≡ 1: a carry out of the top comes back in at the bottom.
+
+// x[0..n) += c·B^at (c < kBase, at < n) modulo B^n - 1.
+void AddWrapped(Limb* x, std::size_t n, std::size_t at, Limb c) {
+    for (Limb carry = AddCarry(x + at, n - at, c); carry != 0;) carry = AddCarry(x, n, carry);
+}
+
+// x[0..n) times f modulo B^n - 1 (f < 2^32, n >= 2), in place.
+void MultiplyWrapped(Limbs& x, std::size_t n, std::uint32_t f, ComputeContext& context) {
+    const Limb f0 = f % kBase, f1 = f / kBase;
+    Limbs rotated;  // x·B: its top limb comes round to the bottom
+    if (f1 != 0) {
+        rotated = ZeroLimbs(n, context);
+        rotated[0] = x[n - 1];
+        std::copy(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n - 1), rotated.begin() + 1);
+    }
+    context.CheckCancelled();
+    AddWrapped(x.data(), n, 0, MulSmall(x.data(), x.data(), n, f0));
+    if (f1 != 0) {
+        AddWrapped(rotated.data(), n, 0, MulSmall(rotated.data(), rotated.data(), n, f1));
+        AddWrapped(x.data(), n, 0, AddN(x.data(), x.data(), rotated.data(), n));
+    }
+    context.AddWork(kLinearWork * static_cast<double>(f1 != 0 ? 3 * n : n));
+}
+
+// The length of the wrapped square of a Newton step at `scale` limbs: its difference is below
+// B^(scale+2)/2 (the iterates err by a few units, far below the 10^12 this allows), and its
+// operand has at most scale + 1 limbs.
+std::size_t WrappedLength(std::size_t scale, TransformLoops loops) {
+    return WrappedSquareLength(scale + 3, loops);
+}
+
+// Whether a Newton step at `scale` limbs takes its difference from a wrapped square: where the whole
+// square would be a transform.
+bool Wraps(std::size_t scale) { return 2 * scale + 2 >= kNttThreshold; }
+
+// t·B^shift - f·x² (x <= B^(scale+1)), known to lie within ±B^(scale+2)/2: where Wraps(scale),
+// from x² modulo B^n - 1 (n = WrappedLength(scale)), one wrapped square at about half the
+// length of the whole square's transform. The top limbs of t·B^shift and f·x² agree, so the
+// wrapped difference, read in (-B^n/2, B^n/2), is the difference itself.
+Signed Difference(std::uint32_t t, std::size_t shift, const Limbs& x, std::uint32_t f, std::size_t scale,
+                  ComputeContext& context) {
+    if (!Wraps(scale)) return ScaledMinus(t, shift, MultiplyByWord(Square(x, context), f, context), context);
+    const std::size_t n = WrappedLength(scale, TransformLoops::Of(context));
+    assert(!x.empty() && x.size() <= scale + 1 && n >= scale + 3);
+    Limbs s = ZeroLimbs(n + 4, context);
+    NttSquareWrapped(x.data(), x.size(), n, s.data(), context);
+    for (std::size_t i = n; i < n + 4; ++i) AddWrapped(s.data(), n, i - n, s[i]);
+    s.resize(n);
+    if (f != 1) MultiplyWrapped(s, n, f, context);
+    // (B^n - 1) - s, limb by limb, then + t·B^(shift mod n): t·B^shift - f·x² modulo B^n - 1.
+    for (std::size_t at = 0; at < n; at += kCancelCheckInterval) {
+        context.CheckCancelled();
+        for (std::size_t i = at; i < std::min(n, at + kCancelCheckInterval); ++i) s[i] = kBase - 1 - s[i];
+    }
+    const std::size_t q = shift % n;
+    AddWrapped(s.data(), n, q, static_cast<Limb>(t % kBase));
+    AddWrapped(s.data(), n, (q + 1) % n, static_cast<Limb>(t / kBase));
+    context.AddWork(kLinearWork * static_cast<double>(n));
+    // s in [0, B^n - 1], B^n - 1 being 0 too; above B^n/2 it stands for s - (B^n - 1) < 0.
+    const bool negative = s.back() >= kBase / 2;
+    if (negative)
+        for (Limb& limb : s) limb = kBase - 1 - limb;
+    Trim(s);
+    return {negative, std::move(s)};
 }
 
 // a[0..n) = (remainder·B^n + a) / D, for a divisor the compiler knows; returns the remainder.
@@ -135,14 +203,18 @@ std::size_t LastProductDrop(std::size_t places) {
     return 3 * InverseRootScale(places) - FractionLimbs(places);
 }
 
-// The transform work ahead: two products per Newton step, two in the last step.
+// The transform work of a Newton step's difference and its product, at `scale` limbs.
+double StepWork(std::size_t scale) {
+    const double square = Wraps(scale) ? WrappedSquareWork(WrappedLength(scale, TransformLoops::Here()))
+                                       : TransformWork(2 * scale + 2, true);
+    return square + TransformWork(2 * scale + 2, false);
+}
+
+// The transform work ahead: a difference and a product per Newton step, and in the last step.
 double WorkFromScale(std::size_t k) {
     double work = 0;
-    for (std::size_t scale = k; scale > 2; scale = NewtonStart(scale)) {
-        const std::size_t h = NewtonStart(scale);
-        work += TransformWork(2 * h + 2, true) + TransformWork(2 * h + 2, false);
-    }
-    return work + TransformWork(2 * k + 2, true) + TransformWork(2 * k + 2, false);
+    for (std::size_t scale = k; scale > 2; scale = NewtonStart(scale)) work += StepWork(NewtonStart(scale));
+    return work + StepWork(k);
 }
 
 }  // namespace
@@ -177,7 +249,7 @@ Limbs InverseSquareRoot(std::uint32_t value, std::size_t k, ComputeContext& cont
     // One step from h limbs to k: z' = z + z·(1 - v·z²)/2 squares the relative error.
     const std::size_t h = NewtonStart(k);
     const Limbs z = InverseSquareRoot(value, h, context);
-    const Signed e = ScaledMinus(1, 2 * h, MultiplyByWord(Square(z, context), value, context), context);
+    const Signed e = Difference(1, 2 * h, z, value, h, context);
     return ShiftedSum(z, k - h, Correction(z, e.magnitude, 3 * h - k, context), e.negative, context);
 }
 
@@ -193,7 +265,7 @@ Limbs ScaledSquareRoot(std::uint32_t value, std::size_t places, ComputeContext& 
     Limbs z = InverseSquareRoot(value, k, context);
     // Karp–Markstein: a = v·z ≈ √v·B^k, then x = a + z·(v - a²)/2 at twice the precision.
     // a is made again after the last product rather than kept through it.
-    Signed e = ScaledMinus(value, 2 * k, Square(MultiplyByWord(z, value, context), context), context);
+    Signed e = Difference(value, 2 * k, MultiplyByWord(z, value, context), 1, k, context);
     const Limbs correction = Correction(z, e.magnitude, LastProductDrop(places), context);
     const bool negative = e.negative;
     Free(e.magnitude);

@@ -128,7 +128,7 @@ TEST(EngineSqrt, MatchesGmp) {
 TEST(EngineSqrt, InverseRootIsWithinAFewUnits) {
     ComputeContext context;
     for (const std::uint32_t value : {1u, 2u, 7u, 1000000000u, 2147483647u})
-        for (const std::size_t k : {1u, 2u, 3u, 4u, 5u, 9u, 40u, 3000u}) {
+        for (const std::size_t k : {1u, 2u, 3u, 4u, 5u, 9u, 40u, 3000u, 100'003u}) {
             const Limbs z = InverseSquareRoot(value, k, context);
             const Limbs target = ShiftUp({1}, 2 * k);
             const Limbs five = {5};
