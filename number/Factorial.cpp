@@ -9,6 +9,7 @@
 #include "ComputeContext.h"
 #include "Convolution.h"
 #include "DecimalText.h"
+#include "MultiplyPlan.h"
 #include "PrimeProduct.h"
 
 namespace engine {
@@ -24,9 +25,22 @@ double FactorialWork(std::uint32_t n) {
 
 double FactorialPeakBytes(std::uint32_t n) {
     const double limbs = std::lgamma(n + 1.0) / std::log(10.0) / kLimbDigits;
-    const auto length = static_cast<std::size_t>(std::min(limbs + 1, static_cast<double>(kNttMaxLength)));
+    // n! = R²·P, P the product of the primes of odd exponent (those in (n/2, n], (n/4, n/3], ...):
+    // about n·log10(2) digits, the primes up to x multiplying to about e^x.
+    const double odd = std::min(limbs, static_cast<double>(n) * std::log10(2.0) / kLimbDigits + 1);
+    const double square = limbs - odd + 1;
+    const auto Size = [](double x) {
+        return static_cast<std::size_t>(std::clamp(x, 1.0, static_cast<double>(kNttMaxLength)));
+    };
+    // The arena stays at its largest: the last squaring's or the last product's (R² by P, slices
+    // of R² where P is short). Beside it R², P and n!, more than R and R² at the squaring, and
+    // about half of n! more that the allocator keeps of the numbers freed on the way (measured:
+    // 1.5·10^6! to 3·10^7!, whose numbers the heap holds rather than maps and unmaps).
+    const MultiplyBytes last = MultiplyScratch(Size(square), Size(odd));
+    const double arena =
+        std::max(4.0 * static_cast<double>(TransformScratchWords(Size(square), true)), last.arena);
     const double primes = 1.26 * n / std::log(std::max(2.0, static_cast<double>(n)));
-    return 4.0 * (static_cast<double>(TransformScratchWords(length, false)) + 2.5 * limbs + 2 * primes);
+    return arena + last.rest + 4.0 * (square + odd + 1.5 * limbs + 2 * primes);
 }
 
 FactorialParts Factorial(std::uint32_t n, ComputeContext& context) {
@@ -48,8 +62,8 @@ FactorialParts Factorial(std::uint32_t n, ComputeContext& context) {
     // The plan's work from here on, the text of the result included.
     const double limbs = std::lgamma(n + 1.0) / std::log(10.0) / kLimbDigits;
     context.AddWork(kPrimeWork * static_cast<double>(primes.size()));
-    context.SetWorkTotalKeepingProgress(context.WorkDone() + PrimePowerProductWork(primes, exponents, context) +
-                                        kDecimalWork * limbs);
+    context.SetWorkTotalKeepingProgress(
+        context.WorkDone() + PrimePowerProductWork(primes, exponents, context) + kDecimalWork * limbs);
     return {PrimePowerProduct(std::move(primes), std::move(exponents), context), zeros};
 }
 

@@ -18,8 +18,9 @@ struct FactorialParts {
 // About the transform work Factorial(n) does, in the units of TransformWork, without its sieve.
 double FactorialWork(std::uint32_t n);
 
-// Bytes Factorial(n) holds at its peak: the last product in the transforms' scratch
-// (TransformScratchWords), the square and the result beside it, the primes and their exponents.
+// Bytes Factorial(n) holds at its peak: the transforms' scratch of the last squaring or the last
+// product, whichever is larger (it stays), the square, the odd primes' product and the result
+// beside it, and the primes and their exponents.
 double FactorialPeakBytes(std::uint32_t n);
 
 FactorialParts Factorial(std::uint32_t n, ComputeContext& context);
