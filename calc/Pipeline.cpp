@@ -22,7 +22,7 @@ namespace {
 
 // What the process holds whatever it computes: its code, libraries, stacks and
 // buffers; measured as the peak resident size of the smallest commands.
-constexpr double kProcessBytes = 7e6;
+constexpr double kProcessBytes = 6.2e6;
 
 // The checks modulo random primes read each limb a few times: about 2 ns a digit.
 constexpr double kResidueSecondsPerDigit = 2e-9;

@@ -294,7 +294,7 @@ Verdict VerifySqrtLine(const std::string& line, std::int64_t places, int value, 
 double VerifySqrtPeakBytes(double length) {
     const double limbs = std::ceil(length / kLimbDigits);
     const double n = std::max(4.0, std::exp2(std::ceil(std::log2(limbs + 2))));
-    return sizeof(Limb) * (limbs + 4 * n + 3 * n);
+    return sizeof(Limb) * (limbs + 4 * n + 2 * n + 2);  // r, the square and the deficit, the arena
 }
 
 Verdict VerifyFactorialLine(const std::string& line, int n, ComputeContext& context) {
