@@ -197,33 +197,70 @@ void NttMultiplyHigh(const Limb* a, std::size_t na, const Limb* b, std::size_t n
     Convolve(a, na, b, nb, r, drop, KindFor(na + nb - 1, context), context);
 }
 
-void NttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r, ComputeContext& context) {
-    assert(na >= 1 && na <= n && n <= kNttMaxLength);
-    if (n >= 4 && KindFor(n, context) == TransformKind::kWide)
-        return WideNttSquareWrapped(a, na, n, r, context);
-    NarrowNttSquareWrapped(a, na, n, r, context);
-}
+namespace {
 
-// All n coefficients are kept: the first prime's in r, the other two in the arena, 2n words.
-void NarrowNttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r, ComputeContext& context) {
-    assert(na >= 1 && na <= n && n <= kNarrowMaxLength);
+// a·b modulo kBase^n - 1 (b == nullptr: a²), before the top limbs are folded back, by one kind.
+void NarrowWrapped(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t n, Limb* r,
+                   ComputeContext& context) {
+    assert(na >= 1 && na <= n && (!b || (nb >= 1 && nb <= n)) && n <= kNarrowMaxLength);
     const PrimeSet& primes = PrimesFor(n);
     assert(IsTransformLength(n, primes.m1) && IsTransformLength(n, primes.m2) &&
            IsTransformLength(n, primes.m3));
-    const std::size_t words = ResiduesSpareWords(n, 0, false) + 2 * n;
-    ConvolveIntoResult(a, na, nullptr, 0, r, 0, n + 4, n, n, primes, context.Scratch().Arena(words), words,
+    // All n coefficients are kept: the first prime's in r, the other two (and b's transform) in the arena.
+    const std::size_t words = ResiduesSpareWords(n, 0, false) + (b ? 3 : 2) * n;
+    ConvolveIntoResult(a, na, b, nb, r, 0, n + 4, n, n, primes, context.Scratch().Arena(words), words,
                        context);
 }
 
-// Values of two limbs, wrapped at n/2 of them: kBase^n - 1 = (kBase^2)^(n/2) - 1; about 2n words.
-void WideNttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r, ComputeContext& context) {
-    assert(n >= 4 && n % 2 == 0 && na >= 1 && na <= n && n <= kNttMaxLength);
+// Values of two limbs, wrapped at n/2 of them: kBase^n - 1 = (kBase^2)^(n/2) - 1.
+void WideWrapped(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t n, Limb* r,
+                 ComputeContext& context) {
+    assert(n >= 4 && n % 2 == 0 && na >= 1 && na <= n && (!b || (nb >= 1 && nb <= n)) && n <= kNttMaxLength);
     const WidePrimeSet& primes = kWidePrimes;
-    const std::size_t values = n / 2, words = ResiduesSpareWords(values, 0, true) + 2 * values;
+    const std::size_t values = n / 2, words = ResiduesSpareWords(values, 0, true) + (b ? 3 : 2) * values;
     assert(IsTransformLength(values, primes.m1) && IsTransformLength(values, primes.m2) &&
            IsTransformLength(values, primes.m3));
     auto* arena = reinterpret_cast<std::uint64_t*>(context.Scratch().Arena(2 * words));
-    ConvolveIntoResult(a, na, nullptr, 0, r, 0, n + 4, values, values, primes, arena, words, context);
+    ConvolveIntoResult(a, na, b, nb, r, 0, n + 4, values, values, primes, arena, words, context);
+}
+
+void Wrapped(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t n, Limb* r,
+             ComputeContext& context) {
+    if (n >= 4 && KindFor(n, context) == TransformKind::kWide)
+        return WideWrapped(a, na, b, nb, n, r, context);
+    NarrowWrapped(a, na, b, nb, n, r, context);
+}
+
+}  // namespace
+
+void NttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r, ComputeContext& context) {
+    Wrapped(a, na, nullptr, 0, n, r, context);
+}
+
+void NttMultiplyWrapped(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t n, Limb* r,
+                        ComputeContext& context) {
+    assert(b);
+    Wrapped(a, na, b, nb, n, r, context);
+}
+
+void NarrowNttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r, ComputeContext& context) {
+    NarrowWrapped(a, na, nullptr, 0, n, r, context);
+}
+
+void NarrowNttMultiplyWrapped(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t n,
+                              Limb* r, ComputeContext& context) {
+    assert(b);
+    NarrowWrapped(a, na, b, nb, n, r, context);
+}
+
+void WideNttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r, ComputeContext& context) {
+    WideWrapped(a, na, nullptr, 0, n, r, context);
+}
+
+void WideNttMultiplyWrapped(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t n,
+                            Limb* r, ComputeContext& context) {
+    assert(b);
+    WideWrapped(a, na, b, nb, n, r, context);
 }
 
 }  // namespace engine

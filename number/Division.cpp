@@ -109,6 +109,17 @@ std::size_t QuotientLimbs(std::size_t na, std::size_t nb) { return na - nb + 1; 
 // below a unit.
 std::size_t NewtonStart(std::size_t k) { return (k + 2) / 2; }
 
+// The length of the wrapped product d·y of a Newton step from h limbs to k (d of k limbs, y of h + 1),
+// or 0 where the whole product is as short: e = B^(k+h) - d·y lies within 7·B^k, so B^(k+2) - 1 holds it.
+std::size_t ReciprocalWrap(std::size_t k, std::size_t h, TransformLoops loops) {
+    return WrappedIsShorter(k + 2, k, h + 1, loops) ? WrappedLength(k + 2, loops) : 0;
+}
+
+// The same for the product q·v of a block (q of m + 1 limbs, v of n): the remainder lies in [-v, 2v).
+std::size_t BlockWrap(std::size_t m, std::size_t n, TransformLoops loops) {
+    return WrappedIsShorter(n + 2, m + 1, n, loops) ? WrappedLength(n + 2, loops) : 0;
+}
+
 // B^(2k)/d within 3 units, for d[0..k) the top k >= 2 limbs of a divisor with d[k-1] >= kBase/2;
 // k + 1 limbs at most.
 //
@@ -130,24 +141,37 @@ Limbs ReciprocalOfTop(const Limb* d, std::size_t k, ComputeContext& context) {
     const std::size_t h = NewtonStart(k);
     const Limbs y = ReciprocalOfTop(d + (k - h), h, context);  // <= 2·B^h + 3: h + 1 limbs
 
-    // e from the low k + 1 limbs of d·y, which lies within 7·B^k of B^(k+h).
-    Limbs e = ZeroLimbs(k + y.size(), context);
-    Multiply(d, k, y.data(), y.size(), e.data(), context);
-    const bool negative = e.size() > k + h && e[k + h] != 0;  // d·y >= B^(k+h): e = -(d·y - B^(k+h))
-    assert(std::all_of(e.begin() + static_cast<std::ptrdiff_t>(k + 1),
-                       e.begin() + static_cast<std::ptrdiff_t>(k + h),
-                       [&](Limb l) { return l == (negative ? 0 : kBase - 1); }));
-    e.resize(k + 1);
-    if (!negative) {  // e = B^(k+1) - (the low limbs of d·y)
-        Limb borrow = 0;
-        for (std::size_t i = 0; i <= k; ++i) {
-            if (i % kCancelCheckInterval == 0) context.CheckCancelled();
-            const Limb subtrahend = e[i] + borrow;
-            borrow = subtrahend != 0;
-            e[i] = borrow ? kBase - subtrahend : 0;
+    // e from the low k + 1 limbs of d·y, which lies within 7·B^k of B^(k+h): negative (and its
+    // magnitude) where d·y >= B^(k+h).
+    const std::size_t wrap = ReciprocalWrap(k, h, TransformLoops::Of(context));
+    bool negative;
+    Limbs e;
+    if (wrap != 0) {  // modulo B^wrap - 1, wrap >= k + 2: |e| < B^wrap / 2
+        const Limb one = 1;
+        Signed difference = WrappedDifference(
+            &one, 1, k + h, WrappedProduct(d, k, y.data(), y.size(), wrap, context), context);
+        negative = difference.negative || difference.magnitude.empty();
+        e = std::move(difference.magnitude);
+        assert(e.size() <= k + 1);
+    } else {
+        e = ZeroLimbs(k + y.size(), context);
+        Multiply(d, k, y.data(), y.size(), e.data(), context);
+        negative = e.size() > k + h && e[k + h] != 0;  // d·y >= B^(k+h): e = -(d·y - B^(k+h))
+        assert(std::all_of(e.begin() + static_cast<std::ptrdiff_t>(k + 1),
+                           e.begin() + static_cast<std::ptrdiff_t>(k + h),
+                           [&](Limb l) { return l == (negative ? 0 : kBase - 1); }));
+        e.resize(k + 1);
+        if (!negative) {  // e = B^(k+1) - (the low limbs of d·y)
+            Limb borrow = 0;
+            for (std::size_t i = 0; i <= k; ++i) {
+                if (i % kCancelCheckInterval == 0) context.CheckCancelled();
+                const Limb subtrahend = e[i] + borrow;
+                borrow = subtrahend != 0;
+                e[i] = borrow ? kBase - subtrahend : 0;
+            }
         }
     }
-    e.erase(e.begin(), e.begin() + static_cast<std::ptrdiff_t>(h - 1));
+    e.erase(e.begin(), e.begin() + static_cast<std::ptrdiff_t>(std::min(e.size(), h - 1)));
     Trim(e);
     const Limbs correction = MultiplyHigh(y, e, h + 1, context);  // < 14·B^(k-h)
     Free(e);
@@ -188,7 +212,20 @@ void DivideBlock(Limb* q, Limb* u, std::size_t m, const Limbs& v, const Limbs& x
     const Limbs xTop = CopyLimbs(x.data() + std::min(x.size(), k - m - 1), x.data() + x.size(), context);
     Limbs quotient = MultiplyHigh(top, xTop, m + 3, context);
     top = Limbs();
-    {
+    if (const std::size_t wrap = BlockWrap(m, n, TransformLoops::Of(context));
+        wrap != 0 && !quotient.empty()) {
+        // u - q·v modulo B^wrap - 1 (wrap >= n + 2), read as the signed remainder, then modulo B^(n+1).
+        Signed r = WrappedDifference(
+            u, n + m, 0, WrappedProduct(quotient.data(), quotient.size(), v.data(), n, wrap, context),
+            context);
+        assert(r.magnitude.size() <= n + 1);
+        r.magnitude.resize(n + 1, 0);
+        std::copy(r.magnitude.begin(), r.magnitude.end(), u);
+        if (r.negative && !std::all_of(u, u + n + 1, [](Limb l) { return l == 0; })) {
+            for (std::size_t i = 0; i <= n; ++i) u[i] = kBase - 1 - u[i];  // B^(n+1) - |r|
+            AddCarry(u, n + 1, 1);
+        }
+    } else {
         Limbs product = Multiply(quotient, v, context);
         product.resize(std::max(product.size(), n + 1), 0);
         SubtractInPieces(u, u, product.data(), n + 1, context);  // modulo B^(n+1)
@@ -230,7 +267,9 @@ Blocks QuotientBlocks(std::size_t nq, std::size_t nb) {
 double ReciprocalWork(std::size_t k) {
     if (k < kDivisionNewtonThreshold) return kRowLimbWork * static_cast<double>((k + 1) * k);
     const std::size_t h = NewtonStart(k);
-    return ReciprocalWork(h) + MultiplyWork(k, h + 1) + MultiplyWork(h + 1, k - h + 2);
+    const std::size_t wrap = ReciprocalWrap(k, h, TransformLoops::Here());
+    return ReciprocalWork(h) + (wrap != 0 ? WrappedWork(wrap, false) : MultiplyWork(k, h + 1)) +
+           MultiplyWork(h + 1, k - h + 2);
 }
 
 }  // namespace
@@ -298,7 +337,9 @@ double DivisionWork(std::size_t na, std::size_t nb) {
     double work = ReciprocalWork(blocks.Reciprocal());
     // The top block, then blocks of one length: counted, not walked (a long quotient has millions).
     const auto blockWork = [nb](std::size_t m) {
-        return MultiplyWork(m + 2, m + 2) + MultiplyWork(m, nb) + ShortProductsWork(m, nb);
+        const std::size_t wrap = BlockWrap(m, nb, TransformLoops::Here());
+        return MultiplyWork(m + 2, m + 2) + (wrap != 0 ? WrappedWork(wrap, false) : MultiplyWork(m, nb)) +
+               ShortProductsWork(m, nb);
     };
     const std::size_t top = nq % blocks.limbs ? nq % blocks.limbs : blocks.limbs;
     return work + blockWork(top) + static_cast<double>((nq - top) / blocks.limbs) * blockWork(blocks.limbs);
@@ -316,12 +357,22 @@ double DivisionPeakBytes(std::size_t na, std::size_t nb) {
     // product, the quotient, the product by the divisor), with the products' other scratch.
     const Blocks blocks = QuotientBlocks(nq, nb);
     const std::size_t k = blocks.Reciprocal(), h = NewtonStart(k), m = blocks.limbs;
-    const MultiplyBytes dy = MultiplyScratch(k, h + 1), ye = MultiplyScratch(h + 1, k - h + 2, h + 1),
-                        high = MultiplyScratch(m + 2, m + 2, m + 3), low = MultiplyScratch(m + 1, nb);
+    // A product taken wrapped holds its arena, its target and its folded product of `wrap` limbs.
+    const TransformLoops loops = TransformLoops::Here();
+    const std::size_t dyWrap = ReciprocalWrap(k, h, loops), lowWrap = BlockWrap(m, nb, loops);
+    const auto Wrapped = [](std::size_t wrap) {
+        return MultiplyBytes{4.0 * static_cast<double>(WrappedScratchWords(wrap, false)), 0};
+    };
+    const MultiplyBytes dy = dyWrap != 0 ? Wrapped(dyWrap) : MultiplyScratch(k, h + 1),
+                        ye = MultiplyScratch(h + 1, k - h + 2, h + 1),
+                        high = MultiplyScratch(m + 2, m + 2, m + 3),
+                        low = lowWrap != 0 ? Wrapped(lowWrap) : MultiplyScratch(m + 1, nb);
     const double arena = std::max({dy.arena, ye.arena, high.arena, low.arena});
     const double step =
-        4.0 * static_cast<double>((h + 1) + (k + h + 1) + (k - h + 3) + (k + 2)) + std::max(dy.rest, ye.rest);
-    const double block = 4.0 * static_cast<double>((k + 2) + 2 * (m + 2) + (2 * m + 4) + (m + nb + 1)) +
+        4.0 * static_cast<double>((h + 1) + std::max(k + h + 1, 2 * dyWrap + 4) + (k - h + 3) + (k + 2)) +
+        std::max(dy.rest, ye.rest);
+    const double block = 4.0 * static_cast<double>((k + 2) + 2 * (m + 2) + (2 * m + 4) +
+                                                   std::max(m + nb + 1, 3 * lowWrap + 4)) +
                          std::max(high.rest, low.rest);
     return numbers + arena + std::max(step, block);
 }

@@ -168,4 +168,43 @@ Limbs MultiplyByWord(const Limbs& a, std::uint32_t w, ComputeContext& context) {
     return r;
 }
 
+void AddWrapped(Limb* x, std::size_t n, std::size_t at, Limb c) {
+    assert(at < n);
+    for (Limb carry = AddCarry(x + at, n - at, c); carry != 0;) carry = AddCarry(x, n, carry);
+}
+
+Limbs WrappedProduct(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t n,
+                     ComputeContext& context) {
+    Limbs r = ZeroLimbs(n + 4, context);
+    b ? NttMultiplyWrapped(a, na, b, nb, n, r.data(), context)
+      : NttSquareWrapped(a, na, n, r.data(), context);
+    for (std::size_t i = n; i < n + 4; ++i) AddWrapped(r.data(), n, (i - n) % n, r[i]);
+    r.resize(n);
+    return r;
+}
+
+Signed WrappedDifference(const Limb* t, std::size_t nt, std::size_t shift, Limbs s, ComputeContext& context) {
+    const std::size_t n = s.size();
+    assert(n >= 1);
+    // B^n - 1 - s ≡ -s, then t's limbs added from limb shift mod n on, in runs that stop at the top.
+    for (std::size_t at = 0; at < n; at += kCancelCheckInterval) {
+        context.CheckCancelled();
+        for (std::size_t i = at; i < std::min(n, at + kCancelCheckInterval); ++i) s[i] = kBase - 1 - s[i];
+    }
+    for (std::size_t i = 0, p = shift % n; i < nt;) {
+        context.CheckCancelled();
+        const std::size_t run = std::min({nt - i, n - p, kCancelCheckInterval});
+        AddWrapped(s.data(), n, (p + run) % n, AddN(s.data() + p, s.data() + p, t + i, run));
+        i += run;
+        p = (p + run) % n;
+    }
+    context.AddWork(kLinearWork * static_cast<double>(n + nt));
+    // s in [0, B^n - 1], B^n - 1 standing for 0 too; from B^n/2 up it stands for s - (B^n - 1) < 0.
+    const bool negative = s.back() >= kBase / 2;
+    if (negative)
+        for (Limb& limb : s) limb = kBase - 1 - limb;
+    Trim(s);
+    return {negative, std::move(s)};
+}
+
 }  // namespace engine

@@ -43,4 +43,25 @@ Limbs MultiplyHigh(const Limbs& a, const Limbs& b, std::size_t drop, ComputeCont
 // a · w for any 32-bit w (MulSmall takes only w < kBase).
 Limbs MultiplyByWord(const Limbs& a, std::uint32_t w, ComputeContext& context);
 
+// A signed number: a sign and a magnitude.
+struct Signed {
+    bool negative;
+    Limbs magnitude;
+};
+
+// ---- Modulo B^n - 1, where B^n ≡ 1 and a carry out of the top comes back in at the bottom: a
+// difference whose top limbs are known to cancel, from its terms' lower halves alone, by a wrapped
+// product (NttMultiplyWrapped) at about half the whole product's length.
+
+// x[0..n) += c·B^at modulo B^n - 1 (c < kBase, at < n, x below B^n).
+void AddWrapped(Limb* x, std::size_t n, std::size_t at, Limb c);
+// a·b (b == nullptr: a²) modulo B^n - 1 as n limbs below B^n; n a length WrappedLength gives,
+// 1 <= na, nb <= n.
+Limbs WrappedProduct(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t n,
+                     ComputeContext& context);
+// t·B^shift - s modulo B^n - 1, read in (-B^n/2, B^n/2): the difference itself wherever it is known
+// to lie there (zero may come out with either sign). t[0..nt) any number, s n limbs below B^n;
+// worked out in s's memory, the magnitude trimmed.
+Signed WrappedDifference(const Limb* t, std::size_t nt, std::size_t shift, Limbs s, ComputeContext& context);
+
 }  // namespace engine

@@ -84,7 +84,7 @@ TransformPlan PlanTransform(std::size_t length, bool square, TransformKind kind,
     return plan;
 }
 
-std::size_t WrappedSquareLength(std::size_t atLeast, TransformLoops loops) {
+std::size_t WrappedLength(std::size_t atLeast, TransformLoops loops) {
     assert(atLeast >= 1 && atLeast <= kNttMaxLength);
     // Narrow where the kind for atLeast is and the length stays within the narrow transforms.
     const std::size_t narrow = NarrowLength(std::max<std::size_t>(atLeast, 4));
@@ -94,10 +94,26 @@ std::size_t WrappedSquareLength(std::size_t atLeast, TransformLoops loops) {
     return 2 * WideLength((std::max<std::size_t>(atLeast, 4) + 1) / 2);
 }
 
-double WrappedSquareWork(std::size_t n) {
-    // Three primes, two transforms each, of n values counted as narrow ones (as TransformWork counts).
+bool WrappedIsShorter(std::size_t atLeast, std::size_t na, std::size_t nb, TransformLoops loops) {
+    const MultiplyPlan plan = PlanMultiply(na, nb, false, loops);
+    if (plan.method != MultiplyMethod::kTransform || atLeast > kNttMaxLength) return false;
+    const std::size_t whole =
+        plan.transform.kind == TransformKind::kWide ? 2 * plan.transform.n : plan.transform.n;
+    return WrappedLength(atLeast, loops) < whole;
+}
+
+double WrappedWork(std::size_t n, bool square) {
+    // Three primes, two transforms each for a square and three otherwise, of n values counted as
+    // narrow ones (as TransformWork counts).
     const auto values = static_cast<double>(n);
-    return 3.0 * 2 * values * std::log2(values);
+    return 3.0 * (square ? 2 : 3) * values * std::log2(values);
+}
+
+std::size_t WrappedScratchWords(std::size_t n, bool square) {
+    // The first prime's values in the result (one wide value at most beside it), the second's, and
+    // for a product the second operand's transform: 2n or 3n words, and two more wide.
+    const bool wide = TransformKindFor(n, TransformLoops::Here()) == TransformKind::kWide;
+    return (square ? 2 : 3) * n + (wide ? 2 : 0);
 }
 
 TransformKind TransformKindFor(std::size_t length, TransformLoops loops) {

@@ -54,13 +54,18 @@ TransformPlan PlanTransform(std::size_t length, bool square, TransformKind kind,
 // narrow transforms' time, bench/multiply_bench).
 TransformKind TransformKindFor(std::size_t length, TransformLoops loops);
 
-// The wrapped squares' length (NttSquareWrapped: x² modulo kBase^n - 1): the shortest n of at
-// least `atLeast` limbs (1 <= atLeast <= kNttMaxLength) whose transform the loops' kind takes:
-// narrow, n values (2^k or 3·2^k); wide, n/2 values of two limbs. A square whose top limbs are
-// known takes one at about half the transform length of the whole square.
-std::size_t WrappedSquareLength(std::size_t atLeast, TransformLoops loops);
-// Its transform work, in the units of TransformWork.
-double WrappedSquareWork(std::size_t n);
+// The length of a wrapped product or square (NttMultiplyWrapped: a·b modulo kBase^n - 1): the
+// shortest n of at least `atLeast` limbs (1 <= atLeast <= kNttMaxLength) whose transform the
+// loops' kind takes: narrow, n values (2^k or 3·2^k); wide, n/2 values of two limbs. A product
+// whose top limbs are known to cancel in a difference takes one at about its lower half's length.
+std::size_t WrappedLength(std::size_t atLeast, TransformLoops loops);
+// Whether a product of na by nb limbs, of which a difference needs only the lower `atLeast` limbs
+// (its top limbs known to cancel), is shorter wrapped (n = WrappedLength(atLeast)) than whole,
+// where the whole one is a transform.
+bool WrappedIsShorter(std::size_t atLeast, std::size_t na, std::size_t nb, TransformLoops loops);
+// Its transform work, in the units of TransformWork, and its scratch in words of 32 bits.
+double WrappedWork(std::size_t n, bool square);
+std::size_t WrappedScratchWords(std::size_t n, bool square);
 
 enum class MultiplyMethod {
     kZero,        // an empty operand

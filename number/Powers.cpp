@@ -115,12 +115,6 @@ Limbs MultiplyBy64(const Limbs& a, std::uint64_t w, ComputeContext& context) {
     return Multiply(a, FromSmall(w), context);
 }
 
-// A signed number: a sign and a magnitude.
-struct Signed {
-    bool negative;
-    Limbs magnitude;
-};
-
 // a − b, worked out in b's own memory; the magnitude, short where a and b are close, gets a vector of its
 // own.
 Signed Difference(const Limbs& a, Limbs b, ComputeContext& context) {

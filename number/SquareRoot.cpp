@@ -28,12 +28,6 @@ UInt128 ToU128(const Limbs& a) {
     return x;
 }
 
-// A signed number: a sign and a magnitude.
-struct Signed {
-    bool negative;
-    Limbs magnitude;
-};
-
 // value·B^shift - s, worked out in s's own memory: s is a square close to
 // value·B^shift, so the difference is short and its magnitude gets a vector of its own.
 Signed ScaledMinus(std::uint32_t value, std::size_t shift, Limbs s, ComputeContext& context) {
@@ -64,15 +58,9 @@ Signed ScaledMinus(std::uint32_t value, std::size_t shift, Limbs s, ComputeConte
     return {order > 0, CopyLimbs(s.data(), s.data() + s.size(), context)};
 }
 
-// ---- Arithmetic modulo B^n - 1, where B^n ≡ 1: a carry out of the top comes back in at the bottom.
-
-// x[0..n) += c·B^at (c < kBase, at < n) modulo B^n - 1.
-void AddWrapped(Limb* x, std::size_t n, std::size_t at, Limb c) {
-    for (Limb carry = AddCarry(x + at, n - at, c); carry != 0;) carry = AddCarry(x, n, carry);
-}
-
 // x[0..n) times f modulo B^n - 1 (f < 2^32, n >= 2), in place.
-void MultiplyWrapped(Limbs& x, std::size_t n, std::uint32_t f, ComputeContext& context) {
+void MultiplyWrapped(Limbs& x, std::uint32_t f, ComputeContext& context) {
+    const std::size_t n = x.size();
     const Limb f0 = f % kBase, f1 = f / kBase;
     Limbs rotated;  // x·B: its top limb comes round to the bottom
     if (f1 != 0) {
@@ -92,43 +80,24 @@ void MultiplyWrapped(Limbs& x, std::size_t n, std::uint32_t f, ComputeContext& c
 // The length of the wrapped square of a Newton step at `scale` limbs: its difference is below
 // B^(scale+2)/2 (the iterates err by a few units, far below the 10^12 this allows), and its
 // operand has at most scale + 1 limbs.
-std::size_t WrappedLength(std::size_t scale, TransformLoops loops) {
-    return WrappedSquareLength(scale + 3, loops);
-}
+std::size_t StepLength(std::size_t scale, TransformLoops loops) { return WrappedLength(scale + 3, loops); }
 
 // Whether a Newton step at `scale` limbs takes its difference from a wrapped square: where the whole
 // square would be a transform.
 bool Wraps(std::size_t scale) { return 2 * scale + 2 >= kNttThreshold; }
 
 // t·B^shift - f·x² (x <= B^(scale+1)), known to lie within ±B^(scale+2)/2: where Wraps(scale),
-// from x² modulo B^n - 1 (n = WrappedLength(scale)), one wrapped square at about half the
-// length of the whole square's transform. The top limbs of t·B^shift and f·x² agree, so the
-// wrapped difference, read in (-B^n/2, B^n/2), is the difference itself.
+// from x² modulo B^n - 1 (n = StepLength(scale)), one wrapped square at about half the
+// length of the whole square's transform.
 Signed Difference(std::uint32_t t, std::size_t shift, const Limbs& x, std::uint32_t f, std::size_t scale,
                   ComputeContext& context) {
     if (!Wraps(scale)) return ScaledMinus(t, shift, MultiplyByWord(Square(x, context), f, context), context);
-    const std::size_t n = WrappedLength(scale, TransformLoops::Of(context));
+    const std::size_t n = StepLength(scale, TransformLoops::Of(context));
     assert(!x.empty() && x.size() <= scale + 1 && n >= scale + 3);
-    Limbs s = ZeroLimbs(n + 4, context);
-    NttSquareWrapped(x.data(), x.size(), n, s.data(), context);
-    for (std::size_t i = n; i < n + 4; ++i) AddWrapped(s.data(), n, i - n, s[i]);
-    s.resize(n);
-    if (f != 1) MultiplyWrapped(s, n, f, context);
-    // (B^n - 1) - s, limb by limb, then + t·B^(shift mod n): t·B^shift - f·x² modulo B^n - 1.
-    for (std::size_t at = 0; at < n; at += kCancelCheckInterval) {
-        context.CheckCancelled();
-        for (std::size_t i = at; i < std::min(n, at + kCancelCheckInterval); ++i) s[i] = kBase - 1 - s[i];
-    }
-    const std::size_t q = shift % n;
-    AddWrapped(s.data(), n, q, static_cast<Limb>(t % kBase));
-    AddWrapped(s.data(), n, (q + 1) % n, static_cast<Limb>(t / kBase));
-    context.AddWork(kLinearWork * static_cast<double>(n));
-    // s in [0, B^n - 1], B^n - 1 being 0 too; above B^n/2 it stands for s - (B^n - 1) < 0.
-    const bool negative = s.back() >= kBase / 2;
-    if (negative)
-        for (Limb& limb : s) limb = kBase - 1 - limb;
-    Trim(s);
-    return {negative, std::move(s)};
+    Limbs s = WrappedProduct(x.data(), x.size(), nullptr, 0, n, context);
+    if (f != 1) MultiplyWrapped(s, f, context);
+    const Limb target[2] = {static_cast<Limb>(t % kBase), static_cast<Limb>(t / kBase)};
+    return WrappedDifference(target, 2, shift, std::move(s), context);
 }
 
 // a[0..n) = (remainder·B^n + a) / D, for a divisor the compiler knows; returns the remainder.
@@ -205,7 +174,7 @@ std::size_t LastProductDrop(std::size_t places) {
 
 // The transform work of a Newton step's difference and its product, at `scale` limbs.
 double StepWork(std::size_t scale) {
-    const double square = Wraps(scale) ? WrappedSquareWork(WrappedLength(scale, TransformLoops::Here()))
+    const double square = Wraps(scale) ? WrappedWork(StepLength(scale, TransformLoops::Here()), true)
                                        : TransformWork(2 * scale + 2, true);
     return square + TransformWork(2 * scale + 2, false);
 }

@@ -309,27 +309,38 @@ TEST_F(MultiplyTest, HighHalfIsTheProductShiftedDown) {
     }
 }
 
-// The wrapped squares at the lengths the plan gives, 3·2^k as well as powers of two, by both kinds: the
-// whole square folded modulo kBase^n - 1; and every length the plan gives is at least what was asked
-// for and one that the kind's primes take.
-TEST_F(MultiplyTest, WrappedSquaresAtThePlansLengthsAreTheFoldedSquare) {
+// The wrapped squares and products at the lengths the plan gives, 3·2^k as well as powers of two, by both
+// kinds: the whole square or product folded modulo kBase^n - 1, as WrappedProduct folds it too; and
+// every length the plan gives is at least what was asked for and one that the kind's primes take.
+TEST_F(MultiplyTest, WrappedProductsAtThePlansLengthsAreTheFoldedProduct) {
     for (const std::size_t n : {std::size_t{3} << 13, std::size_t{1} << 15, std::size_t{3} << 14}) {
         for (const std::size_t na : {std::size_t{1}, n / 2 + 1, n - 1, n}) {
-            const Limbs a = Random(na), square = Product(Multiply, a, a);
+            const Limbs a = Random(na), b = Random(n - na / 2), square = Product(Multiply, a, a),
+                        product = Product(Multiply, a, b);
+            const std::string what = std::to_string(na) + " by " + std::to_string(b.size()) +
+                                     " limbs wrapped at " + std::to_string(n) + ", seed " +
+                                     std::to_string(seed_);
             Limbs r(n + 4);
             NarrowNttSquareWrapped(a.data(), na, n, r.data(), context_);
-            EXPECT_EQ(Folded(r, n), Folded(square, n))
-                << na << " limbs wrapped at " << n << ", seed " << seed_;
+            EXPECT_EQ(Folded(r, n), Folded(square, n)) << what;
+            NarrowNttMultiplyWrapped(a.data(), na, b.data(), b.size(), n, r.data(), context_);
+            EXPECT_EQ(Folded(r, n), Folded(product, n)) << what;
             r.resize(2 * n + 4);
             WideNttSquareWrapped(a.data(), na, 2 * n, r.data(), context_);
-            EXPECT_EQ(Folded(r, 2 * n), Folded(square, 2 * n))
-                << na << " limbs wrapped wide at " << 2 * n << ", seed " << seed_;
+            EXPECT_EQ(Folded(r, 2 * n), Folded(square, 2 * n)) << what << ", wide at twice";
+            WideNttMultiplyWrapped(a.data(), na, b.data(), b.size(), 2 * n, r.data(), context_);
+            EXPECT_EQ(Folded(r, 2 * n), Folded(product, 2 * n)) << what << ", wide at twice";
+            const Limbs folded = WrappedProduct(a.data(), na, b.data(), b.size(), n, context_);
+            EXPECT_EQ(Folded(folded, n), Folded(product, n)) << what;
+            // The whole product less its folded self: 0 modulo B^n - 1, however long the product.
+            const Signed zero = WrappedDifference(product.data(), product.size(), 0, folded, context_);
+            EXPECT_TRUE(zero.magnitude.empty()) << what;
         }
     }
     for (const TransformLoops loops :
          {TransformLoops{false, false}, TransformLoops{true, false}, TransformLoops{true, true}})
         for (std::size_t atLeast = 1; atLeast <= kNttMaxLength; atLeast = atLeast * 3 / 2 + 1) {
-            const std::size_t n = WrappedSquareLength(atLeast, loops);
+            const std::size_t n = WrappedLength(atLeast, loops);
             EXPECT_GE(n, atLeast);
             if (TransformKindFor(n, loops) == TransformKind::kNarrow) {
                 const PrimeSet& set = std::has_single_bit(n) ? kPowerOfTwoPrimes : kThreePowerPrimes;
@@ -338,6 +349,40 @@ TEST_F(MultiplyTest, WrappedSquaresAtThePlansLengthsAreTheFoldedSquare) {
                 EXPECT_TRUE(n % 2 == 0 && IsTransformLength(n / 2, kWidePrimes.m1)) << atLeast;
             }
         }
+}
+
+// t - s modulo B^n - 1 read as a signed number: each sign, zero written either way (0 and B^n - 1; its
+// sign is either), differences that borrow past the top, and a t longer than s folded in; then a
+// shifted t.
+TEST_F(MultiplyTest, WrappedDifferencesReadTheirSign) {
+    constexpr Limb kTop = kBase - 1;
+    struct Case {
+        Limbs t, s;
+        bool negative;
+        Limbs magnitude;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{5, 0, 0}, {3, 0, 0}, false, {2}},
+             {{3, 0, 0}, {5, 0, 0}, true, {2}},
+             {{7, 1, 0}, {7, 1, 0}, false, {}},
+             {{kTop, kTop, kTop}, {0, 0, 0}, true, {}},  // B^3 - 1 is 0 too
+             {{1, 0, 0}, {kTop, kTop, kTop}, false, {1}},
+             {{0, 0, 0}, {0, 0, 1}, true, {0, 0, 1}},
+             {{0, 0, 1}, {1, 0, 0}, false, {kTop, kTop}},
+             {{2, 0, 0}, {0, 0, kBase / 2}, true, {kTop - 1, kTop, kBase / 2 - 1}},  // 2 - B^3/2, borrowing
+             {{4, 0, 0, 3}, {7, 0, 0}, false, {}},                                   // 4 + 3·B^3 ≡ 7
+             {{0, 0, 0, 0, kTop}, {0, kTop, 0}, false, {}},                          // kTop·B^4 ≡ kTop·B
+         }) {
+        const Signed d = WrappedDifference(c.t.data(), c.t.size(), 0, c.s, context_);
+        if (!c.magnitude.empty()) {
+            EXPECT_EQ(d.negative, c.negative) << c.t[0] << " - " << c.s[0];
+        }
+        EXPECT_EQ(d.magnitude, c.magnitude) << c.t[0] << " - " << c.s[0];
+    }
+    const Limb t[2] = {3, 1};  // (3 + B)·B^4 ≡ 3·B + B^2 modulo B^3 - 1
+    const Signed d = WrappedDifference(t, 2, 4, {0, 1, 1}, context_);
+    EXPECT_FALSE(d.negative);
+    EXPECT_EQ(d.magnitude, (Limbs{0, 2}));
 }
 
 // A transform's product keeps its first prime's residues in its own result's memory, as far as the
