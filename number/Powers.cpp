@@ -335,6 +335,21 @@ constexpr Limb kGuardBound = 1'000'000;
 
 std::size_t KarpMarksteinScale(std::size_t e) { return (e + 1) / 2 + 3; }
 
+// The length of SquareRootFloor's wrapped square for a root of scale p, or 0 where the whole square
+// is as short: X - a² lies within 2·B^(p+3) times a's error in units (a ≈ √v·B^p errs by v < B²
+// times z's few units), far inside B^(p+6)/2.
+std::size_t SquareWrap(std::size_t p, TransformLoops loops) {
+    return WrappedIsShorter(p + 6, p + 1, p + 1, loops) ? WrappedLength(p + 6, loops) : 0;
+}
+
+// X - a², from a² modulo B^n - 1 where that is shorter (n = SquareWrap(p)), the whole square otherwise.
+Signed SquareDifference(const Limbs& big, const Limbs& a, std::size_t p, ComputeContext& context) {
+    const std::size_t wrap = SquareWrap(p, TransformLoops::Of(context));
+    if (wrap == 0 || a.empty() || a.size() > wrap) return Difference(big, Square(a, context), context);
+    return WrappedDifference(big.data(), big.size(), 0,
+                             WrappedProduct(a.data(), a.size(), nullptr, 0, wrap, context), context);
+}
+
 Limbs SquareRootFloor(const Limbs& x, ComputeContext& context) {
     const std::size_t n = x.size();
     assert(n >= kDivisionFreeLimbs);
@@ -343,7 +358,7 @@ Limbs SquareRootFloor(const Limbs& x, ComputeContext& context) {
     {
         const Limbs z = InverseRoot(x, e, p, context);
         const Limbs a = MultiplyHigh(TopLimbs(x, 2 * e - p, context), z, p, context);
-        const Signed d = Difference(TopLimbs(x, 2 * e - 2 * p, context), Square(a, context), context);
+        const Signed d = SquareDifference(TopLimbs(x, 2 * e - 2 * p, context), a, p, context);
         const Limbs correction = DivideBy64(MultiplyHigh(z, d.magnitude, 3 * p - e - 1, context), 2, context);
         r = ShiftedSum(a, e + 1 - p, correction, d.negative, context);
     }
@@ -384,7 +399,9 @@ double SquareRootFloorWork(std::size_t n) {
     const std::size_t e = (n - 1) / 2, p = KarpMarksteinScale(e);
     const auto dp = static_cast<double>(p);
     // The square's check is rare; the linear passes, the sums of the root, about x's length.
-    return InverseRootWork(p) + MultiplyWork(dp + 2, dp) + SquareWork(dp) + MultiplyWork(dp, dp + 2) +
+    const std::size_t wrap = SquareWrap(p, TransformLoops::Here());
+    return InverseRootWork(p) + MultiplyWork(dp + 2, dp) +
+           (wrap != 0 ? WrappedWork(wrap, true) : SquareWork(dp)) + MultiplyWork(dp, dp + 2) +
            kLinearWork * static_cast<double>(n);
 }
 
