@@ -330,9 +330,11 @@ TEST_F(MultiplyTest, WrappedProductsAtThePlansLengthsAreTheFoldedProduct) {
             EXPECT_EQ(Folded(r, 2 * n), Folded(square, 2 * n)) << what << ", wide at twice";
             WideNttMultiplyWrapped(a.data(), na, b.data(), b.size(), 2 * n, r.data(), context_);
             EXPECT_EQ(Folded(r, 2 * n), Folded(product, 2 * n)) << what << ", wide at twice";
-            const Limbs folded = WrappedProduct(a.data(), na, b.data(), b.size(), n, context_);
-            EXPECT_EQ(Folded(folded, n), Folded(product, n)) << what;
-            // The whole product less its folded self: 0 modulo B^n - 1, however long the product.
+            // At the length the plan gives for this context's kind; the whole product less its folded
+            // self is 0 modulo B^n - 1, however long the product.
+            const std::size_t length = WrappedLength(n, TransformLoops::Of(context_));
+            const Limbs folded = WrappedProduct(a.data(), na, b.data(), b.size(), length, context_);
+            EXPECT_EQ(Folded(folded, length), Folded(product, length)) << what;
             const Signed zero = WrappedDifference(product.data(), product.size(), 0, folded, context_);
             EXPECT_TRUE(zero.magnitude.empty()) << what;
         }
