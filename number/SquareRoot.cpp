@@ -83,8 +83,8 @@ void MultiplyWrapped(Limbs& x, std::uint32_t f, ComputeContext& context) {
 std::size_t StepLength(std::size_t scale, TransformLoops loops) { return WrappedLength(scale + 3, loops); }
 
 // Whether a Newton step at `scale` limbs takes its difference from a wrapped square: where the whole
-// square would be a transform.
-bool Wraps(std::size_t scale) { return 2 * scale + 2 >= kNttThreshold; }
+// square would be a transform, and the wrapped one is within the longest.
+bool Wraps(std::size_t scale) { return 2 * scale + 2 >= kNttThreshold && scale + 3 <= kNttMaxLength; }
 
 // t·B^shift - f·x² (x <= B^(scale+1)), known to lie within ±B^(scale+2)/2: where Wraps(scale),
 // from x² modulo B^n - 1 (n = StepLength(scale)), one wrapped square at about half the
@@ -198,8 +198,11 @@ std::uint64_t IntegerSqrt(UInt128 x) {
 double SquareRootPeakBytes(std::size_t places) {
     // The last product z·e, k limbs by k + 1, in the arena; beside it z, e, the
     // product's 2k + 1 limbs and the k limbs kept.
+    // Past the longest transform the product goes by Karatsuba steps onto the longest ones, whose
+    // drop is about half of them as well.
     const std::size_t k = InverseRootScale(places), length = std::min(2 * k + 1, kNttMaxLength);
-    return 4.0 * static_cast<double>(TransformScratchWords(length, false, LastProductDrop(places)) + 5 * k);
+    const std::size_t drop = std::min(LastProductDrop(places), length / 2);
+    return 4.0 * static_cast<double>(TransformScratchWords(length, false, drop) + 5 * k);
 }
 
 double SquareRootWork(std::size_t places) {
