@@ -345,8 +345,9 @@ TEST_F(PowersTest, BinomialMatchesGmpAcrossBothRoutes) {
     for (int i = 0; i < 40; ++i) {
         const std::uint64_t n =
             i % 2 ? rng_() % 5'000'000 : (std::uint64_t{1} << 32) + rng_() % (std::uint64_t{1} << 40);
-        const std::uint64_t k =
-            rng_() % 2 ? rng_() % 2'000 : n - rng_() % std::min<std::uint64_t>(n + 1, 2'000);
+        // k <= n: a short n (one in 2,500 of them) takes its k below it too.
+        const std::uint64_t near = std::min<std::uint64_t>(n + 1, 2'000);
+        const std::uint64_t k = rng_() % 2 ? rng_() % near : n - rng_() % near;
         mpz_bin_uiui(r.get(), n, k);
         ASSERT_EQ(Binomial(FromSmall(n), FromSmall(k), context_), r.ToLimbs())
             << n << " choose " << k << ", seed " << seed_;
