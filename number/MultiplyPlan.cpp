@@ -11,6 +11,7 @@
 #include "ModArith.h"
 #include "NttKernels.h"
 #include "Thresholds.h"
+#include "WorkWeights.h"
 
 namespace engine {
 
@@ -104,9 +105,10 @@ bool WrappedIsShorter(std::size_t atLeast, std::size_t na, std::size_t nb, Trans
 
 double WrappedWork(std::size_t n, bool square) {
     // Three primes, two transforms each for a square and three otherwise, of n values counted as
-    // narrow ones (as TransformWork counts).
+    // narrow ones, and the linear work beside them, operands of up to n limbs (as TransformWork counts).
     const auto values = static_cast<double>(n);
-    return 3.0 * (square ? 2 : 3) * values * std::log2(values);
+    return 3.0 * (square ? 2 : 3) * values * std::log2(values) +
+           3.0 * kLoadWork * (square ? 1 : 2) * values + (kCrtWork + kCarryWork) * (values + 4);
 }
 
 std::size_t WrappedScratchWords(std::size_t n, bool square) {
@@ -159,9 +161,14 @@ double TransformWork(std::size_t length, bool square) {
     // Three primes, two transforms for a square and three otherwise, each of log2(N) stages over N values,
     // counted as narrow ones (one limb a value) whatever the kind: a stage reports a value's limbs
     // (Ntt.cpp), so the wide ones, of half as many values, count about the same.
+    // Beside them, the linear work of each: the operands' limbs loaded modulo each prime, and each
+    // limb of the product reconstructed and carried.
     const std::size_t n = ShortestLength(one, 62, 62);
-    const double transforms = 3.0 * (square ? 2 : 3) * static_cast<double>(length) / static_cast<double>(one);
-    return transforms * static_cast<double>(n) * std::log2(static_cast<double>(n));
+    const double products = static_cast<double>(length) / static_cast<double>(one);
+    const double transforms = 3.0 * (square ? 2 : 3) * products;
+    const double loads = 3.0 * kLoadWork * static_cast<double>(square ? (one + 2) / 2 : one + 1);
+    return transforms * static_cast<double>(n) * std::log2(static_cast<double>(n)) +
+           products * (loads + (kCrtWork + kCarryWork) * static_cast<double>(one + 1));
 }
 
 double MultiplyWork(double na, double nb) {
