@@ -152,6 +152,49 @@ Limbs MultiplyHigh(const Limbs& a, const Limbs& b, std::size_t drop, ComputeCont
     return r;
 }
 
+Limbs MultiplyHighInSlices(const Limbs& a, const Limbs& b, std::size_t drop, std::size_t slices,
+                           ComputeContext& context) {
+    assert(slices >= 1);
+    if (slices == 1 || b.size() < 2 * slices || a.empty()) return MultiplyHigh(a, b, drop, context);
+    const std::size_t na = a.size(), nb = b.size(), slice = (nb + slices - 1) / slices;
+    if (drop >= na + nb) return {};
+    // The sum from limb `low` up: the first product's limbs below `low` are the sum's own, as no
+    // other product reaches below slice.
+    const std::size_t low = std::min(drop, slice);
+    Limbs sum = ZeroLimbs(na + nb - low, context);
+    {
+        Limbs part = ZeroLimbs(na + slice, context);
+        for (std::size_t at = 0; at < nb; at += slice) {
+            const std::size_t len = std::min(slice, nb - at), skip = at < low ? low - at : 0;
+            Multiply(a.data(), na, b.data() + at, len, part.data(), context);
+            const std::size_t to = at + skip - low, count = na + len - skip;
+            const Limb carry = AddInPieces(sum.data() + to, sum.data() + to, part.data() + skip, count, context);
+            AddCarry(sum.data() + to + count, sum.size() - to - count, carry);
+        }
+    }
+    sum.erase(sum.begin(), sum.begin() + static_cast<std::ptrdiff_t>(drop - low));
+    Trim(sum);
+    return sum;
+}
+
+Limbs LowSquare(const Limbs& a, std::size_t w, std::size_t pieces, ComputeContext& context) {
+    assert(w >= 1 && pieces >= 1);
+    const std::size_t size = std::min(a.size(), w), piece = (w + pieces - 1) / pieces;
+    const auto length = [&](std::size_t i) { return i * piece < size ? std::min(piece, size - i * piece) : 0; };
+    Limbs square = ZeroLimbs(w, context), part = ZeroLimbs(2 * piece, context);
+    // r_i·r_j lands at (i + j)·piece, once for i = j and twice otherwise; what passes w is ≡ 0.
+    for (std::size_t i = 0; length(i) > 0; ++i)
+        for (std::size_t j = i; length(j) > 0 && (i + j) * piece < w; ++j) {
+            const std::size_t at = (i + j) * piece, count = std::min(length(i) + length(j), w - at);
+            Multiply(a.data() + i * piece, length(i), a.data() + j * piece, length(j), part.data(), context);
+            for (int times = i == j ? 1 : 2; times > 0; --times) {
+                const Limb carry = AddInPieces(square.data() + at, square.data() + at, part.data(), count, context);
+                AddCarry(square.data() + at + count, w - at - count, carry);
+            }
+        }
+    return square;
+}
+
 Limbs Square(const Limbs& a, ComputeContext& context) { return Multiply(a, a, context); }
 
 Limbs MultiplyByWord(const Limbs& a, std::uint32_t w, ComputeContext& context) {

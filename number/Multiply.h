@@ -40,6 +40,16 @@ Limbs Multiply(const Limbs& a, const Limbs& b, ComputeContext& context);
 Limbs Square(const Limbs& a, ComputeContext& context);
 // ⌊a·b / kBase^drop⌋, without room for the full product besides the transforms' scratch.
 Limbs MultiplyHigh(const Limbs& a, const Limbs& b, std::size_t drop, ComputeContext& context);
+// The same from `slices` products of a by as many slices of b (slices >= 1), each added into a sum
+// that starts at min(drop, the slice's length): each product's transform is about na + nb/slices
+// limbs long rather than na + nb, for a lower peak at more time.
+Limbs MultiplyHighInSlices(const Limbs& a, const Limbs& b, std::size_t drop, std::size_t slices,
+                           ComputeContext& context);
+// a² modulo kBase^w (1 <= w): the products r_i·r_j of its `pieces` pieces of ⌈w/pieces⌉ limbs (the
+// limbs of a from w up play no part) that land below w, each with its own shorter transform; w
+// limbs, not trimmed.
+Limbs LowSquare(const Limbs& a, std::size_t w, std::size_t pieces, ComputeContext& context);
+
 // a · w for any 32-bit w (MulSmall takes only w < kBase).
 Limbs MultiplyByWord(const Limbs& a, std::uint32_t w, ComputeContext& context);
 

@@ -153,9 +153,10 @@ Limb Divide(Limbs& a, Limb d, ComputeContext& context) {
     return remainder;
 }
 
-// ⌊factor·d / (2·B^down)⌋: a Newton correction at a coarser scale.
-Limbs Correction(const Limbs& factor, const Limbs& d, std::size_t down, ComputeContext& context) {
-    Limbs correction = MultiplyHigh(factor, d, down, context);
+// ⌊factor·d / (2·B^down)⌋: a Newton correction at a coarser scale, from `slices` products.
+Limbs Correction(const Limbs& factor, const Limbs& d, std::size_t down, ComputeContext& context,
+                 std::size_t slices = 1) {
+    Limbs correction = MultiplyHighInSlices(factor, d, down, slices, context);
     Divide(correction, 2, context);
     return correction;
 }
@@ -171,19 +172,27 @@ std::size_t InverseRootScale(std::size_t places) { return (FractionLimbs(places)
 std::size_t LastProductDrop(std::size_t places) {
     return 3 * InverseRootScale(places) - FractionLimbs(places);
 }
+// The last product's slices, and the length of one slice's product (z by a slice of e, of at most
+// k + 1 limbs).
+std::size_t LastProductSlices(RootMemory memory) { return memory == RootMemory::kLean ? kLeanSlices : 1; }
+std::size_t SliceProductLength(std::size_t k, RootMemory memory) {
+    return k + (k + LastProductSlices(memory)) / LastProductSlices(memory);
+}
 
-// The transform work of a Newton step's difference and its product, at `scale` limbs.
-double StepWork(std::size_t scale) {
+// The transform work of a Newton step's difference and its product, at `scale` limbs, the product
+// in slices as `memory` takes the last one.
+double StepWork(std::size_t scale, RootMemory memory = RootMemory::kFast) {
     const double square = Wraps(scale) ? WrappedWork(StepLength(scale, TransformLoops::Here()), true)
                                        : TransformWork(2 * scale + 2, true);
-    return square + TransformWork(2 * scale + 2, false);
+    return square + static_cast<double>(LastProductSlices(memory)) *
+                        TransformWork(SliceProductLength(scale, memory), false);
 }
 
 // The transform work ahead: a difference and a product per Newton step, and in the last step.
-double WorkFromScale(std::size_t k) {
+double WorkFromScale(std::size_t k, RootMemory memory) {
     double work = 0;
     for (std::size_t scale = k; scale > 2; scale = NewtonStart(scale)) work += StepWork(NewtonStart(scale));
-    return work + StepWork(k);
+    return work + StepWork(k, memory);
 }
 
 }  // namespace
@@ -195,18 +204,21 @@ std::uint64_t IntegerSqrt(UInt128 x) {
     return r;
 }
 
-double SquareRootPeakBytes(std::size_t places) {
+double SquareRootPeakBytes(std::size_t places, RootMemory memory) {
     // The last product z·e, k limbs by k + 1, in the arena; beside it z, e, the
     // product's 2k + 1 limbs and the k limbs kept.
     // Past the longest transform the product goes by Karatsuba steps onto the longest ones, whose
     // drop is about half of them as well.
-    const std::size_t k = InverseRootScale(places), length = std::min(2 * k + 1, kNttMaxLength);
-    const std::size_t drop = std::min(LastProductDrop(places), length / 2);
+    // In slices, one slice's product in the arena (its limbs all kept); beside it z, e, the sum
+    // of 2k + 1 - k/3 limbs and the slice's product of 4k/3: 5k again.
+    const std::size_t k = InverseRootScale(places);
+    const std::size_t length = std::min(SliceProductLength(k, memory), kNttMaxLength);
+    const std::size_t drop = memory == RootMemory::kLean ? 0 : std::min(LastProductDrop(places), length / 2);
     return 4.0 * static_cast<double>(TransformScratchWords(length, false, drop) + 5 * k);
 }
 
-double SquareRootWork(std::size_t places) {
-    return WorkFromScale(InverseRootScale(places)) +
+double SquareRootWork(std::size_t places, RootMemory memory) {
+    return WorkFromScale(InverseRootScale(places), memory) +
            kDecimalWork * static_cast<double>(FractionLimbs(places));
 }
 
@@ -225,20 +237,23 @@ Limbs InverseSquareRoot(std::uint32_t value, std::size_t k, ComputeContext& cont
     return ShiftedSum(z, k - h, Correction(z, e.magnitude, 3 * h - k, context), e.negative, context);
 }
 
-Limbs ScaledSquareRoot(std::uint32_t value, std::size_t places, ComputeContext& context) {
+Limbs ScaledSquareRoot(std::uint32_t value, std::size_t places, ComputeContext& context, RootMemory memory) {
     assert(value >= 1);
     // X ≈ √v·B^F with at least 18 guard digits below the places asked for.
     const std::size_t fraction = FractionLimbs(places);
     const std::size_t k = InverseRootScale(places);
-    context.SetWorkTotal(SquareRootWork(places));
+    context.SetWorkTotal(SquareRootWork(places, memory));
     // The arena at the size of the last product at once: it is mapped and faulted in once.
-    if (2 * k + 1 <= kNttMaxLength && 2 * k + 1 >= kNttThreshold)
-        context.Scratch().Arena(TransformScratchWords(2 * k + 1, false, LastProductDrop(places)));
+    const std::size_t last = SliceProductLength(k, memory);
+    if (last <= kNttMaxLength && last >= kNttThreshold)
+        context.Scratch().Arena(
+            TransformScratchWords(last, false, memory == RootMemory::kLean ? 0 : LastProductDrop(places)));
     Limbs z = InverseSquareRoot(value, k, context);
     // Karp–Markstein: a = v·z ≈ √v·B^k, then x = a + z·(v - a²)/2 at twice the precision.
     // a is made again after the last product rather than kept through it.
     Signed e = Difference(value, 2 * k, MultiplyByWord(z, value, context), 1, k, context);
-    const Limbs correction = Correction(z, e.magnitude, LastProductDrop(places), context);
+    const Limbs correction =
+        Correction(z, e.magnitude, LastProductDrop(places), context, LastProductSlices(memory));
     const bool negative = e.negative;
     Free(e.magnitude);
     context.ReleaseScratch();  // the products are done but for a rare squaring check
@@ -261,30 +276,6 @@ Limbs ScaledSquareRoot(std::uint32_t value, std::size_t places, ComputeContext& 
     return SettledSquareRoot(std::move(r), value, places, context);
 }
 
-namespace {
-
-// r² modulo kBase^w for 2 <= w <= 2·|r|, r trimmed: with m = ⌈w/2⌉ and r = h·B^m + l,
-// r² ≡ l² + 2·(l·h mod B^(w−m))·B^m, two products of about |r| limbs each, the first
-// cut to its low half before the second is made. w limbs, not trimmed.
-Limbs LowSquare(const Limbs& r, std::size_t w, ComputeContext& context) {
-    assert(w >= 2 && w <= 2 * r.size());
-    const std::size_t m = (w + 1) / 2;
-    Limbs cross;
-    if (r.size() > m) {
-        Limbs product(r.size());
-        Multiply(r.data(), m, r.data() + m, r.size() - m, product.data(), context);
-        cross.assign(product.begin(), product.begin() + static_cast<std::ptrdiff_t>(w - m));
-    }
-    Limbs square(2 * m);
-    Multiply(r.data(), m, r.data(), m, square.data(), context);
-    square.resize(w);
-    for (int twice = 0; twice < 2 && !cross.empty(); ++twice)
-        AddN(square.data() + m, square.data() + m, cross.data(), w - m);  // the carry out is ≡ 0
-    return square;
-}
-
-}  // namespace
-
 Limbs SettledSquareRoot(Limbs r, std::uint32_t value, std::size_t places, ComputeContext& context) {
     assert(value >= 1);
     // N = v·10^(2·places) = v·10^e·B^q. When r is within two of √N, |N − r²| <= 4r + 4 <
@@ -303,7 +294,7 @@ Limbs SettledSquareRoot(Limbs r, std::uint32_t value, std::size_t places, Comput
     }
     for (;;) {
         context.CheckCancelled();
-        Limbs low = LowSquare(r, w, context);
+        Limbs low = LowSquare(r, w, 2, context);
         const bool zero = std::all_of(low.begin(), low.end(), [](Limb limb) { return limb == 0; });
         if (!zero && low.back() < kBase / 2) {  // r² − N = low > 0: r is one too many
             r = Sub(r, {1});

@@ -114,6 +114,21 @@ TEST(EngineSqrt, IsTheFloorOfTheRootAtLargeSizes) {
             ExpectFloorRoot(ScaledSquareRoot(value, places, context), value, places, context);
 }
 
+// The lean root takes its last product in slices: the same digits, with a lower peak where that product
+// is a long transform.
+TEST(EngineSqrt, TheLeanRootIsTheSameRoot) {
+    ComputeContext context;
+    for (const std::uint32_t value : {2u, 1000003u, 2147483647u})
+        for (const std::size_t places : {50u, 1'000u, 54'321u, 1'000'000u})
+            EXPECT_EQ(ScaledSquareRoot(value, places, context, RootMemory::kLean),
+                      ScaledSquareRoot(value, places, context))
+                << "value " << value << ", places " << places;
+    for (const std::size_t places :
+         {std::size_t{10'000'000}, std::size_t{1'000'000'000}, std::size_t{10'000'000'000}})
+        EXPECT_LT(SquareRootPeakBytes(places, RootMemory::kLean), 0.9 * SquareRootPeakBytes(places))
+            << places;
+}
+
 TEST(EngineSqrt, MatchesGmp) {
     ComputeContext context;
     for (const unsigned long value : {2ul, 5ul, 1000003ul, 2147483647ul})

@@ -309,6 +309,54 @@ TEST_F(MultiplyTest, HighHalfIsTheProductShiftedDown) {
     }
 }
 
+// The high product in slices of b is the same number as in one product: drops below, at and above a
+// slice's length (the sum starts at the smaller), slices that do not divide b, and a drop past the product.
+TEST_F(MultiplyTest, HighProductInSlicesIsTheHighProduct) {
+    for (const auto& [na, nb, drop, slices] :
+         std::vector<std::tuple<std::size_t, std::size_t, std::size_t, std::size_t>>{
+             {40, 30, 0, 3},
+             {40, 30, 9, 3},
+             {40, 30, 10, 3},
+             {40, 30, 45, 3},
+             {40, 31, 41, 4},
+             {40, 30, 70, 3},
+             {40, 30, 90, 3},
+             {30, 40, 35, 2},
+             {40, 5, 20, 3},
+             {3000, 3001, 3003, 3},
+             {30'000, 30'001, 30'003, 3}}) {
+        Limbs a = Random(na), b = Random(nb);
+        a.back() = b.back() = 7;  // trimmed operands
+        b[nb / 2] = 0;            // a slice may start with zeros
+        EXPECT_EQ(MultiplyHighInSlices(a, b, drop, slices, context_), MultiplyHigh(a, b, drop, context_))
+            << na << " x " << nb << " >> " << drop << " in " << slices << " slices, seed " << seed_;
+    }
+}
+
+// a² modulo B^w from the pieces' products, against the whole square cut to w limbs: w below, at and
+// above a's length and twice it, pieces that do not divide w, and one piece.
+TEST_F(MultiplyTest, LowSquareIsTheSquareModuloAPowerOfTheBase) {
+    for (const auto& [n, w, pieces] :
+         std::vector<std::tuple<std::size_t, std::size_t, std::size_t>>{{1, 1, 1},
+                                                                        {1, 3, 2},
+                                                                        {20, 7, 3},
+                                                                        {20, 20, 2},
+                                                                        {20, 22, 5},
+                                                                        {20, 41, 3},
+                                                                        {20, 45, 4},
+                                                                        {20, 22, 1},
+                                                                        {300, 302, 5},
+                                                                        {5000, 5002, 2},
+                                                                        {30'000, 30'002, 5}}) {
+        for (const Limbs& a : {Nines(n), Random(n)}) {
+            Limbs square = Square(a, context_);
+            square.resize(w, 0);
+            EXPECT_EQ(LowSquare(a, w, pieces, context_), square)
+                << n << " limbs modulo B^" << w << " in " << pieces << " pieces, seed " << seed_;
+        }
+    }
+}
+
 // The wrapped squares and products at the lengths the plan gives, 3·2^k as well as powers of two, by both
 // kinds: the whole square or product folded modulo kBase^n - 1, as WrappedProduct folds it too; and
 // every length the plan gives is at least what was asked for and one that the kind's primes take.
