@@ -214,9 +214,16 @@ MultiplyBytes MultiplyScratch(std::size_t na, std::size_t nb, std::size_t drop) 
         case MultiplyMethod::kKaratsubaOverTransforms:
             break;
     }
-    const std::size_t length = std::min(na + nb - 1, kNttMaxLength);
-    return {4.0 * static_cast<double>(TransformScratchWords(length, false)),
-            4.0 * static_cast<double>(4 * (na + nb))};
+    // A Karatsuba step (Karatsuba.cpp) with h = ⌈na/2⌉: where b is no longer than h, slices of a as
+    // long as b, each product beside its slice's 2·nb limbs; otherwise the halves' sums and their
+    // product, 4h + 4 limbs, beside the product of the sums.
+    const std::size_t h = (na + 1) / 2;
+    if (nb <= h) {
+        const MultiplyBytes slice = MultiplyScratch(nb, nb);
+        return {slice.arena, slice.rest + 4.0 * static_cast<double>(2 * nb)};
+    }
+    const MultiplyBytes sums = MultiplyScratch(h + 1, h + 1);
+    return {sums.arena, sums.rest + 4.0 * static_cast<double>(4 * h + 4)};
 }
 
 }  // namespace engine

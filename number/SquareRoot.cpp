@@ -178,6 +178,12 @@ std::size_t LastProductSlices(RootMemory memory) { return memory == RootMemory::
 std::size_t SliceProductLength(std::size_t k, RootMemory memory) {
     return k + (k + LastProductSlices(memory)) / LastProductSlices(memory);
 }
+// The scratch of the last product, or of one of its slices, as the plan takes it.
+MultiplyBytes LastProductScratch(std::size_t places, RootMemory memory) {
+    const std::size_t k = InverseRootScale(places);
+    if (memory == RootMemory::kLean) return MultiplyScratch(k, SliceProductLength(k, memory) - k);
+    return MultiplyScratch(k, k + 1, LastProductDrop(places));
+}
 
 // The transform work of a Newton step's difference and its product, at `scale` limbs, the product
 // in slices as `memory` takes the last one.
@@ -205,16 +211,11 @@ std::uint64_t IntegerSqrt(UInt128 x) {
 }
 
 double SquareRootPeakBytes(std::size_t places, RootMemory memory) {
-    // The last product z·e, k limbs by k + 1, in the arena; beside it z, e, the
-    // product's 2k + 1 limbs and the k limbs kept.
-    // Past the longest transform the product goes by Karatsuba steps onto the longest ones, whose
-    // drop is about half of them as well.
-    // In slices, one slice's product in the arena (its limbs all kept); beside it z, e, the sum
-    // of 2k + 1 - k/3 limbs and the slice's product of 4k/3: 5k again.
-    const std::size_t k = InverseRootScale(places);
-    const std::size_t length = std::min(SliceProductLength(k, memory), kNttMaxLength);
-    const std::size_t drop = memory == RootMemory::kLean ? 0 : std::min(LastProductDrop(places), length / 2);
-    return 4.0 * static_cast<double>(TransformScratchWords(length, false, drop) + 5 * k);
+    // The last product z·e (k limbs by k + 1), its scratch as its plan takes it; beside it z, e,
+    // the product's 2k + 1 limbs and the k limbs kept. In slices, beside z and e, the sum of
+    // 2k + 1 - k/3 limbs and one slice's product of 4k/3: 5k again.
+    const MultiplyBytes last = LastProductScratch(places, memory);
+    return last.arena + last.rest + 4.0 * static_cast<double>(5 * InverseRootScale(places));
 }
 
 double SquareRootWork(std::size_t places, RootMemory memory) {
@@ -244,10 +245,8 @@ Limbs ScaledSquareRoot(std::uint32_t value, std::size_t places, ComputeContext& 
     const std::size_t k = InverseRootScale(places);
     context.SetWorkTotal(SquareRootWork(places, memory));
     // The arena at the size of the last product at once: it is mapped and faulted in once.
-    const std::size_t last = SliceProductLength(k, memory);
-    if (last <= kNttMaxLength && last >= kNttThreshold)
-        context.Scratch().Arena(
-            TransformScratchWords(last, false, memory == RootMemory::kLean ? 0 : LastProductDrop(places)));
+    if (const double arena = LastProductScratch(places, memory).arena; arena > 0)
+        context.Scratch().Arena(static_cast<std::size_t>(arena / 4));
     Limbs z = InverseSquareRoot(value, k, context);
     // Karp–Markstein: a = v·z ≈ √v·B^k, then x = a + z·(v - a²)/2 at twice the precision.
     // a is made again after the last product rather than kept through it.
