@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
             compute.push_back(Seconds(start));
             start = std::chrono::steady_clock::now();
             const Verdict verdict =
-                sqrt ? VerifySqrtLine(line, size, 2, context) : VerifyFactorialLine(line, size, context);
+                sqrt ? VerifySqrtLine(ResultLine(line), size, 2, engine::RootMemory::kFast, context)
+                     : VerifyFactorialLine(line, size, context);
             check.push_back(Seconds(start));
             ratio.push_back(check.back() / compute.back());
             if (!verdict.passed) {

@@ -18,9 +18,10 @@ void CheckRadicand(int value) {
                           ": the value must not be negative.");
 }
 
-ResultLine SqrtResult(std::int64_t places, int value, Method method, ComputeContext& context) {
+ResultLine SqrtResult(std::int64_t places, int value, Method method, ComputeContext& context,
+                      engine::RootMemory memory) {
     CheckRadicand(value);
-    if (method == Method::Fast) return EngineSqrtResult(places, value, context);
+    if (method == Method::Fast) return EngineSqrtResult(places, value, context, memory);
     // The classical method takes 32-bit place counts; its plans are refused long before (hours).
     assert(places <= std::numeric_limits<int>::max());
     return ResultLine(ClassicalSqrtLine(static_cast<int>(places), value, context));

@@ -6,6 +6,7 @@
 
 #include "ComputeContext.h"
 #include "ResultLine.h"
+#include "SquareRoot.h"
 
 // Fast: transform arithmetic in base 10^9. Classical: the digit-by-digit square
 // root and the MulInt loop on LongInt, the reference the fast one is tested
@@ -27,7 +28,8 @@ engine::ComputeOptions CommandOptions();
 
 // The square-root line for `places` decimal places of √value (truncated), as its
 // limbs (written a piece at a time) and as text. Throws ERangeError for a negative value.
-ResultLine SqrtResult(std::int64_t places, int value, Method method, engine::ComputeContext& context);
+ResultLine SqrtResult(std::int64_t places, int value, Method method, engine::ComputeContext& context,
+                      engine::RootMemory memory = engine::RootMemory::kFast);
 std::string SqrtLine(std::int64_t places, int value, Method method, engine::ComputeContext& context);
 
 // The factorial line: n! in full, "1" for n < 1.

@@ -18,14 +18,15 @@ ResultLine EngineFactorialResult(int n, ComputeContext& context) {
     return ResultLine(false, std::move(parts.significant), parts.trailingZeros);
 }
 
-ResultLine EngineSqrtResult(std::int64_t places, int value, ComputeContext& context) {
+ResultLine EngineSqrtResult(std::int64_t places, int value, ComputeContext& context, RootMemory memory) {
     assert(value >= 0);
     const std::uint64_t s = IntegerSqrt(static_cast<std::uint64_t>(value));
     if (s * s == static_cast<std::uint64_t>(value))
         return ResultLine(std::to_string(s));  // a perfect square has no point
     if (places <= 0) return ResultLine(std::to_string(s) + ".");
     // ⌊√value·10^places⌋ holds the integer part and then exactly `places` digits.
-    Limbs root = ScaledSquareRoot(static_cast<std::uint32_t>(value), static_cast<std::size_t>(places), context);
+    Limbs root =
+        ScaledSquareRoot(static_cast<std::uint32_t>(value), static_cast<std::size_t>(places), context, memory);
     context.ReleaseScratch();
     return ResultLine(false, std::move(root), 0, static_cast<std::size_t>(places));
 }

@@ -44,26 +44,39 @@ bool EndsInZeros(const engine::Limbs& r, std::size_t count) {
 
 }  // namespace
 
-CommandPlan SqrtPlan(std::int64_t places, int value, Method method, bool verify) {
-    CheckRadicand(value);
+namespace {
+
+CommandPlan SqrtPlanWith(std::int64_t places, int value, Method method, bool verify, engine::RootMemory memory) {
     CommandPlan plan;
     plan.name = "sqrt";
     plan.method = method;
     const auto root = static_cast<long long>(std::llround(std::sqrt(std::max(0.0, static_cast<double>(value)))));
     plan.digits = LineDigits(SqrtLineLength(places, value), root * root != value);  // a perfect square has no point
-    plan.peakBytes = SqrtMemory(places, value, method);
-    plan.seconds = EstimatedSqrtSeconds(places, value, method);
+    plan.peakBytes = SqrtMemory(places, value, method, memory);
+    plan.seconds = EstimatedSqrtSeconds(places, value, method, memory);
     plan.classicalSeconds = method == Method::Classical ? ClassicalSqrtSeconds(places, value) : 0;
-    plan.compute = [=](ComputeContext& c) { return SqrtResult(places, value, method, c); };
+    plan.compute = [=](ComputeContext& c) { return SqrtResult(places, value, method, c, memory); };
     if (verify) {
-        plan.checkPeakBytes = plan.digits + 4 * Limbs(plan.digits) + VerifySqrtPeakBytes(plan.digits);
-        plan.checkSeconds = SecondsForWork(engine::TransformWork(LimbCount(plan.digits) + 2, true) / 2) +
-                            kResidueSecondsPerDigit * plan.digits;
+        // The check reads the line back a piece at a time, beside its limbs.
+        plan.checkPeakBytes = 4 * Limbs(plan.digits) + VerifySqrtPeakBytes(plan.digits, memory);
+        plan.checkSeconds =
+            SecondsForWork(VerifySqrtWork(plan.digits, memory)) + kResidueSecondsPerDigit * plan.digits;
         plan.check = [=](const ResultLine& line, ComputeContext& c) {
-            return VerifySqrtLine(line.Text(c), places, value, c);
+            return VerifySqrtLine(line, places, value, memory, c);
         };
     }
     return plan;
+}
+
+}  // namespace
+
+CommandPlan SqrtPlan(std::int64_t places, int value, Method method, bool verify, LineText text,
+                     const Headroom& available) {
+    CheckRadicand(value);
+    const CommandPlan fast = SqrtPlanWith(places, value, method, verify, engine::RootMemory::kFast);
+    if (method != Method::Fast || PlanBytes(fast, text) <= available.bytes) return fast;
+    CommandPlan lean = SqrtPlanWith(places, value, method, verify, engine::RootMemory::kLean);
+    return PlanBytes(lean, text) < PlanBytes(fast, text) ? lean : fast;
 }
 
 CommandPlan FactorialPlan(int n, Method method, bool verify) {

@@ -30,11 +30,20 @@ struct CommandPlan {
     std::function<Verdict(const ResultLine& line, engine::ComputeContext&)> check;
 };
 
+// Whether the line's text is held whole (the window's memo) or written a piece at a
+// time from its limbs (the command line).
+enum class LineText { Held, Streamed };
+
+// The memory the plan needs at its peak (the check's included when it has one): the
+// process's own, the computation's, and the line's text when it is held; and its time.
 // The plans; each checks its inputs first and throws for the user to read: ERangeError
 // (a negative radicand), ESyntaxError, EMathError (a fault among an expression's small values).
 
-// √value to `places` places; factorial n: the commands' 32-bit forms, by either method.
-CommandPlan SqrtPlan(std::int64_t places, int value, Method method, bool verify);
+// √value to `places` places; factorial n: the commands' 32-bit forms, by either method. The
+// fast root is planned lean (RootMemory::kLean) where it would not fit in `available` otherwise,
+// with its line's text as `text` has it.
+CommandPlan SqrtPlan(std::int64_t places, int value, Method method, bool verify, LineText text = LineText::Held,
+                     const Headroom& available = MemoryHeadroom());
 CommandPlan FactorialPlan(int n, Method method, bool verify);
 // The k-th root (k >= 1) to `places` places (0 for none) of any integer or expression:
 // the integer part, and when the value is not a perfect k-th power a point and the
@@ -44,12 +53,6 @@ CommandPlan RootPlan(std::int64_t places, std::uint64_t k, std::string value, bo
 // The exact value of an expression (Expression.h), one line of digits, '-' first when negative.
 CommandPlan EvalPlan(std::string expression, bool verify);
 
-// Whether the line's text is held whole (the window's memo) or written a piece at a
-// time from its limbs (the command line).
-enum class LineText { Held, Streamed };
-
-// The memory the plan needs at its peak (the check's included when it has one): the
-// process's own, the computation's, and the line's text when it is held; and its time.
 double PlanBytes(const CommandPlan& plan, LineText text = LineText::Held);
 double PlanSeconds(const CommandPlan& plan);
 

@@ -153,11 +153,11 @@ double FactorialLineLength(int n) {
     return n < 1 ? 1 : std::floor(std::lgamma(n + 1.0) / std::log(10.0)) + 1;
 }
 
-double EstimatedSqrtSeconds(std::int64_t places, int value, Method method) {
+double EstimatedSqrtSeconds(std::int64_t places, int value, Method method, engine::RootMemory memory) {
     const double p = static_cast<double>(std::max<std::int64_t>(0, places));
     if (method == Method::Classical) return ClassicalSqrtSeconds(places, value);
     if (IsPerfectSquare(value)) return 0;
-    return kFastSecondsPerWork * engine::SquareRootWork(static_cast<std::size_t>(p));
+    return kFastSecondsPerWork * engine::SquareRootWork(static_cast<std::size_t>(p), memory);
 }
 
 double EstimatedFactorialSeconds(int n, Method method) {
@@ -166,8 +166,11 @@ double EstimatedFactorialSeconds(int n, Method method) {
     return kFastSecondsPerWork * engine::FactorialWork(static_cast<std::uint32_t>(n));
 }
 
-double SqrtMemory(std::int64_t places, int value, Method method) {
-    const double engineBytes = IsPerfectSquare(value) ? 0 : engine::SquareRootPeakBytes(static_cast<std::size_t>(std::max<std::int64_t>(0, places)));
+double SqrtMemory(std::int64_t places, int value, Method method, engine::RootMemory memory) {
+    const double engineBytes =
+        IsPerfectSquare(value)
+            ? 0
+            : engine::SquareRootPeakBytes(static_cast<std::size_t>(std::max<std::int64_t>(0, places)), memory);
     return PeakBytes(SqrtLineLength(places, value), engineBytes, method);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Commands.h"
+#include "SquareRoot.h"
 
 // The number of characters of the line the command would print.
 double SqrtLineLength(std::int64_t places, int value);
@@ -13,13 +14,15 @@ double FactorialLineLength(int n);
 // Seconds the command would take on this machine by `method`, before it starts:
 // the fast method from the engine's model of its transform work (the same the
 // progress counts against), the reference methods from their quadratic loops.
-double EstimatedSqrtSeconds(std::int64_t places, int value, Method method);
+double EstimatedSqrtSeconds(std::int64_t places, int value, Method method,
+                            engine::RootMemory memory = engine::RootMemory::kFast);
 double EstimatedFactorialSeconds(int n, Method method);
 
 // Bytes of memory the command would need at its peak while it computes (the line's
 // text aside: see PlanBytes), and such a size as text ("9.6 GB",
 // "250 MB", "12.4 MB": three figures, rounded).
-double SqrtMemory(std::int64_t places, int value, Method method);
+double SqrtMemory(std::int64_t places, int value, Method method,
+                  engine::RootMemory memory = engine::RootMemory::kFast);
 double FactorialMemory(int n, Method method);
 std::string MemoryText(double bytes);
 

@@ -24,6 +24,9 @@
 #include "Powers.h"
 #include "Limbs.h"
 #include "Multiply.h"
+#include "MultiplyPlan.h"
+#include "ResultLine.h"
+#include "SquareRoot.h"
 
 namespace {
 
@@ -211,90 +214,187 @@ Limbs FoldModulo(Limbs x, std::size_t n) {
         x = Add(low, high);
     }
     x.resize(n, 0);
-    if (std::all_of(x.begin(), x.end(), [](Limb limb) { return limb == kBase - 1; })) x.assign(n, 0);
     return x;
 }
 
-// D = value·10^exponent - r², taken modulo kBase^n - 1 (n >= 4) from one wrapped square of r:
-// the exact D whenever 0 <= D < kBase^n - 1. Trimmed.
-Limbs WrappedDeficit(const Limbs& r, int value, std::size_t exponent, std::size_t n,
-                     ComputeContext& context) {
+// The pieces of the lean check's low square: each of its products' transforms about a fifth of r's
+// length, so that it holds less than the lean root's last product.
+constexpr std::size_t kLowSquarePieces = 5;
+
+// The length n of the check's modulus for a root of `limbs` limbs: kBase^n - 1 (a wrapped square)
+// or, lean, kBase^n (a low square); either way above 2·(2r + 1).
+std::size_t ModulusLimbs(std::size_t limbs, RootMemory memory) {
+    const std::size_t atLeast = limbs + 2;
+    if (memory == RootMemory::kLean || atLeast > kNttMaxLength) return atLeast;
+    return std::max<std::size_t>(4, WrappedLength(atLeast, TransformLoops::Here()));
+}
+
+// D = value·10^exponent - r² modulo the check's modulus, n = ModulusLimbs(|r|) limbs, read as a
+// number in (-M/2, M/2): the exact D whenever |D| < M/2. From one wrapped square of r (kBase^n - 1),
+// or, lean, from r² modulo kBase^n by the pieces' products.
+Signed Deficit(const Limbs& r, int value, std::size_t exponent, RootMemory memory, ComputeContext& context) {
+    const std::size_t n = ModulusLimbs(r.size(), memory);
+    const bool wrapped = memory == RootMemory::kFast;
     Limbs square;
-    if (!r.empty() && n <= kNttMaxLength) {
-        square.resize(n + 4);
-        NttSquareWrapped(r.data(), r.size(), n, square.data(), context);
+    if (r.empty()) {
+        square.assign(n, 0);
+    } else if (!wrapped) {
+        square = LowSquare(r, n, kLowSquarePieces, context);
+    } else if (n <= kNttMaxLength) {
+        square = WrappedProduct(r.data(), r.size(), nullptr, 0, n, context);
     } else {
-        square =
-            Square(r, context);  // zero, or past the transform's longest length: the whole square, folded
+        square = FoldModulo(Square(r, context), n);  // past the transforms' longest length: whole, folded
     }
-    square = FoldModulo(std::move(square), n);
-    // value·10^exponent = w·kBase^q with w < kBase², and kBase^q ≡ kBase^(q mod n).
+    // value·10^exponent = w·kBase^q with w < kBase², and kBase^q ≡ kBase^(q mod n) wrapped (≡ 0 lean, q >= n).
     std::uint64_t w = static_cast<std::uint64_t>(value);
     for (std::size_t i = 0; i < exponent % kLimbDigits; ++i) w *= 10;  // < 2^31·10^8 < kBase²
-    const std::size_t q = exponent / kLimbDigits % n;
+    const std::size_t q = exponent / kLimbDigits;
     Limbs scaled(n, 0);
-    scaled[q] = static_cast<Limb>(w % kBase);
-    scaled[(q + 1) % n] = static_cast<Limb>(w / kBase);
-    // scaled - square, and when that borrows, kBase^n - 1 added back: kBase^n less one.
-    Limbs deficit(n);
-    if (SubN(deficit.data(), scaled.data(), square.data(), n)) SubBorrow(deficit.data(), n, 1);
-    Trim(deficit);
-    return deficit;
+    for (const auto& [at, limb] : {std::pair{q, w % kBase}, std::pair{q + 1, w / kBase}})
+        if (wrapped || at < n) scaled[wrapped ? at % n : at] = static_cast<Limb>(limb);
+    // scaled - square; when that borrows, kBase^n - 1 added back (wrapped: kBase^n less one) or kBase^n.
+    if (SubN(square.data(), scaled.data(), square.data(), n) && wrapped) SubBorrow(square.data(), n, 1);
+    // From M/2 up it stands for D - M < 0; wrapped, M = kBase^n - 1 stands for zero too.
+    const bool negative = square.back() >= kBase / 2;
+    if (negative) {
+        for (Limb& limb : square) limb = kBase - 1 - limb;  // M - 1 - x: the magnitude, less one lean
+        if (!wrapped) AddCarry(square.data(), n, 1);
+    }
+    Trim(square);
+    return {negative, std::move(square)};
+}
+
+// A line's digits, read as the line writes them, a piece at a time: the number they make with the
+// point left out, where the point stands, and whether the text is digits with at most one point.
+struct LineDigits {
+    Limbs limbs;                         // trimmed
+    std::size_t digits = 0;              // before and after the point
+    std::size_t point = std::string::npos;  // the digits before it
+    bool wellFormed = true;
+    char first = 0;                      // the line's first character
+    std::string quoted;                  // the line as a message quotes it
+};
+
+LineDigits ReadLineDigits(const ResultLine& line, bool pointExpected, ComputeContext& context) {
+    const std::size_t size = line.Size();
+    std::size_t assumed = pointExpected && size > 0 ? size - 1 : size;
+    for (;;) {
+        LineDigits read;
+        read.limbs.assign((assumed + kLimbDigits - 1) / kLimbDigits, 0);
+        std::string head;
+        line.Write(
+            [&](std::string_view piece) {
+                if (head.empty() && !piece.empty()) read.first = piece[0];
+                if (head.size() < 4096) head.append(piece.substr(0, 4096 - head.size()));
+                for (const char c : piece) {
+                    if (c == '.' && read.point == std::string::npos && read.digits > 0) {
+                        read.point = read.digits;
+                    } else if (c < '0' || c > '9') {
+                        read.wellFormed = false;
+                    } else {
+                        if (read.digits < assumed) {
+                            Limb& limb = read.limbs[(assumed - 1 - read.digits) / kLimbDigits];
+                            limb = limb * 10 + static_cast<Limb>(c - '0');
+                        }
+                        ++read.digits;
+                    }
+                }
+                context.CheckCancelled();
+                return true;
+            },
+            context);
+        if (!read.wellFormed || read.digits == assumed) {
+            read.quoted = QuoteForMessage(head);
+            Trim(read.limbs);
+            return read;
+        }
+        assumed = read.digits;  // the point was not where a root's line has it: read again
+    }
 }
 
 }  // namespace
 
-Verdict VerifySqrtLine(const std::string& line, std::int64_t places, int value, ComputeContext& context) {
+Verdict VerifySqrtLine(const ResultLine& line, std::int64_t places, int value, RootMemory memory,
+                       ComputeContext& context) {
     assert(value >= 0);
     const std::size_t decimals = static_cast<std::size_t>(std::max<std::int64_t>(places, 0));
-    const std::size_t point = line.find('.');
-    const std::string_view root = std::string_view(line).substr(0, point);
-    const std::string_view fraction =
-        point == std::string::npos ? std::string_view() : std::string_view(line).substr(point + 1);
-    if (!IsNumeral(root) || !AllDigits(fraction))
-        return Fail("the line " + QuoteForMessage(line) + " is not a number");
-    if (point != std::string::npos && fraction.size() != decimals)
-        return Fail("the line has " + std::to_string(fraction.size()) + " decimal places instead of " +
+    const LineDigits read = ReadLineDigits(line, decimals > 0, context);
+    const bool point = read.point != std::string::npos;
+    const std::size_t fraction = point ? read.digits - read.point : 0, whole = point ? read.point : read.digits;
+    // The root's digits: at least one, and no leading zero unless it is 0.
+    const bool leadingZero = whole > 1 && read.first == '0';
+    if (!read.wellFormed || whole == 0 || leadingZero)
+        return Fail("the line " + read.quoted + " is not a number");
+    if (point && fraction != decimals)
+        return Fail("the line has " + std::to_string(fraction) + " decimal places instead of " +
                     std::to_string(decimals));
 
     const std::string target =
-        std::to_string(value) +
-        (point == std::string::npos || decimals == 0 ? std::string() : "·10^" + std::to_string(2 * decimals));
+        std::to_string(value) + (!point || decimals == 0 ? std::string() : "·10^" + std::to_string(2 * decimals));
     // r² = T - D with 0 < D <= 2r, T = value·10^(2P), is the line's claim (D = 0 without a point).
-    // D comes from r² modulo kBase^n - 1, which holds it whole as 2r + 1 < kBase^n - 1; random
-    // primes then confirm r² + D = T exactly, whatever the wrapped square's arithmetic did.
-    const Limbs r = ParseLimbs(root, fraction, context);
-    const std::size_t exponent = point == std::string::npos ? 0 : 2 * decimals;
-    const std::size_t n = std::max<std::size_t>(4, std::bit_ceil(r.size() + 2));
-    const Limbs deficit = WrappedDeficit(r, value, exponent, n, context);
-    const bool negative = deficit.size() == n && deficit.back() >= kBase / 2;  // r² > T, wrapped round
-    if (point == std::string::npos && !deficit.empty())
+    // D comes from r² modulo a number M above 2·(2r + 1), which holds it whole; random primes then
+    // confirm r² + D = T exactly, whatever the square's arithmetic did.
+    const Limbs& r = read.limbs;
+    const std::size_t exponent = point ? 2 * decimals : 0;
+    const Signed deficit = Deficit(r, value, exponent, memory, context);
+    if (!point && !deficit.magnitude.empty())
         return Fail("the line squared is not " + target + ", yet the line has no point");
-    if (point != std::string::npos) {
-        if (deficit.empty())
+    if (point) {
+        if (deficit.magnitude.empty())
             return Fail(std::to_string(value) + " is a perfect square, yet the line has a point");
-        if (negative) return Fail(kR + "r² > " + target);
-        if (Compare(deficit, Add(r, r)) > 0) return Fail(kR + "(r+1)² ≤ " + target);
+        if (deficit.negative) return Fail(kR + "r² > " + target);
+        if (Compare(deficit.magnitude, Add(r, r)) > 0) return Fail(kR + "(r+1)² ≤ " + target);
     }
     const std::vector<Montgomery> primes = RandomPrimes();
     const std::vector<std::uint64_t> rModP = LimbResidues(r, primes, context),
-                                     dModP = LimbResidues(deficit, primes, context);
+                                     dModP = LimbResidues(deficit.magnitude, primes, context);
     for (std::size_t j = 0; j < primes.size(); ++j) {
         const Montgomery& mod = primes[j];
         const std::uint64_t t = mod.MulMod(static_cast<std::uint64_t>(value), mod.Pow(10, exponent));
         if ((mod.MulMod(rModP[j], rModP[j]) + dModP[j]) % mod.Modulus() != t)
-            return Fail("the square of r modulo 10^" + std::to_string(kLimbDigits * n) +
-                        " - 1 and modulo the prime " + std::to_string(mod.Modulus()) +
-                        " disagree: a fault in the arithmetic");
+            return Fail("the square of r modulo 10^" +
+                        std::to_string(kLimbDigits * ModulusLimbs(r.size(), memory)) +
+                        (memory == RootMemory::kFast ? " - 1" : "") + " and modulo the prime " +
+                        std::to_string(mod.Modulus()) + " disagree: a fault in the arithmetic");
     }
-    if (point == std::string::npos) return {true, "the line squared is " + target};
+    if (!point) return {true, "the line squared is " + target};
     return {true, kR + "r² < " + target + " < (r+1)²"};
 }
 
-double VerifySqrtPeakBytes(double length) {
+double VerifySqrtPeakBytes(double length, RootMemory memory) {
+    // r, then the square in n limbs that becomes D, and its products' arena: a wrapped square's
+    // (2n words, 2 more wide), or the pieces' (one piece's product of 2s limbs and its arena).
     const double limbs = std::ceil(length / kLimbDigits);
-    const double n = std::max(4.0, std::exp2(std::ceil(std::log2(limbs + 2))));
-    return sizeof(Limb) * (limbs + 4 * n + 2 * n + 2);  // r, the square and the deficit, the arena
+    const auto whole = static_cast<std::size_t>(std::min(limbs, 1e15));
+    const auto n = static_cast<double>(ModulusLimbs(whole, memory));
+    double products;
+    if (memory == RootMemory::kFast) {
+        products = n <= static_cast<double>(kNttMaxLength) ? static_cast<double>(WrappedScratchWords(
+                                                                 static_cast<std::size_t>(n), true))
+                                                           : 6 * n;
+    } else {
+        const auto piece = static_cast<std::size_t>(std::ceil(n / kLowSquarePieces));
+        const MultiplyBytes scratch = MultiplyScratch(piece, piece);
+        products = 2.0 * static_cast<double>(piece) + (scratch.arena + scratch.rest) / sizeof(Limb);
+    }
+    return sizeof(Limb) * (limbs + n + 4 + products);
+}
+
+double VerifySqrtWork(double length, RootMemory memory) {
+    const double limbs = std::ceil(length / kLimbDigits);
+    const auto whole = static_cast<std::size_t>(std::min(limbs, 1e15));
+    const std::size_t n = ModulusLimbs(whole, memory);
+    // The line read back, then the square: a wrapped one, or the pieces' products (three squares and
+    // six products for five pieces), then D's residues.
+    double square = 0;
+    if (memory == RootMemory::kFast) {
+        square = n <= kNttMaxLength ? WrappedWork(n, true) : TransformWork(2 * whole, true);
+    } else {
+        const double piece = std::ceil(static_cast<double>(n) / kLowSquarePieces);
+        for (std::size_t i = 0; i < kLowSquarePieces; ++i)
+            for (std::size_t j = i; i + j < kLowSquarePieces; ++j) square += MultiplyWork(piece, piece);
+    }
+    return kDecimalWork * limbs + square;
 }
 
 Verdict VerifyFactorialLine(const std::string& line, int n, ComputeContext& context) {

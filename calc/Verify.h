@@ -9,6 +9,8 @@
 #include "ComputeContext.h"
 #include "Expression.h"
 #include "Integer.h"
+#include "ResultLine.h"
+#include "SquareRoot.h"
 
 // Whether a line stood its check, and in words what was checked or what is wrong.
 struct Verdict {
@@ -16,15 +18,18 @@ struct Verdict {
     std::string report;
 };
 
-// The square-root line of √value to `places` places (value >= 0). With r the
-// line's digits read as one integer (the point dropped) and P = max(places, 0):
-// a line with a point must hold exactly P decimals and r² < value·10^(2P) < (r+1)²;
-// a line without one must have r² = value. One squaring of r modulo 10^(9n) - 1
-// (2r + 1 < 10^(9n) - 1, half the transform length of r²) gives D = value·10^(2P) - r²
-// whole; 0 < D <= 2r (D = 0 without a point) is checked exactly, and r² + D =
-// value·10^(2P) modulo kVerifyPrimes random 61-bit primes. The line's form is
-// checked too (digits only, no leading zero). Cancelled through `context`.
-Verdict VerifySqrtLine(const std::string& line, std::int64_t places, int value, engine::ComputeContext& context);
+// The square-root line of √value to `places` places (value >= 0), read back a piece at a
+// time as it is written, never held whole. With r the line's digits read as one integer
+// (the point dropped) and P = max(places, 0): a line with a point must hold exactly P
+// decimals and r² < value·10^(2P) < (r+1)²; a line without one must have r² = value.
+// r² modulo M > 2·(2r + 1) gives D = value·10^(2P) - r² whole: M = 10^(9n) - 1 by one
+// wrapped square (half the transform length of r²), or, for a lean root, M = 10^(9n) by the
+// products of r's pieces, each with a transform a fifth as long. 0 < D <= 2r (D = 0 without
+// a point) is checked exactly, and r² + D = value·10^(2P) modulo kVerifyPrimes random 61-bit
+// primes. The line's form is checked too (digits only, no leading zero). Cancelled through
+// `context`.
+Verdict VerifySqrtLine(const ResultLine& line, std::int64_t places, int value, engine::RootMemory memory,
+                       engine::ComputeContext& context);
 
 // The factorial line of n: its form, "1" for n < 1, and otherwise its value
 // modulo kVerifyPrimes random primes of 61 bits against n! modulo the same
@@ -33,10 +38,11 @@ Verdict VerifyFactorialLine(const std::string& line, int n, engine::ComputeConte
 inline constexpr int kVerifyPrimes = 3;
 
 // Bytes the check of a square-root line of `length` characters holds at its peak,
-// beside the line: r, the wrapped square's scratch (4 transform lengths n of 32-bit
-// words, n = the power of two at least r's limbs + 2), its result, the scaled value
-// and D (n limbs each). The factorial's check holds a few numbers beside its line.
-double VerifySqrtPeakBytes(double length);
+// beside the line: r, the square in n limbs (which becomes D) and its products' scratch.
+// Its work, in the units of TransformWork: the line read back and the square.
+// The factorial's check holds a few numbers beside its line.
+double VerifySqrtPeakBytes(double length, engine::RootMemory memory);
+double VerifySqrtWork(double length, engine::RootMemory memory);
 
 // The checks of an expression's steps, after each operation, by means independent of
 // the method that made its result: sums, products, quotients with their remainders

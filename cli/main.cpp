@@ -373,7 +373,7 @@ CommandPlan MakePlan(Request& request) {
     switch (request.command) {
         case Command::Sqrt:
             if (const auto small = TryStrToInt(request.value))
-                return SqrtPlan(request.places, *small, request.method, request.verify);
+                return SqrtPlan(request.places, *small, request.method, request.verify, LineText::Streamed);
             return RootPlan(request.places, 2, std::move(request.value), request.verify);
         case Command::Root:
             return RootPlan(request.places, request.degree, std::move(request.value), request.verify);

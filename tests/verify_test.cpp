@@ -25,8 +25,16 @@ ComputeContext& Context() {
 }
 std::string SqrtLine(int places, int value) { return ::SqrtLine(places, value, Method::Fast, Context()); }
 std::string FactorialLine(int n) { return ::FactorialLine(n, Method::Fast, Context()); }
+// The root's check both ways, its square wrapped and, as a lean root's, from its pieces: the same verdict.
+// Only for an r far from the root do the two moduli read D differently, each seeing r² above or below.
 Verdict VerifySqrtLine(const std::string& line, int places, int value) {
-    return ::VerifySqrtLine(line, places, value, Context());
+    const Verdict fast = ::VerifySqrtLine(ResultLine(line), places, value, engine::RootMemory::kFast, Context()),
+                  lean = ::VerifySqrtLine(ResultLine(line), places, value, engine::RootMemory::kLean, Context());
+    EXPECT_EQ(fast.passed, lean.passed) << line.substr(0, 40) << " to " << places << " places";
+    const std::string bracket = "with r the line's digits without the point, ";
+    if (fast.report.rfind(bracket, 0) != 0 || lean.report.rfind(bracket, 0) != 0 || fast.passed)
+        EXPECT_EQ(fast.report, lean.report) << line.substr(0, 40) << " to " << places << " places";
+    return fast;
 }
 Verdict VerifyFactorialLine(const std::string& line, int n) { return ::VerifyFactorialLine(line, n, Context()); }
 
