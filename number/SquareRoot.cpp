@@ -214,8 +214,17 @@ double SquareRootPeakBytes(std::size_t places, RootMemory memory) {
     // The last product z·e (k limbs by k + 1), its scratch as its plan takes it; beside it z, e,
     // the product's 2k + 1 limbs and the k limbs kept. In slices, beside z and e, the sum of
     // 2k + 1 - k/3 limbs and one slice's product of 4k/3: 5k again.
+    // Before it, the last step's difference: its wrapped square's arena and its n + 4 limbs beside z
+    // and a = v·z, the arena kept into the last product unless the root is lean.
+    const std::size_t k = InverseRootScale(places);
     const MultiplyBytes last = LastProductScratch(places, memory);
-    return last.arena + last.rest + 4.0 * static_cast<double>(5 * InverseRootScale(places));
+    const double product = last.arena + last.rest + 4.0 * static_cast<double>(5 * k);
+    if (!Wraps(k)) return product;
+    const std::size_t n = StepLength(k, TransformLoops::Here());
+    const double arena = 4.0 * static_cast<double>(WrappedScratchWords(n, true));
+    const double difference = arena + 4.0 * static_cast<double>(n + 4 + 2 * k + 1);
+    return memory == RootMemory::kLean ? std::max(product, difference)
+                                       : std::max(product + std::max(0.0, arena - last.arena), difference);
 }
 
 double SquareRootWork(std::size_t places, RootMemory memory) {
@@ -245,12 +254,15 @@ Limbs ScaledSquareRoot(std::uint32_t value, std::size_t places, ComputeContext& 
     const std::size_t k = InverseRootScale(places);
     context.SetWorkTotal(SquareRootWork(places, memory));
     // The arena at the size of the last product at once: it is mapped and faulted in once.
-    if (const double arena = LastProductScratch(places, memory).arena; arena > 0)
+    // (Lean, the last step's difference takes a larger one first.)
+    if (const double arena = LastProductScratch(places, memory).arena; arena > 0 && memory == RootMemory::kFast)
         context.Scratch().Arena(static_cast<std::size_t>(arena / 4));
     Limbs z = InverseSquareRoot(value, k, context);
     // Karp–Markstein: a = v·z ≈ √v·B^k, then x = a + z·(v - a²)/2 at twice the precision.
     // a is made again after the last product rather than kept through it.
     Signed e = Difference(value, 2 * k, MultiplyByWord(z, value, context), 1, k, context);
+    // Lean, the difference's wrapped square gives its arena back: the slices' products take less.
+    if (memory == RootMemory::kLean) context.ReleaseScratch();
     const Limbs correction =
         Correction(z, e.magnitude, LastProductDrop(places), context, LastProductSlices(memory));
     const bool negative = e.negative;

@@ -32,8 +32,9 @@ Verdict VerifySqrtLine(const std::string& line, int places, int value) {
                   lean = ::VerifySqrtLine(ResultLine(line), places, value, engine::RootMemory::kLean, Context());
     EXPECT_EQ(fast.passed, lean.passed) << line.substr(0, 40) << " to " << places << " places";
     const std::string bracket = "with r the line's digits without the point, ";
-    if (fast.report.rfind(bracket, 0) != 0 || lean.report.rfind(bracket, 0) != 0 || fast.passed)
+    if (fast.report.rfind(bracket, 0) != 0 || lean.report.rfind(bracket, 0) != 0 || fast.passed) {
         EXPECT_EQ(fast.report, lean.report) << line.substr(0, 40) << " to " << places << " places";
+    }
     return fast;
 }
 Verdict VerifyFactorialLine(const std::string& line, int n) { return ::VerifyFactorialLine(line, n, Context()); }
@@ -99,6 +100,21 @@ TEST(Verify, OneWrongOrDroppedDigitIsCaught) {
             EXPECT_FALSE(verdict.passed) << c.name << ", " << what << ": " << verdict.report;
             EXPECT_FALSE(verdict.report.empty());
         }
+    }
+}
+
+// A long root's line is read back from its limbs in pieces of a mebibyte, a limb's digits split across
+// pieces; one unit off in its last limb is caught either way.
+TEST(Verify, ALongLineIsReadBackInPieces) {
+    const std::int64_t places = 2'500'000;
+    const ResultLine line = SqrtResult(places, 2, Method::Fast, Context());
+    engine::Limbs root = engine::ScaledSquareRoot(2, places, Context());
+    root[0] += root[0] == 0 ? 1 : -1;
+    const ResultLine wrong(false, root, 0, static_cast<std::size_t>(places));
+    for (const auto memory : {engine::RootMemory::kFast, engine::RootMemory::kLean}) {
+        const Verdict right = ::VerifySqrtLine(line, places, 2, memory, Context());
+        EXPECT_TRUE(right.passed) << right.report;
+        EXPECT_FALSE(::VerifySqrtLine(wrong, places, 2, memory, Context()).passed);
     }
 }
 
