@@ -245,15 +245,23 @@ Signed Deficit(const Limbs& r, int value, std::size_t exponent, RootMemory memor
     } else {
         square = FoldModulo(Square(r, context), n);  // past the transforms' longest length: whole, folded
     }
-    // value·10^exponent = w·kBase^q with w < kBase², and kBase^q ≡ kBase^(q mod n) wrapped (≡ 0 lean, q >= n).
+    // D = value·10^exponent - square, in the square's memory: -square first (kBase^n - 1 - square,
+    // ≡ -square wrapped, one short of kBase^n - square lean), then value·10^exponent = w·kBase^q
+    // added, with w < kBase² and kBase^q ≡ kBase^(q mod n) wrapped (≡ 0 lean, q >= n).
+    for (std::size_t at = 0; at < n; at += kCancelCheckInterval) {
+        context.CheckCancelled();
+        for (std::size_t i = at; i < std::min(n, at + kCancelCheckInterval); ++i) square[i] = kBase - 1 - square[i];
+    }
+    if (!wrapped) AddCarry(square.data(), n, 1);  // a carry out of the top is ≡ 0
     std::uint64_t w = static_cast<std::uint64_t>(value);
     for (std::size_t i = 0; i < exponent % kLimbDigits; ++i) w *= 10;  // < 2^31·10^8 < kBase²
     const std::size_t q = exponent / kLimbDigits;
-    Limbs scaled(n, 0);
-    for (const auto& [at, limb] : {std::pair{q, w % kBase}, std::pair{q + 1, w / kBase}})
-        if (wrapped || at < n) scaled[wrapped ? at % n : at] = static_cast<Limb>(limb);
-    // scaled - square; when that borrows, kBase^n - 1 added back (wrapped: kBase^n less one) or kBase^n.
-    if (SubN(square.data(), scaled.data(), square.data(), n) && wrapped) SubBorrow(square.data(), n, 1);
+    for (const auto& [at, limb] : {std::pair{q, w % kBase}, std::pair{q + 1, w / kBase}}) {
+        if (wrapped)
+            AddWrapped(square.data(), n, at % n, static_cast<Limb>(limb));
+        else if (at < n)
+            AddCarry(square.data() + at, n - at, static_cast<Limb>(limb));
+    }
     // From M/2 up it stands for D - M < 0; wrapped, M = kBase^n - 1 stands for zero too.
     const bool negative = square.back() >= kBase / 2;
     if (negative) {
@@ -336,18 +344,23 @@ Verdict VerifySqrtLine(const ResultLine& line, std::int64_t places, int value, R
     // confirm r² + D = T exactly, whatever the square's arithmetic did.
     const Limbs& r = read.limbs;
     const std::size_t exponent = point ? 2 * decimals : 0;
-    const Signed deficit = Deficit(r, value, exponent, memory, context);
+    Signed deficit = Deficit(r, value, exponent, memory, context);
+    const std::vector<Montgomery> primes = RandomPrimes();
+    const std::vector<std::uint64_t> rModP = LimbResidues(r, primes, context),
+                                     dModP = LimbResidues(deficit.magnitude, primes, context);
     if (!point && !deficit.magnitude.empty())
         return Fail("the line squared is not " + target + ", yet the line has no point");
     if (point) {
         if (deficit.magnitude.empty())
             return Fail(std::to_string(value) + " is a perfect square, yet the line has a point");
         if (deficit.negative) return Fail(kR + "r² > " + target);
-        if (Compare(deficit.magnitude, Add(r, r)) > 0) return Fail(kR + "(r+1)² ≤ " + target);
+        // D <= 2r, as ⌈D/2⌉ <= r, in D's own memory (its residues are taken).
+        Limbs& half = deficit.magnitude;
+        half.push_back(AddCarry(half.data(), half.size(), 1));
+        DivSmall(half.data(), half.data(), half.size(), 2, 0);
+        Trim(half);
+        if (Compare(half, r) > 0) return Fail(kR + "(r+1)² ≤ " + target);
     }
-    const std::vector<Montgomery> primes = RandomPrimes();
-    const std::vector<std::uint64_t> rModP = LimbResidues(r, primes, context),
-                                     dModP = LimbResidues(deficit.magnitude, primes, context);
     for (std::size_t j = 0; j < primes.size(); ++j) {
         const Montgomery& mod = primes[j];
         const std::uint64_t t = mod.MulMod(static_cast<std::uint64_t>(value), mod.Pow(10, exponent));
