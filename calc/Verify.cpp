@@ -245,28 +245,24 @@ Signed Deficit(const Limbs& r, int value, std::size_t exponent, RootMemory memor
     } else {
         square = FoldModulo(Square(r, context), n);  // past the transforms' longest length: whole, folded
     }
-    // D = value·10^exponent - square, in the square's memory: -square first (kBase^n - 1 - square,
-    // ≡ -square wrapped, one short of kBase^n - square lean), then value·10^exponent = w·kBase^q
-    // added, with w < kBase² and kBase^q ≡ kBase^(q mod n) wrapped (≡ 0 lean, q >= n).
+    // value·10^exponent = w·kBase^q with w < kBase².
+    std::uint64_t w = static_cast<std::uint64_t>(value);
+    for (std::size_t i = 0; i < exponent % kLimbDigits; ++i) w *= 10;  // < 2^31·10^8 < kBase²
+    const std::size_t q = exponent / kLimbDigits;
+    const Limb target[2] = {static_cast<Limb>(w % kBase), static_cast<Limb>(w / kBase)};
+    if (wrapped) return WrappedDifference(target, 2, q, std::move(square), context);
+    // Lean, modulo kBase^n, in the square's memory: kBase^n - square, then w·kBase^q added below n.
     for (std::size_t at = 0; at < n; at += kCancelCheckInterval) {
         context.CheckCancelled();
         for (std::size_t i = at; i < std::min(n, at + kCancelCheckInterval); ++i) square[i] = kBase - 1 - square[i];
     }
-    if (!wrapped) AddCarry(square.data(), n, 1);  // a carry out of the top is ≡ 0
-    std::uint64_t w = static_cast<std::uint64_t>(value);
-    for (std::size_t i = 0; i < exponent % kLimbDigits; ++i) w *= 10;  // < 2^31·10^8 < kBase²
-    const std::size_t q = exponent / kLimbDigits;
-    for (const auto& [at, limb] : {std::pair{q, w % kBase}, std::pair{q + 1, w / kBase}}) {
-        if (wrapped)
-            AddWrapped(square.data(), n, at % n, static_cast<Limb>(limb));
-        else if (at < n)
-            AddCarry(square.data() + at, n - at, static_cast<Limb>(limb));
-    }
-    // From M/2 up it stands for D - M < 0; wrapped, M = kBase^n - 1 stands for zero too.
+    AddCarry(square.data(), n, 1);  // a carry out of the top is ≡ 0
+    for (std::size_t at = q; at < std::min(n, q + 2); ++at) AddCarry(square.data() + at, n - at, target[at - q]);
+    // From kBase^n/2 up it stands for D - kBase^n < 0.
     const bool negative = square.back() >= kBase / 2;
     if (negative) {
-        for (Limb& limb : square) limb = kBase - 1 - limb;  // M - 1 - x: the magnitude, less one lean
-        if (!wrapped) AddCarry(square.data(), n, 1);
+        for (Limb& limb : square) limb = kBase - 1 - limb;
+        AddCarry(square.data(), n, 1);
     }
     Trim(square);
     return {negative, std::move(square)};
