@@ -10,6 +10,7 @@
 #include "ComputeContext.h"
 #include "Crt.h"
 #include "ModArith.h"
+#include "Multiply.h"
 #include "Ntt.h"
 #include "NttKernels.h"
 #include "Thresholds.h"
@@ -63,25 +64,45 @@ void Load(std::uint64_t* x, const Limb* a, std::size_t na, std::size_t n, const 
     });
 }
 
+// x[0..n) = the transform of R^-1 times a, zero-padded, modulo one prime.
+template <class M, class Word = typename M::Word>
+void Transform(const Limb* a, std::size_t na, std::size_t n, const M& m, Word* x, ComputeContext& context) {
+    Load(x, a, na, n, m, context);
+    ForwardNtt(x, n, m, context);
+}
+
+// x[0..n) = n·R^-3 times the cyclic convolution of the two operands whose transforms x and y hold
+// (y == x: a square), modulo one prime: their pointwise product, transformed back.
+template <class M, class Word = typename M::Word>
+void ConvolveTransforms(Word* x, const std::type_identity_t<Word>* y, std::size_t n, const M& m,
+                        ComputeContext& context) {
+    const NttKernelsOf<M>& kernels = context.KernelsFor(m);
+    InPieces(n, context,
+             [&](std::size_t begin, std::size_t end) { kernels.pointwise(x + begin, y + begin, end - begin, m); });
+    context.CheckCancelled();
+    InverseNtt(x, n, m, context);
+}
+
 // x[0..n) = n·R^-3 times the cyclic convolution of a and b modulo one prime; b == nullptr
 // squares a. y: n words of scratch for b.
 template <class M, class Word = typename M::Word>
 void ConvolveModulo(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t n, const M& m,
                     Word* x, std::type_identity_t<Word>* y, ComputeContext& context) {
-    const NttKernelsOf<M>& kernels = context.KernelsFor(m);
-    Load(x, a, na, n, m, context);
-    ForwardNtt(x, n, m, context);
-    const Word* other = x;
-    if (b) {
-        Load(y, b, nb, n, m, context);
-        ForwardNtt(y, n, m, context);
-        other = y;
-    }
-    InPieces(n, context, [&](std::size_t begin, std::size_t end) {
-        kernels.pointwise(x + begin, other + begin, end - begin, m);
+    Transform(a, na, n, m, x, context);
+    if (b) Transform(b, nb, n, m, y, context);
+    ConvolveTransforms(x, b ? y : x, n, m, context);
+}
+
+// The first `count` values of x to the pieces FirstResiduesIn laid out.
+template <class Word>
+void MoveToPieces(const Word* x, const SplitResidues<Word>& pieces, std::size_t count, ComputeContext& context) {
+    ForEachPiece(pieces, count, [&](std::size_t begin, std::size_t end, Word* to) {
+        for (std::size_t at = begin; at < end; at += kCancelCheckInterval) {
+            context.CheckCancelled();
+            const std::size_t stop = std::min(end, at + kCancelCheckInterval);
+            std::copy(x + at, x + stop, to + (at - begin));
+        }
     });
-    context.CheckCancelled();
-    InverseNtt(x, n, m, context);
 }
 
 // A product's three convolutions, then its limbs. The arena holds, one after the other, the first
@@ -98,16 +119,45 @@ void ConvolveIntoResult(const Limb* a, std::size_t na, const Limb* b, std::size_
     assert(static_cast<std::size_t>((y ? y : x3) + n - arena) <= words);
     const SplitResidues<Word> x1 = FirstResiduesIn(r, count, drop, len, arena);
     ConvolveModulo(a, na, b, nb, n, primes.m1, x2, y, context);
-    ForEachPiece(x1, count, [&](std::size_t begin, std::size_t end, Word* to) {
-        for (std::size_t at = begin; at < end; at += kCancelCheckInterval) {
-            context.CheckCancelled();
-            const std::size_t stop = std::min(end, at + kCancelCheckInterval);
-            std::copy(x2 + at, x2 + stop, to + (at - begin));
-        }
-    });
+    MoveToPieces(x2, x1, count, context);
     ConvolveModulo(a, na, b, nb, n, primes.m2, x2, y, context);
     ConvolveModulo(a, na, b, nb, n, primes.m3, x3, y, context);
     CrtToLimbs(x1, x2, x3, count, n, primes, r, drop, len, context);
+}
+
+// A product in slices of a, each one transform of length n with b's, made once: r[0..na+nb) = a·b. The
+// arena holds, one after the other, a slice's first prime's spare values (FirstResiduesIn), its second
+// prime's kept to `values` (a whole slice's product's), its third's transform, and b's transforms modulo
+// the three primes. Each slice's product goes straight to its place in r, the first prime's residues
+// waiting there; the nb limbs below its top that the slices before reached are put aside, then added in.
+template <class M, class Word = typename M::Word>
+void SlicesIntoResult(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t slice, Limb* r,
+                      std::size_t values, std::size_t n, const PrimeSetOf<M>& primes, Word* arena,
+                      [[maybe_unused]] std::size_t words, ComputeContext& context) {
+    constexpr bool wide = M::kLimbsPerValue == 2;
+    Word *x2 = arena + ResiduesSpareWords(values, 0, wide), *x3 = x2 + values, *y1 = x3 + n, *y2 = y1 + n,
+         *y3 = y2 + n;
+    assert(static_cast<std::size_t>(y3 + n - arena) <= words);
+    Transform(b, nb, n, primes.m1, y1, context);
+    Transform(b, nb, n, primes.m2, y2, context);
+    Transform(b, nb, n, primes.m3, y3, context);
+    Limbs reached(nb);
+    for (std::size_t at = 0; at < na; at += slice) {
+        const std::size_t len = std::min(slice, na - at), count = wide ? (len + nb) / 2 : len + nb - 1;
+        if (at > 0) std::copy(r + at, r + at + nb, reached.begin());
+        const SplitResidues<Word> x1 = FirstResiduesIn(r + at, count, 0, len + nb, arena);
+        Transform(a + at, len, n, primes.m1, x2, context);
+        ConvolveTransforms(x2, y1, n, primes.m1, context);
+        MoveToPieces(x2, x1, count, context);
+        Transform(a + at, len, n, primes.m2, x2, context);
+        ConvolveTransforms(x2, y2, n, primes.m2, context);
+        Transform(a + at, len, n, primes.m3, x3, context);
+        ConvolveTransforms(x3, y3, n, primes.m3, context);
+        CrtToLimbs(x1, x2, x3, count, n, primes, r + at, 0, len + nb, context);
+        if (at == 0) continue;
+        [[maybe_unused]] const Limb carry = AddCarry(r + at + nb, len, AddN(r + at, r + at, reached.data(), nb));
+        assert(carry == 0);  // the product of a's limbs up to at + len by b fits below at + len + nb
+    }
 }
 
 // The same by the wide transforms, on values of two limbs.
@@ -179,6 +229,22 @@ void WideNttMultiplyHigh(const Limb* a, std::size_t na, const Limb* b, std::size
                          Limb* r, ComputeContext& context) {
     assert(nb >= 1 && drop <= na + nb);
     Convolve(a, na, b, nb, r, drop, TransformKind::kWide, context);
+}
+
+void NttMultiplySlices(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t slice,
+                       const TransformPlan& plan, Limb* r, ComputeContext& context) {
+    const bool wide = plan.kind == TransformKind::kWide;
+    assert(nb >= 1 && slice >= 1 && slice + nb - 1 <= (wide ? 2 * plan.n : plan.n));
+    assert(plan.values == (wide ? (slice + nb) / 2 : slice + nb - 1));
+    assert(!Overlaps(r, na + nb, a, na) && !Overlaps(r, na + nb, b, nb));
+    std::uint32_t* arena = context.Scratch().Arena(plan.scratchWords);
+    assert(!Overlaps(r, na + nb, arena, plan.scratchWords));
+    if (wide)
+        SlicesIntoResult(a, na, b, nb, slice, r, plan.values, plan.n, kWidePrimes,
+                         reinterpret_cast<std::uint64_t*>(arena), plan.scratchWords / 2, context);
+    else
+        SlicesIntoResult(a, na, b, nb, slice, r, plan.values, plan.n, PrimesFor(plan.n), arena, plan.scratchWords,
+                         context);
 }
 
 void NttMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,

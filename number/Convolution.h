@@ -23,6 +23,13 @@ void NttMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, L
 void NttMultiplyHigh(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t drop, Limb* r,
                      ComputeContext& context);
 
+// r[0..na+nb) = a·b for a much longer a, in slices of `slice` limbs (the last one shorter), each one
+// transform by `plan` (a kSlicedTransform's: PlanTransform(slice + nb - 1, false, kind), its scratchWords
+// SlicedScratchWords) with b's three transforms, made once. 1 <= nb; r overlaps neither operand nor the
+// scratch. Scratch: plan.scratchWords, and nb limbs from the heap.
+void NttMultiplySlices(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t slice,
+                       const TransformPlan& plan, Limb* r, ComputeContext& context);
+
 // r[0..2n) = a², one transform fewer than NttMultiply(a, n, a, n, r);
 // scratch PlanTransform(2n - 1, true, kind).scratchWords.
 void NttSquare(const Limb* a, std::size_t n, Limb* r, ComputeContext& context);

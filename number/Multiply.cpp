@@ -123,6 +123,9 @@ void Multiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb
         case MultiplyMethod::kSlices:
             MultiplyInSlices(a, na, b, nb, plan.slice, r, context);
             break;
+        case MultiplyMethod::kSlicedTransform:
+            NttMultiplySlices(a, na, b, nb, plan.slice, plan.transform, r, context);
+            break;
         case MultiplyMethod::kTransform:
             square ? NttSquare(a, na, r, context) : NttMultiply(a, na, b, nb, r, context);
             break;
@@ -141,7 +144,7 @@ Limbs MultiplyHigh(const Limbs& a, const Limbs& b, std::size_t drop, ComputeCont
     const std::size_t length = na + nb;
     if (drop >= length) return {};
     Limbs r;
-    if (PlanMultiply(na, nb, false, TransformLoops::Of(context)).method == MultiplyMethod::kTransform) {
+    if (PlanMultiply(na, nb, false, TransformLoops::Of(context), drop).method == MultiplyMethod::kTransform) {
         r = ZeroLimbs(length - drop, context);
         NttMultiplyHigh(a.data(), a.size(), b.data(), b.size(), drop, r.data(), context);
     } else {

@@ -60,7 +60,69 @@ bool OneTransform(std::size_t length, TransformLoops loops) {
     return length <= kNttMaxLength && !(slowWide && length <= 8 * kNarrowMaxLength);
 }
 
+// The transform work of a product that makes `transforms` transforms of `capacity` limbs (n values of
+// one limb, or of two wide), `loads` operands loaded modulo each of the three primes over the whole
+// transform (Convolution.cpp's Load), and `out` limbs reconstructed and carried, in TransformWork's units.
+double ProductWork(double capacity, double transforms, double loads, double out) {
+    return transforms * capacity * std::log2(capacity) + 3.0 * kLoadWork * loads * capacity +
+           (kCrtWork + kCarryWork) * out;
+}
+
+// The limbs a transform of the plan holds.
+std::size_t Capacity(const TransformPlan& t) { return t.kind == TransformKind::kWide ? 2 * t.n : t.n; }
+
+// The work of a product of na by nb limbs in slices of `slice` limbs sharing b's transforms of `capacity`
+// limbs: b's three transforms, and three there and three back for each slice.
+double SlicedWork(std::size_t na, std::size_t nb, std::size_t slice, std::size_t capacity) {
+    const auto slices = static_cast<double>((na + slice - 1) / slice);
+    return ProductWork(static_cast<double>(capacity), 3.0 * (2 * slices + 1), slices + 1,
+                       static_cast<double>(na) + slices * static_cast<double>(nb));
+}
+
+// The cheapest product of na by nb limbs (na >= nb) in slices of a sharing b's transforms, over the
+// transform lengths 2^k (in limbs) from 1.5·nb up to the one that holds all of a in one slice, each slice
+// as long as the transform holds beside b; its work in `work`. Method kZero where no transform the loops
+// take holds b and a slice. (Slices by 3·2^k, whose radix-3 step the work counts at a fraction of its
+// time, were slower than one transform where the work said 0.7 of it.)
+MultiplyPlan SlicedTransform(std::size_t na, std::size_t nb, TransformLoops loops, double& work) {
+    MultiplyPlan best;
+    for (std::size_t capacity = std::bit_ceil(nb + nb / 2); capacity - nb + 1 < na; capacity *= 2) {
+        if (capacity > kNttMaxLength || !OneTransform(capacity, loops)) break;
+        const TransformKind kind = TransformKindFor(capacity, loops);
+        const std::size_t slice = capacity - nb + 1;
+        TransformPlan product = PlanTransform(capacity, false, kind);
+        if (Capacity(product) != capacity) continue;  // not a length of this kind's primes
+        const double w = SlicedWork(na, nb, slice, capacity);
+        if (best.method == MultiplyMethod::kZero || w < work) {
+            product.scratchWords = SlicedScratchWords(product);
+            best = {MultiplyMethod::kSlicedTransform, slice, product};
+            work = w;
+        }
+    }
+    return best;
+}
+
+// Whether the slices' product is faster than one transform's. The transforms' time grows about as their
+// length here, not as n·log n (they work a block in cache at a time), and a limb's reconstruction costs
+// about three transforms' passes over a value (45 stages of a narrow transform where the work counts 14:
+// bench/work_weights_bench on a processor with the 52-bit multiply-add). Slices go where their
+// transforms' and reconstructions' length is at most 0.85 of one transform's: a product by b of 20 times
+// its length took 0.81 of one transform's time; of 5 times, 1.14 by slices, which this rule leaves out.
+bool SlicesAreFaster(std::size_t na, std::size_t nb, const MultiplyPlan& sliced, const MultiplyPlan& one) {
+    constexpr double kReconstruction = 3;
+    const double slices = std::ceil(static_cast<double>(na) / static_cast<double>(sliced.slice));
+    const double slicesLength = 3 * (2 * slices + 1) * static_cast<double>(Capacity(sliced.transform)) +
+                                kReconstruction * (static_cast<double>(na) + slices * static_cast<double>(nb));
+    const double oneLength = 9 * static_cast<double>(Capacity(one.transform)) +
+                             kReconstruction * static_cast<double>(na + nb);
+    return slicesLength <= 0.85 * oneLength;
+}
+
 }  // namespace
+
+std::size_t SlicedScratchWords(const TransformPlan& slice) {
+    return slice.scratchWords + 2 * (slice.kind == TransformKind::kWide ? 2 : 1) * slice.n;
+}
 
 TransformLoops TransformLoops::Of(const ComputeContext& context) {
     return {context.VectorKernels(), context.VectorWideKernels()};
@@ -122,26 +184,44 @@ TransformKind TransformKindFor(std::size_t length, TransformLoops loops) {
     return length > kNarrowMaxLength || loops.vectorWide ? TransformKind::kWide : TransformKind::kNarrow;
 }
 
-MultiplyPlan PlanMultiply(std::size_t na, std::size_t nb, bool square, TransformLoops loops) {
+MultiplyPlan PlanMultiply(std::size_t na, std::size_t nb, bool square, TransformLoops loops, std::size_t drop) {
     if (na < nb) std::swap(na, nb);
     MultiplyPlan plan;
     const std::size_t length = na + nb - 1;
     if (nb == 0) {
         plan.method = MultiplyMethod::kZero;
-    } else if (nb < kKaratsubaThreshold) {
+        return plan;
+    }
+    if (nb < kKaratsubaThreshold) {
         plan.method = MultiplyMethod::kSchoolbook;
-    } else if (na + nb < kNttThreshold || 2 * nb < kNttThreshold) {
+        return plan;
+    }
+    if (na + nb < kNttThreshold || 2 * nb < kNttThreshold) {
         plan.method = MultiplyMethod::kKaratsuba;
-    } else if (na >= 4 * nb) {
-        // Much longer than b: slices of a twice as long as b, each one smaller transform.
+        return plan;
+    }
+    const bool one = OneTransform(length, loops);
+    if (one) {
+        plan.method = MultiplyMethod::kTransform;
+        plan.transform = PlanTransform(length, square && na == nb, TransformKindFor(length, loops), drop);
+    }
+    // A much longer a goes in slices, each one transform with b's, where that is faster than one transform
+    // of the whole. A high product keeps its one transform, which saves the memory of its lower limbs.
+    if (na >= 2 * nb && (drop == 0 || !one)) {
+        double work = 0;
+        const MultiplyPlan sliced = SlicedTransform(na, nb, loops, work);
+        if (sliced.method != MultiplyMethod::kZero && (!one || SlicesAreFaster(na, nb, sliced, plan)))
+            return sliced;
+    }
+    if (one) return plan;
+    if (na >= 4 * nb) {
+        // b too long for a transform to hold it beside a slice: slices of a twice as long as b, each its
+        // own product.
         plan.method = MultiplyMethod::kSlices;
         plan.slice = 2 * nb;
-    } else if (OneTransform(length, loops)) {
-        plan.method = MultiplyMethod::kTransform;
-        plan.transform = PlanTransform(length, square && na == nb, TransformKindFor(length, loops));
-    } else {
-        plan.method = MultiplyMethod::kKaratsubaOverTransforms;
+        return plan;
     }
+    plan.method = MultiplyMethod::kKaratsubaOverTransforms;
     return plan;
 }
 
@@ -182,6 +262,8 @@ double MultiplyWork(double na, double nb) {
             return static_cast<double>(slices) * TransformWork(plan.slice + b - 1, false) +
                    MultiplyWork(static_cast<double>(rest), nb);
         }
+        case MultiplyMethod::kSlicedTransform:
+            return SlicedWork(a, b, plan.slice, Capacity(plan.transform));
         case MultiplyMethod::kTransform:
         case MultiplyMethod::kKaratsubaOverTransforms:
             return TransformWork(a + b - 1, false);
@@ -192,7 +274,7 @@ double MultiplyWork(double na, double nb) {
 
 MultiplyBytes MultiplyScratch(std::size_t na, std::size_t nb, std::size_t drop) {
     if (na < nb) std::swap(na, nb);
-    const MultiplyPlan plan = PlanMultiply(na, nb, false, TransformLoops::Here());
+    const MultiplyPlan plan = PlanMultiply(na, nb, false, TransformLoops::Here(), drop);
     switch (plan.method) {
         case MultiplyMethod::kZero:
             return {};
@@ -207,10 +289,10 @@ MultiplyBytes MultiplyScratch(std::size_t na, std::size_t nb, std::size_t drop) 
             return {std::max(slice.arena, last.arena),
                     std::max(slice.rest, last.rest) + 4.0 * static_cast<double>(3 * nb)};
         }
+        case MultiplyMethod::kSlicedTransform:  // beside the arena, the nb limbs a slice adds to
+            return {4.0 * static_cast<double>(plan.transform.scratchWords), 4.0 * static_cast<double>(nb)};
         case MultiplyMethod::kTransform:
-            return {4.0 * static_cast<double>(
-                              PlanTransform(na + nb - 1, false, plan.transform.kind, drop).scratchWords),
-                    0};
+            return {4.0 * static_cast<double>(plan.transform.scratchWords), 0};
         case MultiplyMethod::kKaratsubaOverTransforms:
             break;
     }

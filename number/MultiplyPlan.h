@@ -71,19 +71,29 @@ enum class MultiplyMethod {
     kZero,        // an empty operand
     kSchoolbook,  // the shorter operand below kKaratsubaThreshold
     kKaratsuba,   // below the transforms (a much longer operand in slices as long as the shorter)
-    kSlices,      // na >= 4·nb: slices of `slice` limbs of the longer operand, each its own product
+    kSlices,      // na >= 4·nb, b too long for kSlicedTransform: slices of `slice` limbs of a, each its own product
+    kSlicedTransform,  // a much longer than b: slices of `slice` limbs of a, each one transform of length
+                       // transform.n with b's transforms, made once (NttMultiplySlices)
     kTransform,   // one transform, `transform`
     kKaratsubaOverTransforms,  // longer than one transform takes: a Karatsuba step, three half products
 };
 
 struct MultiplyPlan {
     MultiplyMethod method = MultiplyMethod::kZero;
-    std::size_t slice = 0;    // kSlices
-    TransformPlan transform;  // kTransform
+    std::size_t slice = 0;    // kSlices, kSlicedTransform
+    TransformPlan transform;  // kTransform; kSlicedTransform: a slice's product, its scratchWords the whole
+                              // product's (SlicedScratchWords)
 };
 
-// How Multiply takes a product of na by nb limbs (in either order); a square where both are one operand.
-MultiplyPlan PlanMultiply(std::size_t na, std::size_t nb, bool square, TransformLoops loops);
+// Words of 32 bits of the arena a product in slices sharing b's transforms takes, each slice's product
+// planned as `slice` (a TransformPlan without a drop): the slice's three primes' residues, as one
+// product's, and b's three transforms in place of one: slice.scratchWords + 2 transform lengths.
+std::size_t SlicedScratchWords(const TransformPlan& slice);
+
+// How Multiply takes a product of na by nb limbs (in either order); a square where both are one operand;
+// a high product (MultiplyHigh) drops its lowest `drop` limbs.
+MultiplyPlan PlanMultiply(std::size_t na, std::size_t nb, bool square, TransformLoops loops,
+                          std::size_t drop = 0);
 
 // Words of 32 bits of transform scratch a product of `length` limbs takes on this processor (the
 // arena of context.Scratch() grows to it and stays; the twiddle tables add a few hundred kilobytes);

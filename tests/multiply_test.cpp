@@ -606,16 +606,15 @@ TEST_F(MultiplyTest, ThePlansScratchIsWhatTheProductUses) {
                                                               {1000, 999},
                                                               {3 * kNttBlock / 2 + 1, 3 * kNttBlock / 2},
                                                               {6000, 1300},
+                                                              {60'000, 1300},
                                                               {40'000, 1}}) {
             const Limbs a = Random(na), b = Random(nb);
             ComputeContext context({.vectorKernels = vectorKernels, .arenaMemory = &counted::kMemory});
             const MultiplyPlan plan = PlanMultiply(na, nb, false, TransformLoops::Of(context));
             Product(Multiply, a, b, context);
             const std::size_t expected =
-                plan.method == MultiplyMethod::kTransform ? 4 * plan.transform.scratchWords
-                : plan.method == MultiplyMethod::kSlices
-                    ? 4 * PlanMultiply(plan.slice, nb, false, TransformLoops::Of(context))
-                              .transform.scratchWords
+                plan.method == MultiplyMethod::kTransform || plan.method == MultiplyMethod::kSlicedTransform
+                    ? 4 * plan.transform.scratchWords
                     : 0;
             EXPECT_EQ(counted::live, expected) << na << " x " << nb << ", vector loops " << vectorKernels;
             context.ReleaseScratch();
@@ -632,6 +631,36 @@ TEST_F(MultiplyTest, ThePlansScratchIsWhatTheProductUses) {
         EXPECT_EQ(
             TransformScratchWords(length, false),
             PlanTransform(length, false, TransformKindFor(length, TransformLoops::Of(here))).scratchWords);
+}
+
+// A much longer operand goes in slices sharing the shorter one's transforms: the product is the one
+// transform's where the plan starts or stops slicing and at slice boundaries (the last slice one limb, a
+// whole slice, one limb short), with all nines, by the narrow transforms (plain loops) and the kind the
+// vector loops take.
+TEST_F(MultiplyTest, SlicesSharingTheShortTransformsMatchOneTransform) {
+    for (const bool vectorKernels : {true, false}) {
+        ComputeContext context({.vectorKernels = vectorKernels});
+        const TransformLoops loops = TransformLoops::Of(context);
+        const auto Sliced = [&](std::size_t na, std::size_t nb) {
+            return PlanMultiply(na, nb, false, loops).method == MultiplyMethod::kSlicedTransform;
+        };
+        for (const std::size_t nb : {std::size_t{kNttThreshold / 2}, std::size_t{1001}, std::size_t{4096}}) {
+            std::vector<std::size_t> lengths;
+            for (std::size_t na = nb; na <= 40 * nb && lengths.size() < 24; ++na) {
+                if (!Sliced(na, nb)) continue;
+                const std::size_t slice = PlanMultiply(na, nb, false, loops).slice, last = na % slice;
+                if (!Sliced(na - 1, nb) || !Sliced(na + 1, nb) || last <= 1 || last + 1 == slice)
+                    lengths.push_back(na);
+            }
+            ASSERT_GE(lengths.size(), 6u) << nb << " limbs, vector loops " << vectorKernels;
+            for (const std::size_t na : lengths)
+                for (const bool nines : {false, true}) {
+                    const Limbs a = nines ? Nines(na) : Random(na), b = nines ? Nines(nb) : Random(nb);
+                    ASSERT_EQ(Product(Multiply, a, b, context), Product(NttMultiply, a, b, context))
+                        << na << " x " << nb << " limbs, vector loops " << vectorKernels << ", seed " << seed_;
+                }
+        }
+    }
 }
 
 // Every plan's product is schoolbook's: for each method the plan takes under plain and vector loops, the
