@@ -86,7 +86,8 @@ double SlicedWork(std::size_t na, std::size_t nb, std::size_t slice, std::size_t
 // time, were slower than one transform where the work said 0.7 of it.)
 MultiplyPlan SlicedTransform(std::size_t na, std::size_t nb, TransformLoops loops, double& work) {
     MultiplyPlan best;
-    for (std::size_t capacity = std::bit_ceil(nb + nb / 2); capacity - nb + 1 < na; capacity *= 2) {
+    for (std::size_t capacity = std::bit_ceil(nb + nb / 2); capacity - nb + 1 < na && capacity <= 4 * nb;
+         capacity *= 2) {
         if (capacity > kNttMaxLength || !OneTransform(capacity, loops)) break;
         const TransformKind kind = TransformKindFor(capacity, loops);
         const std::size_t slice = capacity - nb + 1;
@@ -205,15 +206,17 @@ MultiplyPlan PlanMultiply(std::size_t na, std::size_t nb, bool square, Transform
         plan.method = MultiplyMethod::kTransform;
         plan.transform = PlanTransform(length, square && na == nb, TransformKindFor(length, loops), drop);
     }
-    // A much longer a goes in slices, each one transform with b's, where that is faster than one transform
-    // of the whole. A high product keeps its one transform, which saves the memory of its lower limbs.
+    // A much longer a goes in slices, each one transform with b's: from 4·nb always, as its memory stays
+    // near b's whatever a's length; from 2·nb where that is faster than one transform of the whole. A high
+    // product keeps its one transform, which saves the memory of its lower limbs.
     if (na >= 2 * nb && (drop == 0 || !one)) {
         double work = 0;
         const MultiplyPlan sliced = SlicedTransform(na, nb, loops, work);
-        if (sliced.method != MultiplyMethod::kZero && (!one || SlicesAreFaster(na, nb, sliced, plan)))
+        if (sliced.method != MultiplyMethod::kZero &&
+            (!one || na >= 4 * nb || SlicesAreFaster(na, nb, sliced, plan)))
             return sliced;
     }
-    if (one) return plan;
+    if (one && na < 4 * nb) return plan;
     if (na >= 4 * nb) {
         // b too long for a transform to hold it beside a slice: slices of a twice as long as b, each its
         // own product.
