@@ -17,6 +17,11 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 }  // namespace
 
+double ArenaRoundingBytes(double arenaBytes) {
+    // Allocate rounds an arena of a huge page or more up to whole huge pages.
+    return arenaBytes < static_cast<double>(kHugePage) ? 0 : static_cast<double>(kHugePage);
+}
+
 void UseOneAllocatorArena() {
 #if defined(__GLIBC__)
     mallopt(M_ARENA_MAX, 1);

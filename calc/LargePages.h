@@ -11,10 +11,19 @@
 // Its `advise` marks the engine's large buffers (decimal text, long numbers) for huge pages too.
 const engine::ArenaMemory& LargePageArena();
 
+// The most the arena's rounding to whole huge pages adds to an arena of `arenaBytes`: a huge page
+// from one huge page up, none below.
+double ArenaRoundingBytes(double arenaBytes);
+
 // Makes every thread of the process allocate from one arena. glibc otherwise
 // reserves 64 MiB of address space for each thread's own arena, which the memory
 // refusal would have to count under an address-space limit (ulimit -v): 10^7! maps
 // 259 MB for a peak of 185 MB resident with them, 193 MB with one, in the same time.
+// (Its threshold for mapping a block grows with each large block freed, up to 32 MiB,
+// and freed blocks below it stay in the heap, resident: a fixed threshold of 1 MiB held
+// √2 to 10^8 places with its check at 226 MB in every run, where it peaked from 226 MB
+// to 252 MB, but made that root 1.3 times slower, each large block faulted in afresh; and
+// malloc_trim as each arena goes made 10^7! 1.16 times slower.)
 // Both front ends call it first thing.
 void UseOneAllocatorArena();
 

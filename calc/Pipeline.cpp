@@ -12,7 +12,9 @@
 #include "Exception.h"
 #include "Expression.h"
 #include "Integer.h"
+#include "LargePages.h"
 #include "Multiply.h"
+#include "MultiplyPlan.h"
 #include "Powers.h"
 #include "StatusText.h"
 
@@ -21,8 +23,9 @@ using engine::ComputeContext;
 namespace {
 
 // What the process holds whatever it computes: its code, libraries, stacks and
-// buffers; measured as the peak resident size of the smallest commands.
-constexpr double kProcessBytes = 6.2e6;
+// buffers; measured as the peak resident size of the smallest commands (5.2 to 5.6 MB,
+// from `eval 1` to `factorial 1000`, on the 2-core development machine).
+constexpr double kProcessBytes = 5.6e6;
 
 // The checks modulo random primes read each limb a few times: about 2 ns a digit.
 constexpr double kResidueSecondsPerDigit = 2e-9;
@@ -59,8 +62,8 @@ CommandPlan SqrtPlanWith(std::int64_t places, int value, Method method, bool ver
     if (verify) {
         // The check reads the line back a piece at a time, beside its limbs.
         plan.checkPeakBytes = 4 * Limbs(plan.digits) + VerifySqrtPeakBytes(plan.digits, memory);
-        plan.checkSeconds =
-            SecondsForWork(VerifySqrtWork(plan.digits, memory)) + kResidueSecondsPerDigit * plan.digits;
+        plan.checkWork = VerifySqrtWork(plan.digits, memory);
+        plan.checkSeconds = SecondsForWork(plan.checkWork);
         plan.check = [=](const ResultLine& line, ComputeContext& c) {
             return VerifySqrtLine(line, places, value, memory, c);
         };
@@ -177,9 +180,13 @@ CommandPlan EvalPlan(std::string text, bool verify) {
 
 double PlanBytes(const CommandPlan& plan, LineText text) {
     // The line's text, made from its limbs while they are still held.
-    const double line = text == LineText::Held ? plan.digits + 4 * Limbs(plan.digits) : 0;
+    const double limbs = Limbs(plan.digits), line = text == LineText::Held ? plan.digits + 4 * limbs : 0;
     const double compute = std::max(plan.peakBytes, line);
-    return kProcessBytes + (plan.check ? std::max(compute, plan.checkPeakBytes) : compute);
+    // Beside the scratch the plans count: the transforms' tables, grown to the longest product (about
+    // the line's length: a root's last product, n!'s last square), and the arena's rounding to huge pages.
+    const double transforms = engine::TwiddleTableBytes(static_cast<std::size_t>(std::clamp(limbs, 1.0, 1e15))) +
+                              ArenaRoundingBytes(4 * limbs);
+    return kProcessBytes + transforms + (plan.check ? std::max(compute, plan.checkPeakBytes) : compute);
 }
 
 double PlanSeconds(const CommandPlan& plan) { return plan.seconds + (plan.check ? plan.checkSeconds : 0); }
@@ -191,8 +198,16 @@ void RefuseIfTooLarge(const CommandPlan& plan, LineText text, const Headroom& av
 }
 
 CommandResult RunPlan(const CommandPlan& plan, ComputeContext& context) {
+    // Where the check reports its progress, the computation takes its share of the time, the check the rest.
+    const bool parts = plan.check && plan.checkWork > 0 && plan.seconds > 0;
+    const double share = parts ? plan.seconds / (plan.seconds + plan.checkSeconds) : 1;
+    context.BeginPart(0, share);
     CommandResult result{plan.compute(context), ""};
     if (plan.check) {
+        if (parts) {
+            context.BeginPart(share, 1);
+            context.SetWorkTotal(plan.checkWork);
+        }
         const Verdict verdict = plan.check(result.line, context);
         if (!verdict.passed) throw EResultCheckFailed(verdict.report);
         result.checked = verdict.report;

@@ -23,6 +23,9 @@ struct CommandPlan {
     double checkPeakBytes = 0;          // checking, the line's text and limbs beside it; 0 without a check
     double seconds = 0;                 // computing
     double checkSeconds = 0;            // checking
+    // The check's work in the engine's progress units, where it reports its progress: the job's
+    // fraction then runs over the computation and the check, each its share of the time.
+    double checkWork = 0;
     Method method = Method::Fast;
     double classicalSeconds = 0;        // the reference method's time, refused beyond an hour
     std::function<ResultLine(engine::ComputeContext&)> compute;

@@ -94,8 +94,8 @@ double FolderHeadroom(const std::string& folder) {
     return kUnlimited;
 }
 
-// The address space the threads beyond the first map besides what they compute:
-// each one's stack, the stack limit (8 MiB where none is set; past 64 MiB the
+// The address space the threads beyond the first map besides what they compute, private
+// and writable, so counted by ulimit -d as well as ulimit -v: each one's stack, the stack limit (8 MiB where none is set; past 64 MiB the
 // thread is unlikely to start, and the work goes on without it); the transforms'
 // helper and the progress line's (or the window's task). They share the allocator's
 // one arena (UseOneAllocatorArena). Measured: 10^7! peaks at 185 MB resident and
@@ -218,7 +218,7 @@ Headroom MemoryHeadroom() {
     statm >> size >> resident >> shared >> text >> library >> data;
     Headroom least(available);
     for (const Headroom& limit : {Headroom(RlimitHeadroom(RLIMIT_AS, size * page + ThreadsAddressSpace()), "ulimit -v"),
-                                  Headroom(RlimitHeadroom(RLIMIT_DATA, data * page), "ulimit -d"),
+                                  Headroom(RlimitHeadroom(RLIMIT_DATA, data * page + ThreadsAddressSpace()), "ulimit -d"),
                                   Headroom(CgroupHeadroom(), "cgroup")})
         if (limit.bytes < least.bytes) least = limit;
     return least;

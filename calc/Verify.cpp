@@ -189,7 +189,7 @@ std::vector<std::uint64_t> FactorialResidues(std::uint32_t n, const std::vector<
 
 // The value of the limbs modulo each prime, from the top limb down.
 std::vector<std::uint64_t> LimbResidues(const Limbs& x, const std::vector<Montgomery>& primes,
-                                        const ComputeContext& context) {
+                                        ComputeContext& context) {
     std::vector<std::uint64_t> residues(primes.size(), 0);
     std::vector<std::uint64_t> baseFactor;  // kBase·R mod p: Mul by it multiplies by kBase
     for (const Montgomery& mod : primes) baseFactor.push_back(mod.MulMod(kBase, mod.R()));
@@ -199,7 +199,10 @@ std::vector<std::uint64_t> LimbResidues(const Limbs& x, const std::vector<Montgo
             const std::uint64_t sum = primes[j].Mul(residues[j], baseFactor[j]) + x[i];
             residues[j] = sum >= p ? sum - p : sum;
         }
-        if (i % kCancelCheckInterval == 0) context.CheckCancelled();
+        if (i % kCancelCheckInterval == 0) {
+            context.CheckCancelled();
+            context.AddWork(kResidueWork * static_cast<double>(std::min(x.size() - i, kCancelCheckInterval)));
+        }
     }
     return residues;
 }
@@ -403,7 +406,8 @@ double VerifySqrtWork(double length, RootMemory memory) {
         for (std::size_t i = 0; i < kLowSquarePieces; ++i)
             for (std::size_t j = i; i + j < kLowSquarePieces; ++j) square += MultiplyWork(piece, piece);
     }
-    return kDecimalWork * limbs + square;
+    // r's residues and D's (D <= 2r).
+    return kDecimalWork * limbs + square + kResidueWork * 2 * limbs;
 }
 
 Verdict VerifyFactorialLine(const std::string& line, int n, ComputeContext& context) {
@@ -426,7 +430,7 @@ Verdict VerifyFactorialLine(const std::string& line, int n, ComputeContext& cont
 namespace {
 
 std::vector<std::uint64_t> SignedResidues(const engine::Integer& x, const std::vector<Montgomery>& primes,
-                                          const ComputeContext& context) {
+                                          ComputeContext& context) {
     std::vector<std::uint64_t> residues = LimbResidues(x.magnitude, primes, context);
     for (std::size_t j = 0; j < primes.size(); ++j)
         if (x.negative && residues[j] != 0) residues[j] = primes[j].Modulus() - residues[j];

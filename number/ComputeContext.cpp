@@ -43,9 +43,11 @@ bool ComputeContext::VectorWideKernels() const { return wideKernels_ != &PlainWi
 
 double ComputeContext::Fraction() const {
     const double done = done_.load(std::memory_order_relaxed), total = total_.load(std::memory_order_relaxed);
-    if (total <= 0) return 0;
+    const double from = partFrom_.load(std::memory_order_relaxed), to = partTo_.load(std::memory_order_relaxed);
+    if (total <= 0) return shown_.load(std::memory_order_relaxed);
     // Past the estimate, keep moving but never reach the end.
-    const double fraction = done <= 0.9 * total ? done / total : 1.0 - 0.1 * (0.9 * total) / done;
+    const double fraction =
+        from + (to - from) * (done <= 0.9 * total ? done / total : 1.0 - 0.1 * (0.9 * total) / done);
     double shown = shown_.load(std::memory_order_relaxed);
     while (fraction > shown && !shown_.compare_exchange_weak(shown, fraction, std::memory_order_relaxed)) {
     }
@@ -69,9 +71,24 @@ void ComputeContext::PlanWork(double units) {
 void ComputeContext::SetWorkTotal(double units) {
     if (planned_) return;
     done_.store(0, std::memory_order_relaxed);
-    shown_.store(0, std::memory_order_relaxed);
     total_.store(units, std::memory_order_relaxed);
+    if (partFrom_.load(std::memory_order_relaxed) > 0) return;
+    shown_.store(0, std::memory_order_relaxed);
     start_.store(Now(), std::memory_order_relaxed);
+}
+
+void ComputeContext::BeginPart(double from, double to) {
+    planned_ = false;
+    total_.store(0, std::memory_order_relaxed);  // until the part sets its own
+    done_.store(0, std::memory_order_relaxed);
+    partFrom_.store(from, std::memory_order_relaxed);
+    partTo_.store(to, std::memory_order_relaxed);
+    if (from == 0) {
+        shown_.store(0, std::memory_order_relaxed);
+        start_.store(Now(), std::memory_order_relaxed);
+    } else {
+        shown_.store(std::max(shown_.load(std::memory_order_relaxed), from), std::memory_order_relaxed);
+    }
 }
 
 void ComputeContext::AddWork(double units) { root_->done_.fetch_add(units, std::memory_order_relaxed); }

@@ -67,6 +67,8 @@ public:
     void Restart() {
         cancelled_.store(false, std::memory_order_relaxed);
         planned_ = false;
+        partFrom_.store(0, std::memory_order_relaxed);
+        partTo_.store(1, std::memory_order_relaxed);
     }
     // From 0 to 1; stays below 1 until the work is done, even where the estimate was short.
     double Fraction() const;
@@ -88,8 +90,12 @@ public:
     }
     // For a job of several engine calls (an expression): its whole work, set once by the caller;
     // the calls' own totals then give way to it, so that the fraction runs once from 0 to 1.
-    // Lasts until Restart.
+    // Lasts until Restart or the next part.
     void PlanWork(double units);
+    // For a job in parts (a computation, then its check): the part that starts now takes the fraction
+    // from `from` to `to` (0 <= from < to <= 1), its own totals giving its progress within it. The
+    // clock and the fraction shown run on over the parts: a part from 0 starts them anew.
+    void BeginPart(double from, double to);
     // Adds work done; from any thread.
     void AddWork(double units);
     double WorkDone() const { return root_->done_.load(std::memory_order_relaxed); }
@@ -132,6 +138,7 @@ private:
     std::atomic<bool> cancelled_{false};
     std::atomic<double> done_{0}, total_{0};
     mutable std::atomic<double> shown_{0};  // the largest fraction Fraction has returned
+    std::atomic<double> partFrom_{0}, partTo_{1};  // the part of the whole the totals are of
     std::atomic<std::chrono::steady_clock::rep> start_;
     bool planned_ = false;  // read and written by the computing thread only
     int threads_;

@@ -9,6 +9,7 @@
 #include "ComputeContext.h"
 #include "Crt.h"
 #include "ModArith.h"
+#include "Ntt.h"
 #include "NttKernels.h"
 #include "Thresholds.h"
 #include "WorkWeights.h"
@@ -231,6 +232,20 @@ MultiplyPlan PlanMultiply(std::size_t na, std::size_t nb, bool square, Transform
 std::size_t TransformScratchWords(std::size_t length, bool square, std::size_t drop) {
     assert(length >= 1 && length <= kNttMaxLength);
     return PlanTransform(length, square, TransformKindFor(length, TransformLoops::Here()), drop).scratchWords;
+}
+
+double TwiddleTableBytes(std::size_t length) {
+    const TransformKind kind = TransformKindFor(length, TransformLoops::Here());
+    const bool wide = kind == TransformKind::kWide;
+    const std::size_t n = PlanTransform(std::min(length, wide ? kNttMaxLength : kNarrowMaxLength), false, kind).n;
+    // Per prime and direction: kNttBlock words for the spans inside a block, and from a block's span up to
+    // half the transform's power-of-two part, kTwiddleChunk words and a step a span; for the three wide
+    // primes of 8 bytes, or the six narrow ones of 4 (lengths 2^k and 3·2^k each have their set). A
+    // shorter product may take a 2^k longer than the 3·2^k of this one: up to the next power of two.
+    const std::size_t span = std::bit_ceil(n) / 2;
+    const double levels = span < kNttBlock ? 0 : std::log2(static_cast<double>(span / kNttBlock)) + 1;
+    const double words = static_cast<double>(kNttBlock) + levels * static_cast<double>(kTwiddleChunk + 1);
+    return 2.0 * (wide ? 3 * 8 : 6 * 4) * words;
 }
 
 double TransformWork(std::size_t length, bool square) {

@@ -100,6 +100,10 @@ MultiplyPlan PlanMultiply(std::size_t na, std::size_t nb, bool square, Transform
 // length at most kNttMaxLength; `drop` as in PlanTransform.
 std::size_t TransformScratchWords(std::size_t length, bool square, std::size_t drop = 0);
 
+// The bytes of the twiddle tables (Ntt.h) the longest transform of a product of `length` limbs grows on
+// this processor, which stay with the context's scratch beside its arena.
+double TwiddleTableBytes(std::size_t length);
+
 // The work a product of `length` limbs costs in transforms, in the units the transforms report to
 // the context's progress (one stage over one limb's value); none for a product too short for the
 // transforms; a product longer than one transform takes counts its Karatsuba steps' transforms.

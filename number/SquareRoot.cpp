@@ -216,11 +216,12 @@ double SquareRootPeakBytes(std::size_t places, RootMemory memory) {
     // 2k + 1 - k/3 limbs and one slice's product of 4k/3: 5k again.
     // Before it, the last step's difference: its wrapped square's arena and its n + 4 limbs beside z
     // and a = v·z, the arena kept into the last product unless the root is lean.
+    // e keeps the memory of the difference it came from: n + 4 limbs where that is wrapped.
     const std::size_t k = InverseRootScale(places);
     const MultiplyBytes last = LastProductScratch(places, memory);
-    const double product = last.arena + last.rest + 4.0 * static_cast<double>(5 * k);
-    if (!Wraps(k)) return product;
+    if (!Wraps(k)) return last.arena + last.rest + 4.0 * static_cast<double>(5 * k);
     const std::size_t n = StepLength(k, TransformLoops::Here());
+    const double product = last.arena + last.rest + 4.0 * static_cast<double>(4 * k + n + 4);
     const double arena = 4.0 * static_cast<double>(WrappedScratchWords(n, true));
     const double difference = arena + 4.0 * static_cast<double>(n + 4 + 2 * k + 1);
     return memory == RootMemory::kLean ? std::max(product, difference)

@@ -336,6 +336,32 @@ TEST(Cli, LimitsThroughPrlimit) {
     EXPECT_EQ(r.err, "");
 }
 
+// Under a data limit (ulimit -d) a job is refused at once or completes: at the least limit that lets it
+// start, it runs to its verified line. The root's check at 10^7 places is planned lean there, its
+// estimate closest to its peak; the threads' stacks count under the limit too.
+TEST(Cli, AJobAcceptedUnderADataLimitCompletes) {
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer's own memory is not the process's plan";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"sqrt", "2", "--places", "10000000", "--verify", "--output", "/dev/null"},
+          std::vector<std::string>{"factorial", "1000000", "--verify", "--output", "/dev/null"}}) {
+        const auto Under = [&](long bytes) {
+            return RunCli(args, "prlimit --data=" + std::to_string(bytes) + " --");
+        };
+        long refused = 1'000'000, accepted = 100'000'000;  // the least accepted limit, to 0.5 MB
+        ASSERT_EQ(Under(refused).status, 2) << args[0];
+        ASSERT_NE(Under(accepted).status, 2) << args[0];
+        while (accepted - refused > 500'000) {
+            const long middle = (refused + accepted) / 2;
+            const Result r = Under(middle);
+            (r.status == 2 && r.err.find("(ulimit -d)") != std::string::npos ? refused : accepted) = middle;
+        }
+        const Result r = Under(accepted);
+        EXPECT_EQ(r.status, 0) << args[0] << " under ulimit -d " << accepted << ": " << r.err;
+        EXPECT_NE(r.err.find("verified"), std::string::npos) << r.err;
+    }
+}
+
 // The memory limit of a cgroup made for the run, where this machine lets a test make one.
 TEST(Cli, LimitOfACgroup) {
     // The process's own cgroup: v2 ("0::/path") or the v1 memory controller.

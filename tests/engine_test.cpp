@@ -225,6 +225,37 @@ TEST(ComputeContext, FractionNeverGoesBackAndACancelHoldsUntilRestart) {
     EXPECT_NO_THROW(context.CheckCancelled());
 }
 
+// A job in two parts runs one fraction from 0 to 1: the computation over its share, the check over
+// the rest, each from its own totals; the fraction never goes back, even where the computation's
+// estimate was long; the next job starts from nothing.
+TEST(ComputeContext, PartsOfAJobShareOneFraction) {
+    ComputeContext context;
+    context.BeginPart(0, 0.6);
+    context.SetWorkTotal(100);
+    context.AddWork(50);
+    EXPECT_DOUBLE_EQ(context.Fraction(), 0.3);
+    context.SetWorkTotal(200);  // an engine call's own total, within the part
+    context.AddWork(100);
+    EXPECT_DOUBLE_EQ(context.Fraction(), 0.3);
+    context.AddWork(60);
+    EXPECT_DOUBLE_EQ(context.Fraction(), 0.48);
+    context.BeginPart(0.6, 1);  // the computation ends short of its estimate
+    EXPECT_DOUBLE_EQ(context.Fraction(), 0.6);
+    context.SetWorkTotal(10);
+    EXPECT_DOUBLE_EQ(context.Fraction(), 0.6);
+    context.AddWork(5);
+    EXPECT_DOUBLE_EQ(context.Fraction(), 0.8);
+    context.AddWork(100);
+    EXPECT_LT(context.Fraction(), 1.0);
+
+    context.BeginPart(0.2, 1);  // a part earlier than the fraction shown: it holds
+    context.SetWorkTotal(10);
+    EXPECT_GE(context.Fraction(), 0.8);
+    context.Restart();
+    context.SetWorkTotal(10);
+    EXPECT_EQ(context.Fraction(), 0);
+}
+
 // A split's first half computes under the helper's context, which reports to the root: its work
 // counts in the root's progress and the root's cancel stops it. Nested in a split, or on one
 // thread, both halves get the context they were called under.

@@ -136,6 +136,19 @@ TEST(Pipeline, InputsAreCheckedWhenThePlanIsMade) {
 
 // Where the fast root would not fit, the plan takes the lean one: its last product in slices and its
 // check from the pieces' products; a job that fits neither way is refused with the lean one's size.
+// A root's check reports the work its plan counts, fast and lean, so that the job's one fraction runs
+// through the check at its pace; the check's part starts where the computation's share ends.
+TEST(Pipeline, ARootsCheckReportsItsPlannedWork) {
+    for (const double room : {1e15, 1.0}) {  // fast, then lean
+        const CommandPlan plan = SqrtPlan(3'000'000, 2, Method::Fast, true, LineText::Streamed, Headroom(room));
+        ComputeContext context;
+        RunPlan(plan, context);
+        const double share = plan.seconds / (plan.seconds + plan.checkSeconds);
+        EXPECT_GT(context.Fraction(), share) << room;
+        EXPECT_NEAR(context.WorkDone() / plan.checkWork, 1.0, 0.2) << "lean " << (room == 1.0);
+    }
+}
+
 TEST(Pipeline, ARootThatWouldNotFitIsPlannedLean) {
     const double places = 1e10;
     const Headroom roomy(1e15), tight(24e9), small(1e9);
