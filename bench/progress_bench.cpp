@@ -1,9 +1,10 @@
 // A long command's progress and cancel, watched from another thread: the longest stall of the
 // fraction, the estimate of the time left against the truth, and how soon a cancel is heard.
 //
-//   progress_bench sqrt|factorial SIZE [CANCELS [WITHIN]]
+//   progress_bench sqrt|factorial|sqrt+check|factorial+check SIZE [CANCELS [WITHIN]]
 //
-// One run to its end, the fraction and the time left read every 10 ms; then CANCELS (default 8)
+// "+check" runs the command with its check, as --verify does, through the command pipeline: one
+// fraction over both. One run to its end, the fraction and the time left read every 10 ms; then CANCELS (default 8)
 // runs cancelled at evenly spaced moments of the first run's length, each timed from the cancel
 // to the moment the computation has stopped. With WITHIN (seconds), no run to the end: the
 // cancels are spread over the first WITHIN seconds (the factorial's sieve and planning, say).
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "Pipeline.h"
 #include "ResultSize.h"
 
 using engine::ComputeContext;
@@ -31,9 +33,21 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 struct Job {
     bool sqrt;
     int size;
-    std::string Run(ComputeContext& context) const {
-        return sqrt ? SqrtLine(size, 2, Method::Fast, context) : FactorialLine(size, Method::Fast, context);
+    bool check;
+    CommandPlan Plan() const {
+        return sqrt ? SqrtPlan(size, 2, Method::Fast, true, LineText::Streamed) : FactorialPlan(size, Method::Fast, true);
     }
+    void Run(ComputeContext& context) const {
+        if (check)
+            RunPlan(Plan(), context);
+        else
+            sqrt ? SqrtLine(size, 2, Method::Fast, context) : FactorialLine(size, Method::Fast, context);
+    }
+    double EstimatedSeconds() const {
+        if (check) return PlanSeconds(Plan());
+        return sqrt ? EstimatedSqrtSeconds(size, 2, Method::Fast) : EstimatedFactorialSeconds(size, Method::Fast);
+    }
+    const char* Name() const { return sqrt ? (check ? "sqrt+check" : "sqrt") : (check ? "factorial+check" : "factorial"); }
 };
 
 // Runs the job to its end and reports what a watcher saw.
@@ -76,10 +90,7 @@ double Watch(const Job& job) {
     std::printf(
         "%s %d: %.2f s (estimated before the start: %.2f s); fraction at the end %.3f; "
         "longest stall of the fraction %.2f s (from %.2f s on, at %.3f)\n",
-        job.sqrt ? "sqrt" : "factorial", job.size, total,
-        job.sqrt ? EstimatedSqrtSeconds(job.size, 2, Method::Fast)
-                 : EstimatedFactorialSeconds(job.size, Method::Fast),
-        context.Fraction(), stall, stallFrom, stallFraction);
+        job.Name(), job.size, total, job.EstimatedSeconds(), context.Fraction(), stall, stallFrom, stallFraction);
     std::printf("  time left shown (true):");
     for (double at = 0.1; at < 1; at += 0.2) {
         const auto s =
@@ -112,10 +123,11 @@ double CancelAfter(const Job& job, double after) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fputs("usage: progress_bench sqrt|factorial SIZE [CANCELS]\n", stderr);
+        std::fputs("usage: progress_bench sqrt|factorial|sqrt+check|factorial+check SIZE [CANCELS [WITHIN]]\n", stderr);
         return 2;
     }
-    const Job job{std::string(argv[1]) == "sqrt", std::atoi(argv[2])};
+    const std::string kind = argv[1];
+    const Job job{kind.rfind("sqrt", 0) == 0, std::atoi(argv[2]), kind.find("+check") != std::string::npos};
     const int cancels = argc > 3 ? std::atoi(argv[3]) : 8;
     const double total = argc > 4 ? std::atof(argv[4]) : Watch(job);
     double worst = 0;

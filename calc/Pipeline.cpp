@@ -27,11 +27,6 @@ namespace {
 // from `eval 1` to `factorial 1000`, on the 2-core development machine).
 constexpr double kProcessBytes = 5.6e6;
 
-// The checks modulo random primes read each limb a few times: about 2 ns a digit.
-constexpr double kResidueSecondsPerDigit = 2e-9;
-// The factorial's check multiplies 1..n modulo three primes: about 3 ns a factor.
-constexpr double kFactorialCheckSecondsPerFactor = 3e-9;
-
 double Limbs(double digits) { return std::ceil(digits / engine::kLimbDigits); }
 std::size_t LimbCount(double digits) { return static_cast<std::size_t>(std::min(Limbs(digits), 1e15)); }
 
@@ -93,7 +88,10 @@ CommandPlan FactorialPlan(int n, Method method, bool verify) {
     plan.compute = [=](ComputeContext& c) { return FactorialResult(n, method, c); };
     if (verify) {
         plan.checkPeakBytes = plan.digits + 4 * Limbs(plan.digits) + 1e6;
-        plan.checkSeconds = kFactorialCheckSecondsPerFactor * std::max(0, n) + kResidueSecondsPerDigit * plan.digits;
+        // n! modulo the primes, the line's text and its residues.
+        plan.checkWork = kFactorialCheckWork * std::max(0, n) + engine::kDecimalWork * Limbs(plan.digits) +
+                         kResidueWork / engine::kLimbDigits * plan.digits;
+        plan.checkSeconds = SecondsForWork(plan.checkWork);
         plan.check = [=](const ResultLine& line, ComputeContext& c) {
             return VerifyFactorialLine(line.Text(c), n, c);
         };
@@ -170,7 +168,7 @@ CommandPlan EvalPlan(std::string text, bool verify) {
         // The steps are checked as they are made; the roots' powers and the gcds' divisions
         // take about as long again as the operations they check.
         plan.checkPeakBytes = plan.peakBytes + estimate.resultDigits + 1;  // and the text it reads
-        plan.checkSeconds = plan.seconds + kResidueSecondsPerDigit * estimate.resultDigits;
+        plan.checkSeconds = plan.seconds + SecondsForWork(kResidueWork / engine::kLimbDigits * estimate.resultDigits);
         plan.check = [=](const ResultLine& line, ComputeContext& c) {
             return VerifyIntegerLine(line.Text(c), *fingerprint, c);
         };

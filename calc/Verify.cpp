@@ -139,7 +139,7 @@ constexpr std::size_t kChunkDigits = 18;  // 10^18 < 2^60 <= p: a chunk is alrea
 
 // The number the digits write, modulo each prime: 18 digits at a time.
 std::vector<std::uint64_t> Residues(std::string_view digits, const std::vector<Montgomery>& primes,
-                                    const ComputeContext& context) {
+                                    ComputeContext& context) {
     std::vector<std::uint64_t> residues(primes.size(), 0);
     std::vector<std::uint64_t> chunkFactor;  // 10^18·R mod p: Mul by it multiplies by 10^18
     for (const Montgomery& mod : primes)
@@ -158,13 +158,16 @@ std::vector<std::uint64_t> Residues(std::string_view digits, const std::vector<M
         for (std::size_t i = at; i < at + kChunkDigits; ++i)
             chunk = chunk * 10 + static_cast<std::uint64_t>(digits[i] - '0');
         at += kChunkDigits;
-        if (k % kCancelCheckInterval == 0) context.CheckCancelled();
+        if (k % kCancelCheckInterval == 0) {
+            context.CheckCancelled();
+            context.AddWork(kResidueWork / kLimbDigits * kChunkDigits * static_cast<double>(kCancelCheckInterval));
+        }
     }
 }
 
 // n! modulo each prime (p > n), by a product over 1..n two factors at a time.
 std::vector<std::uint64_t> FactorialResidues(std::uint32_t n, const std::vector<Montgomery>& primes,
-                                             const ComputeContext& context) {
+                                             ComputeContext& context) {
     assert(primes.size() == kVerifyPrimes);
     // Each Mul leaves a factor R^-1, given back at the end; i·(i+1) < 2^62 keeps a·b < p·R.
     std::uint64_t a0 = 1, a1 = 1, a2 = 1;
@@ -175,7 +178,10 @@ std::vector<std::uint64_t> FactorialResidues(std::uint32_t n, const std::vector<
         a0 = primes[0].Mul(a0, pair);
         a1 = primes[1].Mul(a1, pair);
         a2 = primes[2].Mul(a2, pair);
-        if (steps % kCancelCheckInterval == 0) context.CheckCancelled();
+        if (steps % kCancelCheckInterval == 0) {
+            context.CheckCancelled();
+            context.AddWork(2 * kFactorialCheckWork * static_cast<double>(kCancelCheckInterval));
+        }
     }
     if (i == n) {
         a0 = primes[0].Mul(a0, i), a1 = primes[1].Mul(a1, i), a2 = primes[2].Mul(a2, i);
