@@ -28,6 +28,12 @@ void UseOneAllocatorArena() {
 #endif
 }
 
+void GiveBackFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 void AdviseHugePages(void* p, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     // The whole huge pages inside [p, p + bytes): advice only, a refusal leaves ordinary pages.

@@ -27,6 +27,10 @@ double ArenaRoundingBytes(double arenaBytes);
 // Both front ends call it first thing.
 void UseOneAllocatorArena();
 
+// Gives the pages of the heap's freed blocks back to the system (glibc keeps them resident):
+// once a computation is done, before its check takes memory of its own.
+void GiveBackFreedMemory();
+
 // Marks the whole huge pages inside a fresh buffer, before it is first touched, for
 // transparent huge pages where the system has them; the rest keeps ordinary pages.
 void AdviseHugePages(void* p, std::size_t bytes);

@@ -23,9 +23,9 @@ using engine::ComputeContext;
 namespace {
 
 // What the process holds whatever it computes: its code, libraries, stacks and
-// buffers; measured as the peak resident size of the smallest commands (5.2 to 5.6 MB,
-// from `eval 1` to `factorial 1000`, on the 2-core development machine).
-constexpr double kProcessBytes = 5.6e6;
+// buffers; measured as the peak resident size of the smallest commands (5.2 to 6.2 MB
+// on the development machines; a long job's peak stands 4 to 6.4 MB above its heap's).
+constexpr double kProcessBytes = 6.2e6;
 
 double Limbs(double digits) { return std::ceil(digits / engine::kLimbDigits); }
 std::size_t LimbCount(double digits) { return static_cast<std::size_t>(std::min(Limbs(digits), 1e15)); }
@@ -202,6 +202,8 @@ CommandResult RunPlan(const CommandPlan& plan, ComputeContext& context) {
     context.BeginPart(0, share);
     CommandResult result{plan.compute(context), ""};
     if (plan.check) {
+        // The computation's freed blocks, kept by the allocator, would otherwise count beside the check's.
+        GiveBackFreedMemory();
         if (parts) {
             context.BeginPart(share, 1);
             context.SetWorkTotal(plan.checkWork);
