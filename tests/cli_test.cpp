@@ -32,6 +32,18 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
 struct Result {
     int status = -1;
     std::string out, err;
@@ -340,8 +352,8 @@ TEST(Cli, LimitsThroughPrlimit) {
 // start, it runs to its verified line. The root's check at 10^7 places is planned lean there, its
 // estimate closest to its peak; the threads' stacks count under the limit too.
 TEST(Cli, AJobAcceptedUnderADataLimitCompletes) {
-    if (kAddressSanitizer)
-        GTEST_SKIP() << "AddressSanitizer's own memory is not the process's plan";
+    if (kAddressSanitizer || kThreadSanitizer)
+        GTEST_SKIP() << "a sanitizer's shadow memory counts under the limit, outside the process's plan";
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"sqrt", "2", "--places", "10000000", "--verify", "--output", "/dev/null"},
           std::vector<std::string>{"factorial", "1000000", "--verify", "--output", "/dev/null"}}) {
