@@ -147,20 +147,28 @@ std::vector<std::uint64_t> Residues(std::string_view digits, const std::vector<M
     std::size_t at = digits.size() % kChunkDigits;
     std::uint64_t chunk = 0;
     for (std::size_t i = 0; i < at; ++i) chunk = chunk * 10 + static_cast<std::uint64_t>(digits[i] - '0');
+    std::size_t reported = 0;  // chunks whose work the progress has
+    const auto Report = [&](std::size_t done) {
+        context.AddWork(kResidueWork / kLimbDigits * kChunkDigits * static_cast<double>(done - reported));
+        reported = done;
+    };
     for (std::size_t k = 0;; ++k) {
         for (std::size_t j = 0; j < primes.size(); ++j) {
             const std::uint64_t p = primes[j].Modulus();
             const std::uint64_t sum = primes[j].Mul(residues[j], chunkFactor[j]) + chunk;
             residues[j] = sum >= p ? sum - p : sum;
         }
-        if (at == digits.size()) return residues;
+        if (at == digits.size()) {
+            Report(k + 1);
+            return residues;
+        }
         chunk = 0;
         for (std::size_t i = at; i < at + kChunkDigits; ++i)
             chunk = chunk * 10 + static_cast<std::uint64_t>(digits[i] - '0');
         at += kChunkDigits;
         if (k % kCancelCheckInterval == 0) {
             context.CheckCancelled();
-            context.AddWork(kResidueWork / kLimbDigits * kChunkDigits * static_cast<double>(kCancelCheckInterval));
+            Report(k + 1);
         }
     }
 }
@@ -171,7 +179,7 @@ std::vector<std::uint64_t> FactorialResidues(std::uint32_t n, const std::vector<
     assert(primes.size() == kVerifyPrimes);
     // Each Mul leaves a factor R^-1, given back at the end; i·(i+1) < 2^62 keeps a·b < p·R.
     std::uint64_t a0 = 1, a1 = 1, a2 = 1;
-    std::uint64_t steps = 0;
+    std::uint64_t steps = 0, reported = 0;  // pairs multiplied in, and those the progress has
     std::uint64_t i = 1;
     for (; i + 1 <= n; i += 2, ++steps) {
         const std::uint64_t pair = i * (i + 1);
@@ -180,13 +188,15 @@ std::vector<std::uint64_t> FactorialResidues(std::uint32_t n, const std::vector<
         a2 = primes[2].Mul(a2, pair);
         if (steps % kCancelCheckInterval == 0) {
             context.CheckCancelled();
-            context.AddWork(2 * kFactorialCheckWork * static_cast<double>(kCancelCheckInterval));
+            context.AddWork(2 * kFactorialCheckWork * static_cast<double>(steps + 1 - reported));
+            reported = steps + 1;
         }
     }
     if (i == n) {
         a0 = primes[0].Mul(a0, i), a1 = primes[1].Mul(a1, i), a2 = primes[2].Mul(a2, i);
         ++steps;
     }
+    context.AddWork(2 * kFactorialCheckWork * static_cast<double>(steps - reported));
     std::vector<std::uint64_t> residues = {a0, a1, a2};
     for (std::size_t j = 0; j < primes.size(); ++j)
         residues[j] = primes[j].MulMod(residues[j], primes[j].Pow(primes[j].R(), steps));
