@@ -61,23 +61,32 @@ bool OneTransform(std::size_t length, TransformLoops loops) {
     return length <= kNttMaxLength && !(slowWide && length <= 8 * kNarrowMaxLength);
 }
 
-// The transform work of a product that makes `transforms` transforms of `capacity` limbs (n values of
-// one limb, or of two wide), `loads` operands loaded modulo each of the three primes over the whole
-// transform (Convolution.cpp's Load), and `out` limbs reconstructed and carried, in TransformWork's units.
-double ProductWork(double capacity, double transforms, double loads, double out) {
-    return transforms * capacity * std::log2(capacity) + 3.0 * kLoadWork * loads * capacity +
-           (kCrtWork + kCarryWork) * out;
-}
+// What a product by transforms does: `transforms` transforms of `capacity` limbs (n values of one limb,
+// or of two wide), `loads` operands loaded modulo each of the three primes over the whole transform
+// (Convolution.cpp's Load), and `out` limbs reconstructed and carried.
+struct TransformSteps {
+    double capacity, transforms, loads, out;
+    // Its work, in TransformWork's units.
+    double Work() const {
+        return transforms * capacity * std::log2(capacity) + 3.0 * kLoadWork * loads * capacity +
+               (kCrtWork + kCarryWork) * out;
+    }
+    // Its time, as the length its transforms and reconstructions pass over. The transforms' time grows
+    // about as their length here, not as n·log n (they work a block in cache at a time), and a limb's
+    // reconstruction costs about three transforms' passes over a value (45 stages of a narrow transform
+    // where the work counts 14: bench/work_weights_bench on a processor with the 52-bit multiply-add).
+    double Length() const { return transforms * capacity + 3 * out; }
+};
 
 // The limbs a transform of the plan holds.
 std::size_t Capacity(const TransformPlan& t) { return t.kind == TransformKind::kWide ? 2 * t.n : t.n; }
 
-// The work of a product of na by nb limbs in slices of `slice` limbs sharing b's transforms of `capacity`
-// limbs: b's three transforms, and three there and three back for each slice.
-double SlicedWork(std::size_t na, std::size_t nb, std::size_t slice, std::size_t capacity) {
+// A product of na by nb limbs in slices of `slice` limbs sharing b's transforms of `capacity` limbs: b's
+// three transforms, and three there and three back for each slice, each slice's product carried.
+TransformSteps SlicedSteps(std::size_t na, std::size_t nb, std::size_t slice, std::size_t capacity) {
     const auto slices = static_cast<double>((na + slice - 1) / slice);
-    return ProductWork(static_cast<double>(capacity), 3.0 * (2 * slices + 1), slices + 1,
-                       static_cast<double>(na) + slices * static_cast<double>(nb));
+    return {static_cast<double>(capacity), 3.0 * (2 * slices + 1), slices + 1,
+            static_cast<double>(na) + slices * static_cast<double>(nb)};
 }
 
 // The cheapest product of na by nb limbs (na >= nb) in slices of a sharing b's transforms, over the
@@ -94,7 +103,7 @@ MultiplyPlan SlicedTransform(std::size_t na, std::size_t nb, TransformLoops loop
         const std::size_t slice = capacity - nb + 1;
         TransformPlan product = PlanTransform(capacity, false, kind);
         if (Capacity(product) != capacity) continue;  // not a length of this kind's primes
-        const double w = SlicedWork(na, nb, slice, capacity);
+        const double w = SlicedSteps(na, nb, slice, capacity).Work();
         if (best.method == MultiplyMethod::kZero || w < work) {
             product.scratchWords = SlicedScratchWords(product);
             best = {MultiplyMethod::kSlicedTransform, slice, product};
@@ -104,20 +113,12 @@ MultiplyPlan SlicedTransform(std::size_t na, std::size_t nb, TransformLoops loop
     return best;
 }
 
-// Whether the slices' product is faster than one transform's. The transforms' time grows about as their
-// length here, not as n·log n (they work a block in cache at a time), and a limb's reconstruction costs
-// about three transforms' passes over a value (45 stages of a narrow transform where the work counts 14:
-// bench/work_weights_bench on a processor with the 52-bit multiply-add). Slices go where their
-// transforms' and reconstructions' length is at most 0.85 of one transform's: a product by b of 20 times
-// its length took 0.81 of one transform's time; of 5 times, 1.14 by slices, which this rule leaves out.
+// Whether the slices' product is faster than one transform's: where their transforms' and
+// reconstructions' length is at most 0.85 of one transform's. A product by b of 20 times its length took
+// 0.81 of one transform's time; of 5 times, 1.14 by slices, which this rule leaves out.
 bool SlicesAreFaster(std::size_t na, std::size_t nb, const MultiplyPlan& sliced, const MultiplyPlan& one) {
-    constexpr double kReconstruction = 3;
-    const double slices = std::ceil(static_cast<double>(na) / static_cast<double>(sliced.slice));
-    const double slicesLength = 3 * (2 * slices + 1) * static_cast<double>(Capacity(sliced.transform)) +
-                                kReconstruction * (static_cast<double>(na) + slices * static_cast<double>(nb));
-    const double oneLength = 9 * static_cast<double>(Capacity(one.transform)) +
-                             kReconstruction * static_cast<double>(na + nb);
-    return slicesLength <= 0.85 * oneLength;
+    const TransformSteps whole{static_cast<double>(Capacity(one.transform)), 9, 2, static_cast<double>(na + nb)};
+    return SlicedSteps(na, nb, sliced.slice, Capacity(sliced.transform)).Length() <= 0.85 * whole.Length();
 }
 
 }  // namespace
@@ -208,16 +209,15 @@ MultiplyPlan PlanMultiply(std::size_t na, std::size_t nb, bool square, Transform
         plan.transform = PlanTransform(length, square && na == nb, TransformKindFor(length, loops), drop);
     }
     // A much longer a goes in slices, each one transform with b's: from 4·nb always, as its memory stays
-    // near b's whatever a's length; from 2·nb where that is faster than one transform of the whole. A high
-    // product keeps its one transform, which saves the memory of its lower limbs.
-    if (na >= 2 * nb && (drop == 0 || !one)) {
+    // near b's whatever a's length; from 2·nb where that is faster than one transform of the whole, but
+    // for a high product, whose one transform saves the memory of its lower limbs.
+    if (na >= 2 * nb) {
         double work = 0;
         const MultiplyPlan sliced = SlicedTransform(na, nb, loops, work);
         if (sliced.method != MultiplyMethod::kZero &&
-            (!one || na >= 4 * nb || SlicesAreFaster(na, nb, sliced, plan)))
+            (!one || na >= 4 * nb || (drop == 0 && SlicesAreFaster(na, nb, sliced, plan))))
             return sliced;
     }
-    if (one && na < 4 * nb) return plan;
     if (na >= 4 * nb) {
         // b too long for a transform to hold it beside a slice: slices of a twice as long as b, each its
         // own product.
@@ -225,7 +225,7 @@ MultiplyPlan PlanMultiply(std::size_t na, std::size_t nb, bool square, Transform
         plan.slice = 2 * nb;
         return plan;
     }
-    plan.method = MultiplyMethod::kKaratsubaOverTransforms;
+    if (!one) plan.method = MultiplyMethod::kKaratsubaOverTransforms;
     return plan;
 }
 
@@ -281,7 +281,7 @@ double MultiplyWork(double na, double nb) {
                    MultiplyWork(static_cast<double>(rest), nb);
         }
         case MultiplyMethod::kSlicedTransform:
-            return SlicedWork(a, b, plan.slice, Capacity(plan.transform));
+            return SlicedSteps(a, b, plan.slice, Capacity(plan.transform)).Work();
         case MultiplyMethod::kTransform:
         case MultiplyMethod::kKaratsubaOverTransforms:
             return TransformWork(a + b - 1, false);
