@@ -561,10 +561,12 @@ TEST(Cli, ProgressAndMessagesOnATerminal) {
         std::string command;  // run by sh on the terminal, $CLI being longint-cli
         bool progress;
     };
+    // Jobs of well over the half second before the first percentage (30,000,000 places took 0.49 s
+    // on a processor with the 52-bit multiply-add: no percentage, however sound the line).
     for (const Case& c : std::vector<Case>{
-             {"TERM=xterm \"$CLI\" sqrt 2 --places 30000000 >/dev/null", true},
-             {"TERM=dumb \"$CLI\" sqrt 2 --places 30000000 >/dev/null", false},
-             {"stty tostop; TERM=xterm bash -mc '\"$CLI\" sqrt 2 --places 30000000 >/dev/null & wait $!'", false},
+             {"TERM=xterm \"$CLI\" sqrt 2 --places 100000000 >/dev/null", true},
+             {"TERM=dumb \"$CLI\" sqrt 2 --places 100000000 >/dev/null", false},
+             {"stty tostop; TERM=xterm bash -mc '\"$CLI\" sqrt 2 --places 100000000 >/dev/null & wait $!'", false},
          }) {
         const Folder folder;
         RunScript("CLI=\"$1\" SHELL=/bin/sh timeout 120 script -qfec " + Quote(c.command + "; echo status=$?") +
