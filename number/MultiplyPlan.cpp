@@ -65,7 +65,7 @@ bool OneTransform(std::size_t length, TransformLoops loops) {
 // or of two wide), `loads` operands loaded modulo each of the three primes over the whole transform
 // (Convolution.cpp's Load), and `out` limbs reconstructed and carried.
 struct TransformSteps {
-    double capacity, transforms, loads, out;
+    double capacity, transforms, loads, out, products = 1;
     // Its work, in TransformWork's units.
     double Work() const {
         return transforms * capacity * std::log2(capacity) + 3.0 * kLoadWork * loads * capacity +
@@ -75,7 +75,11 @@ struct TransformSteps {
     // about as their length here, not as n·log n (they work a block in cache at a time), and a limb's
     // reconstruction costs about three transforms' passes over a value (45 stages of a narrow transform
     // where the work counts 14: bench/work_weights_bench on a processor with the 52-bit multiply-add).
-    double Length() const { return transforms * capacity + 3 * out; }
+    // Each product's calls cost about kProductOverhead of that length besides: slices of 64 to 512
+    // limbs took 3 µs a slice more than their length's time, 1.8 ns a limb of it (a product of
+    // 670,000 limbs by 32 to 600).
+    static constexpr double kProductOverhead = 1700;
+    double Length() const { return transforms * capacity + 3 * out + kProductOverhead * products; }
 };
 
 // The limbs a transform of the plan holds.
@@ -86,29 +90,39 @@ std::size_t Capacity(const TransformPlan& t) { return t.kind == TransformKind::k
 TransformSteps SlicedSteps(std::size_t na, std::size_t nb, std::size_t slice, std::size_t capacity) {
     const auto slices = static_cast<double>((na + slice - 1) / slice);
     return {static_cast<double>(capacity), 3.0 * (2 * slices + 1), slices + 1,
-            static_cast<double>(na) + slices * static_cast<double>(nb)};
+            static_cast<double>(na) + slices * static_cast<double>(nb), slices};
 }
 
-// The cheapest product of na by nb limbs (na >= nb) in slices of a sharing b's transforms, over the
-// transform lengths 2^k (in limbs) from 1.5·nb up to the one that holds all of a in one slice, each slice
-// as long as the transform holds beside b; its work in `work`. Method kZero where no transform the loops
+// The longest transform a product in slices takes, in limbs: four times b's, or for a short b this
+// many, whose arena (about 330 kB) is nothing beside a's limbs. A product of 670,000 limbs by 200
+// took 22.7 ms in slices of 512 limbs (4·nb), 13.7 ms in slices of 2048; by 2000, 21.3 ms in slices of
+// 4096 and 13.1 ms in slices of 16,384.
+constexpr std::size_t kSliceCapacityFloor = std::size_t{1} << 14;
+
+// The fastest product of na by nb limbs (na >= nb) in slices of a sharing b's transforms, by
+// TransformSteps::Length, over the transform lengths 2^k (in limbs) from 1.5·nb up to
+// max(4·nb, kSliceCapacityFloor) or the first that holds all of a in one slice, each slice as long as
+// the transform holds beside b; its work in `work`. Method kZero where no transform the loops
 // take holds b and a slice. (Slices by 3·2^k, whose radix-3 step the work counts at a fraction of its
 // time, were slower than one transform where the work said 0.7 of it.)
 MultiplyPlan SlicedTransform(std::size_t na, std::size_t nb, TransformLoops loops, double& work) {
     MultiplyPlan best;
-    for (std::size_t capacity = std::bit_ceil(nb + nb / 2); capacity - nb + 1 < na && capacity <= 4 * nb;
-         capacity *= 2) {
+    double bestLength = 0;
+    const std::size_t longest = std::max(4 * nb, kSliceCapacityFloor);
+    for (std::size_t capacity = std::bit_ceil(nb + nb / 2); capacity <= longest; capacity *= 2) {
         if (capacity > kNttMaxLength || !OneTransform(capacity, loops)) break;
         const TransformKind kind = TransformKindFor(capacity, loops);
         const std::size_t slice = capacity - nb + 1;
         TransformPlan product = PlanTransform(capacity, false, kind);
         if (Capacity(product) != capacity) continue;  // not a length of this kind's primes
-        const double w = SlicedSteps(na, nb, slice, capacity).Work();
-        if (best.method == MultiplyMethod::kZero || w < work) {
+        const TransformSteps steps = SlicedSteps(na, nb, slice, capacity);
+        if (best.method == MultiplyMethod::kZero || steps.Length() < bestLength) {
             product.scratchWords = SlicedScratchWords(product);
             best = {MultiplyMethod::kSlicedTransform, slice, product};
-            work = w;
+            bestLength = steps.Length();
+            work = steps.Work();
         }
+        if (slice >= na) break;  // one slice holds a
     }
     return best;
 }
@@ -200,6 +214,13 @@ MultiplyPlan PlanMultiply(std::size_t na, std::size_t nb, bool square, Transform
         return plan;
     }
     if (na + nb < kNttThreshold || 2 * nb < kNttThreshold) {
+        // Past Karatsuba's threshold a much longer a is faster in slices by transforms: at three times b's
+        // length 1.1 to 1.8 times, at 64 times 2.1 to 3.1 (b of 96 to 175 limbs); at twice, slower for
+        // the shortest b.
+        double work = 0;
+        const MultiplyPlan sliced =
+            na >= kSlicedOverKaratsuba * nb ? SlicedTransform(na, nb, loops, work) : MultiplyPlan{};
+        if (sliced.method != MultiplyMethod::kZero) return sliced;
         plan.method = MultiplyMethod::kKaratsuba;
         return plan;
     }

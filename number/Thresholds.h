@@ -12,6 +12,10 @@ inline constexpr std::size_t kKaratsubaThreshold = 96;
 // bench/multiply_bench: 160 × 160 limbs 8.9 µs by Karatsuba, 9.2 µs by transforms; 192 × 192
 // limbs 12.6 µs and 9.9 µs).
 inline constexpr std::size_t kNttThreshold = 352;
+// From this many times the shorter operand's length on, a longer operand goes in slices by transforms
+// sharing the shorter one's where the shorter is in Karatsuba's range (measured: 288 × 96 limbs 12.0 µs
+// by Karatsuba, 10.5 µs in slices; 192 × 96, 8.0 µs and 12.2 µs; 256 × 128, 12.4 µs and 10.5 µs).
+inline constexpr std::size_t kSlicedOverKaratsuba = 3;
 // From this divisor length on, division by Newton's reciprocal rather than schoolbook (Knuth's
 // algorithm D); also the length below which the reciprocal is a schoolbook quotient (measured:
 // 64 / 32 limbs 4.4 µs schoolbook, 4.7 µs Newton; 80 / 40 limbs 8.2 µs and 6.8 µs; 640 / 32

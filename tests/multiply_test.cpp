@@ -644,7 +644,8 @@ TEST_F(MultiplyTest, SlicesSharingTheShortTransformsMatchOneTransform) {
         const auto Sliced = [&](std::size_t na, std::size_t nb) {
             return PlanMultiply(na, nb, false, loops).method == MultiplyMethod::kSlicedTransform;
         };
-        for (const std::size_t nb : {std::size_t{kNttThreshold / 2}, std::size_t{1001}, std::size_t{4096}}) {
+        for (const std::size_t nb : {std::size_t{kKaratsubaThreshold + 4}, std::size_t{kNttThreshold / 2},
+                                     std::size_t{1001}, std::size_t{4096}}) {
             std::vector<std::size_t> lengths;
             for (std::size_t na = nb; na <= 40 * nb && lengths.size() < 24; ++na) {
                 if (!Sliced(na, nb)) continue;
