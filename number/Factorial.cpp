@@ -46,11 +46,8 @@ double FactorialPeakBytes(std::uint32_t n) {
 FactorialParts Factorial(std::uint32_t n, ComputeContext& context) {
     context.SetWorkTotal(FactorialWork(n));
     std::vector<std::uint32_t> primes = PrimesUpTo(n, context);
-    std::vector<std::uint32_t> exponents(primes.size());
-    for (std::size_t i = 0; i < primes.size(); ++i) {
-        if (i % kCancelCheckInterval == 0) context.CheckCancelled();
-        exponents[i] = FactorialExponent(n, primes[i]);
-    }
+    std::vector<std::uint32_t> exponents =
+        ExponentsOf(primes, [n](std::uint32_t p) { return FactorialExponent(n, p); }, context);
 
     // Each trailing zero takes one 2 and one 5 (n! has more twos than fives).
     const std::uint32_t zeros = n >= 5 ? FactorialExponent(n, 5) : 0;
@@ -61,7 +58,6 @@ FactorialParts Factorial(std::uint32_t n, ComputeContext& context) {
 
     // The plan's work from here on, the text of the result included.
     const double limbs = std::lgamma(n + 1.0) / std::log(10.0) / kLimbDigits;
-    context.AddWork(kPrimeWork * static_cast<double>(primes.size()));
     context.SetWorkTotalKeepingProgress(
         context.WorkDone() + PrimePowerProductWork(primes, exponents, context) + kDecimalWork * limbs);
     return {PrimePowerProduct(std::move(primes), std::move(exponents), context), zeros};

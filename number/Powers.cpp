@@ -481,19 +481,19 @@ bool ByPrimes(std::uint64_t n, std::uint64_t m, double limbs) {
 
 // binomial(n, m) = ∏ p^e(p), e(p) = e_n!(p) − e_m!(p) − e_(n−m)!(p).
 Limbs BinomialByPrimes(std::uint32_t n, std::uint32_t m, ComputeContext& context) {
-    std::vector<std::uint32_t> primes = PrimesUpTo(n, context), exponents(primes.size());
+    std::vector<std::uint32_t> primes = PrimesUpTo(n, context);
+    std::vector<std::uint32_t> exponents = ExponentsOf(
+        primes,
+        [n, m](std::uint32_t p) { return FactorialExponent(n, p) - FactorialExponent(m, p) - FactorialExponent(n - m, p); },
+        context);
     std::size_t kept = 0;  // the primes of nonzero exponent, moved to the front
     for (std::size_t i = 0; i < primes.size(); ++i) {
         if (i % kCancelCheckInterval == 0) context.CheckCancelled();
-        const std::uint32_t p = primes[i];
-        const std::uint32_t e =
-            FactorialExponent(n, p) - FactorialExponent(m, p) - FactorialExponent(n - m, p);
-        if (e > 0) {
-            primes[kept] = p;
-            exponents[kept++] = e;
+        if (exponents[i] > 0) {
+            primes[kept] = primes[i];
+            exponents[kept++] = exponents[i];
         }
     }
-    context.AddWork(kPrimeWork * static_cast<double>(primes.size()));
     primes.resize(kept);
     exponents.resize(kept);
     context.SetWorkTotalKeepingProgress(context.WorkDone() +
@@ -590,8 +590,9 @@ Limbs FallingProduct(const Limbs& n, std::uint64_t lo, std::uint64_t hi, Compute
 // factors of ten shifted out, divided by m! without them.
 Limbs FallingProductByFactorial(const Limbs& n, std::uint64_t m, ComputeContext& context) {
     const auto m32 = static_cast<std::uint32_t>(m);
-    std::vector<std::uint32_t> primes = PrimesUpTo(m32, context), exponents(primes.size());
-    for (std::size_t i = 0; i < primes.size(); ++i) exponents[i] = FactorialExponent(m32, primes[i]);
+    std::vector<std::uint32_t> primes = PrimesUpTo(m32, context);
+    std::vector<std::uint32_t> exponents =
+        ExponentsOf(primes, [m32](std::uint32_t p) { return FactorialExponent(m32, p); }, context);
     const std::uint32_t tens = m32 >= 5 ? FactorialExponent(m32, 5) : 0;
     if (tens > 0) {
         exponents[0] -= tens;  // primes[0] == 2

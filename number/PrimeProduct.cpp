@@ -30,6 +30,36 @@ double ProductTreeWork(double limbs, double factors) {
     return work;
 }
 
+namespace {
+
+// Entry k of a segment from `low` (odd) stands for the odd number low + 2k.
+constexpr std::size_t kSegment = std::size_t{1} << 16;  // odd numbers in cache at a time
+
+// Appends the primes among the odd numbers in [low, high) to `primes`, a segment at a time; `base` holds
+// the odd primes up to √(high - 1), low >= 3 is odd.
+void SieveOdd(std::uint64_t low, std::uint64_t high, const std::vector<std::uint32_t>& base,
+              std::vector<std::uint32_t>& primes, ComputeContext& context) {
+    std::vector<char> composite(kSegment);
+    for (; low < high; low += 2 * kSegment) {
+        context.CheckCancelled();
+        const std::uint64_t end = std::min(high, low + 2 * kSegment);
+        const std::size_t count = static_cast<std::size_t>((end - low + 1) / 2);
+        std::fill(composite.begin(), composite.begin() + static_cast<std::ptrdiff_t>(count), 0);
+        for (const std::uint32_t p : base) {
+            const std::uint64_t square = std::uint64_t{p} * p;
+            if (square >= end) break;
+            std::uint64_t j = std::max(square, (low + p - 1) / p * p);
+            if (j % 2 == 0) j += p;  // the odd multiples only
+            for (std::size_t k = static_cast<std::size_t>((j - low) / 2); k < count; k += p) composite[k] = 1;
+        }
+        for (std::size_t k = 0; k < count; ++k)
+            if (!composite[k]) primes.push_back(static_cast<std::uint32_t>(low + 2 * k));
+        context.AddWork(kSieveWork * static_cast<double>(end - low));
+    }
+}
+
+}  // namespace
+
 std::vector<std::uint32_t> PrimesUpTo(std::uint32_t n, ComputeContext& context) {
     std::vector<std::uint32_t> primes;
     if (n < 2) return primes;
@@ -43,32 +73,44 @@ std::vector<std::uint32_t> PrimesUpTo(std::uint32_t n, ComputeContext& context) 
         base.push_back(i);
         for (std::uint64_t j = std::uint64_t{i} * i; j <= root; j += 2 * i) small[j] = 1;
     }
-    // Odd numbers only: entry k of a segment from `low` (odd) stands for low + 2k.
-    constexpr std::size_t kSegment = std::size_t{1} << 16;  // odd numbers in cache at a time
-    std::vector<char> composite(kSegment);
-    for (std::uint64_t low = 3; low <= n; low += 2 * kSegment) {
-        context.CheckCancelled();
-        const std::uint64_t high = std::min<std::uint64_t>(n + std::uint64_t{1}, low + 2 * kSegment);
-        const std::size_t count = static_cast<std::size_t>((high - low + 1) / 2);
-        std::fill(composite.begin(), composite.begin() + static_cast<std::ptrdiff_t>(count), 0);
-        for (const std::uint32_t p : base) {
-            const std::uint64_t square = std::uint64_t{p} * p;
-            if (square >= high) break;
-            std::uint64_t j = std::max(square, (low + p - 1) / p * p);
-            if (j % 2 == 0) j += p;  // the odd multiples only
-            for (std::size_t k = static_cast<std::size_t>((j - low) / 2); k < count; k += p) composite[k] = 1;
-        }
-        for (std::size_t k = 0; k < count; ++k)
-            if (!composite[k]) primes.push_back(static_cast<std::uint32_t>(low + 2 * k));
-        context.AddWork(kSieveWork * static_cast<double>(high - low));
-    }
+    // The odd numbers up to n in two ranges, a whole number of segments below `split`, the upper one's
+    // primes gathered apart and appended: on two threads where the context has them.
+    const std::uint64_t end = std::uint64_t{n} + 1;
+    const std::uint64_t segments = (end - 3) / (2 * kSegment) / 2;
+    const std::uint64_t split = std::min(end, 3 + 2 * kSegment * segments);
+    std::vector<std::uint32_t> upper;
+    context.ParallelInvoke([&] { SieveOdd(3, split, base, primes, context); },
+                           [&] {
+                               const double numbers = static_cast<double>(end - split);  // about as dense
+                               upper.reserve(static_cast<std::size_t>(
+                                   1.26 * numbers / std::log(static_cast<double>(split)) + 16));
+                               SieveOdd(split, end, base, upper, context);
+                           });
+    primes.insert(primes.end(), upper.begin(), upper.end());
     return primes;
 }
 
 std::uint32_t FactorialExponent(std::uint32_t n, std::uint32_t p) {
-    std::uint64_t e = 0;
-    for (std::uint64_t q = p; q <= n; q *= p) e += n / q;
-    return static_cast<std::uint32_t>(e);
+    // ⌊n / p^(i+1)⌋ = ⌊⌊n / p^i⌋ / p⌋, in 32-bit divisions; none once a quotient is below p.
+    std::uint32_t e = 0;
+    for (std::uint32_t q = n / p; q > 0; q = q >= p ? q / p : 0) e += q;
+    return e;
+}
+
+std::vector<std::uint32_t> ExponentsOf(const std::vector<std::uint32_t>& primes,
+                                       const std::function<std::uint32_t(std::uint32_t)>& exponent,
+                                       ComputeContext& context) {
+    std::vector<std::uint32_t> exponents(primes.size());
+    const auto range = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            if (i % kCancelCheckInterval == 0) context.CheckCancelled();
+            exponents[i] = exponent(primes[i]);
+        }
+    };
+    const std::size_t half = primes.size() / 2;
+    context.ParallelInvoke([&] { range(0, half); }, [&] { range(half, primes.size()); });
+    context.AddWork(kPrimeWork * static_cast<double>(primes.size()));
+    return exponents;
 }
 
 Limbs ProductTree(std::size_t lo, std::size_t hi, const LeafProduct& leaf, ComputeContext& context) {

@@ -13,12 +13,19 @@ namespace engine {
 
 class ComputeContext;
 
-// The primes up to n, in order, segment by segment of the numbers between checks for a cancel;
-// its progress counts kSieveWork a number.
+// The primes up to n, in order, segment by segment of the numbers between checks for a cancel, the
+// lower and upper half of the numbers on two threads where the context has them; its progress counts
+// kSieveWork a number.
 std::vector<std::uint32_t> PrimesUpTo(std::uint32_t n, ComputeContext& context);
 
 // The exponent of p in n!: Σ ⌊n / p^i⌋, below n.
 std::uint32_t FactorialExponent(std::uint32_t n, std::uint32_t p);
+
+// exponent(p) for each of the primes, in their order, half of them on each of two threads where the
+// context has them (so exponent must be safe to call from both); its progress counts kPrimeWork a prime.
+std::vector<std::uint32_t> ExponentsOf(const std::vector<std::uint32_t>& primes,
+                                       const std::function<std::uint32_t(std::uint32_t)>& exponent,
+                                       ComputeContext& context);
 
 // The product of the factors i in [lo, hi), from 2 to kLeafFactors of them, multiplied in one at a time.
 using LeafProduct = std::function<Limbs(std::size_t lo, std::size_t hi, ComputeContext& context)>;

@@ -18,6 +18,7 @@
 #include "ComputeContext.h"
 #include "DecimalText.h"
 #include "Multiply.h"
+#include "PrimeProduct.h"
 #include "test_seed.h"
 
 // Every allocation of the test counted, so that a computation's peak can be held against its model.
@@ -352,6 +353,39 @@ TEST_F(PowersTest, BinomialMatchesGmpAcrossBothRoutes) {
         ASSERT_EQ(Binomial(FromSmall(n), FromSmall(k), context_), r.ToLimbs())
             << n << " choose " << k << ", seed " << seed_;
     }
+}
+
+// The sieve against a plain one, where its two ranges meet (each a whole number of segments of 2^16 odd
+// numbers below the split) and at the ends, on one thread and two; the exponents of n! against
+// Legendre's sum in 64 bits, up to n near 2^32.
+TEST(PrimeProduct, SieveAndExponentsMatchPlainOnes) {
+    constexpr std::uint32_t kMost = 4 * 131'072 + 9;
+    std::vector<bool> composite(kMost + 1);
+    std::vector<std::uint32_t> plain;
+    for (std::uint32_t i = 2; i <= kMost; ++i) {
+        if (composite[i]) continue;
+        plain.push_back(i);
+        for (std::uint64_t j = std::uint64_t{i} * i; j <= kMost; j += i) composite[j] = true;
+    }
+    for (const int threads : {1, 2}) {
+        ComputeContext context({.threads = threads});
+        for (const std::uint32_t n : {0u, 1u, 2u, 3u, 100u, 262'146u, 262'147u, 262'148u, 393'219u, kMost}) {
+            const auto end = std::upper_bound(plain.begin(), plain.end(), n);
+            ASSERT_EQ(PrimesUpTo(n, context), std::vector<std::uint32_t>(plain.begin(), end))
+                << n << ", " << threads << " threads";
+        }
+        const std::vector<std::uint32_t> primes = PrimesUpTo(1000, context);
+        const std::vector<std::uint32_t> exponents =
+            ExponentsOf(primes, [](std::uint32_t p) { return FactorialExponent(1000, p); }, context);
+        for (std::size_t i = 0; i < primes.size(); ++i)
+            ASSERT_EQ(exponents[i], FactorialExponent(1000, primes[i])) << primes[i];
+    }
+    for (const std::uint32_t n : {1000u, 0xFFFF'FFFFu, 0xFFFF'FFFEu})
+        for (const std::uint32_t p : {2u, 3u, 5u, 65'521u, 65'537u, 4'294'967'291u}) {
+            std::uint64_t legendre = 0;
+            for (std::uint64_t q = p; q <= n; q *= p) legendre += n / q;
+            EXPECT_EQ(FactorialExponent(n, p), legendre) << n << ", " << p;
+        }
 }
 
 // ---- progress, memory and cancel
