@@ -181,30 +181,136 @@ void ToDigitsIn(Word* x1, Word* x2, Word* x3, std::size_t begin, std::size_t end
     }
 }
 
-// The same over coefficients [0, count), in two halves on two threads when they are many.
-template <class M, class Word = typename M::Word>
-void ToDigits(Word* x1, Word* x2, Word* x3, std::size_t count, const GarnerFactorsOf<M>& factors,
-              ComputeContext& context) {
-    if (count * M::kLimbsPerValue >= kParallelNtt)
-        context.ParallelInvoke([&] { ToDigitsIn(x1, x2, x3, 0, count / 2, factors, context); },
-                               [&] { ToDigitsIn(x1, x2, x3, count / 2, count, factors, context); });
-    else
-        ToDigitsIn(x1, x2, x3, 0, count, factors, context);
+// Digit k of an array of coefficients' digits: the value itself (narrow), or the low half of value k/2
+// or its high half (wide, two digits a value as SplitDigits leaves them).
+inline std::uint64_t Digit(const std::uint32_t* x, std::size_t k) { return x[k]; }
+inline std::uint64_t Digit(const std::uint64_t* x, std::size_t k) {
+    return static_cast<std::uint32_t>(x[k / 2] >> (32 * (k % 2)));
 }
 
-// The same over the pieces of x1.
+// The carry pass over a product's limbs, in order, a stretch at a time: limb i gathers digit i of x1,
+// digit i - L of x2 and i - 2L of x3 (L limbs a value: c = y1 + p1·y2 + p1·p2·y3 put each coefficient's
+// digits there) and the carry, below 4·B; limbs from `drop` go to r[i - drop]. It writes the memory of
+// x1's values up to limb i's (FirstResiduesIn) only after reading them, so a stretch may follow
+// ToDigitsIn of the coefficients it reads, before the later ones are made.
+template <class Word>
+class CarryPass {
+  public:
+    static constexpr std::size_t L = sizeof(Word) / sizeof(Limb);
+
+    CarryPass(const SplitResidues<Word>& x1, const Word* x2, const Word* x3, std::size_t count, Limb* r,
+              std::size_t drop, std::size_t len, ComputeContext& context)
+        : x2_(x2), x3_(x3), digits_(L * count), r_(r), drop_(drop), len_(len), context_(context) {
+        ForEachPiece(x1, count, [&](std::size_t begin, std::size_t end, const Word* p) {
+            pieces_[pieceCount_++] = {L * begin, L * end, p};
+        });
+    }
+
+    // Carries limbs up to `end` (at most len).
+    void Through(std::size_t end) {
+        while (i_ < end) {
+            if (i_ % kCancelCheckInterval == 0) {
+                context_.CheckCancelled();
+                context_.AddWork(kCarryWork * static_cast<double>(std::min(kCancelCheckInterval, len_ - i_)));
+            }
+            // The stretch whose x1 digits lie in one piece, or lie past them all, up to the next check.
+            while (piece_ < pieceCount_ && pieces_[piece_].end <= i_) ++piece_;
+            const Piece* p = piece_ < pieceCount_ ? &pieces_[piece_] : nullptr;
+            const std::size_t stop =
+                std::min({end, p ? p->end : len_, (i_ / kCancelCheckInterval + 1) * kCancelCheckInterval});
+            // Inside a piece, past the first limbs and the dropped ones, all three digits are there.
+            if (p && i_ >= std::max(2 * L, drop_) && i_ % L == 0) {
+                const std::size_t steady = stop - (stop - i_) % L;
+                Steady(p->x, p->begin / L, steady);
+            }
+            for (; i_ < stop; ++i_) {
+                std::uint64_t t = carry_;
+                if (p) t += Digit(p->x, i_ - p->begin);
+                if (i_ >= L && i_ - L < digits_) t += Digit(x2_, i_ - L);
+                if (i_ >= 2 * L && i_ - 2 * L < digits_) t += Digit(x3_, i_ - 2 * L);
+                carry_ = t / kBase;
+                if (i_ >= drop_) r_[i_ - drop_] = static_cast<Limb>(t - carry_ * kBase);
+            }
+        }
+    }
+
+    std::uint64_t Carry() const { return carry_; }
+
+  private:
+    // A limb of three digits and a carry, below 3·B + 3: its limb and its carry (at most 3), by
+    // comparisons, whose latency is shorter than a division's.
+    static Limb Settle(std::uint64_t t, std::uint64_t& carry) {
+        carry = std::uint64_t{t >= kBase} + (t >= 2 * std::uint64_t{kBase}) + (t >= 3 * std::uint64_t{kBase});
+        return static_cast<Limb>(t - carry * kBase);
+    }
+
+    // Limbs i_ to end, all of whose three digits are there, i_ and end multiples of L, i_ >= drop: x1's
+    // value j at x[j - first]. Reads each value's word before writing the limbs that may lie over it.
+    void Steady(const Word* x, std::size_t first, std::size_t end) {
+        std::uint64_t carry = carry_;
+        if constexpr (L == 1) {
+            for (std::size_t i = i_; i < end; ++i)
+                r_[i - drop_] = Settle(carry + x[i - first] + x2_[i - 1] + x3_[i - 2], carry);
+        } else {
+            constexpr std::uint64_t kLow = 0xFFFF'FFFF;
+            for (std::size_t j = i_ / 2; j < end / 2; ++j) {
+                const std::uint64_t w1 = x[j - first], w2 = x2_[j - 1], w3 = x3_[j - 2];
+                const Limb low = Settle(carry + (w1 & kLow) + (w2 & kLow) + (w3 & kLow), carry);
+                const Limb high = Settle(carry + (w1 >> 32) + (w2 >> 32) + (w3 >> 32), carry);
+                r_[2 * j - drop_] = low;
+                r_[2 * j + 1 - drop_] = high;
+            }
+        }
+        carry_ = carry;
+        i_ = end;
+    }
+
+    struct Piece {
+        std::size_t begin = 0, end = 0;  // in digits
+        const Word* x = nullptr;
+    };
+    Piece pieces_[3];
+    std::size_t pieceCount_ = 0, piece_ = 0;
+    const Word *x2_, *x3_;
+    std::size_t digits_;
+    Limb* r_;
+    std::size_t drop_, len_, i_ = 0;
+    std::uint64_t carry_ = 0;
+    ComputeContext& context_;
+};
+
+// Coefficients at a time the reconstruction and the carries take in turn on one thread, their digits
+// still in cache for the carries (48 kB of wide residues).
+constexpr std::size_t kFusedCoefficients = 2048;
+
+// The reconstruction: limbs drop..len-1 of Σ c_i·B^(L·i) to r[0..len-drop). Long products make every
+// coefficient's digits in two halves on two threads, then carry; the others (every product of a
+// product tree's branches, one thread each) make a stretch of digits and carry it, in turn.
 template <class M, class Word = typename M::Word>
-void ToDigits(const SplitResidues<Word>& x1, Word* x2, Word* x3, std::size_t count,
-              const PrimeSetOf<M>& primes, std::size_t n, ComputeContext& context) {
+void Reconstruct(const SplitResidues<Word>& x1, Word* x2, Word* x3, std::size_t count, std::size_t n,
+                 const PrimeSetOf<M>& primes, Limb* r, std::size_t drop, std::size_t len,
+                 ComputeContext& context) {
+    constexpr std::size_t L = M::kLimbsPerValue;
     const GarnerFactorsOf<M> factors = Factors(primes, n);
+    CarryPass<Word> pass(x1, x2, x3, count, r, drop, len, context);
+    const bool halves = count * L >= kParallelNtt && context.ThreadCount() == 2;
     ForEachPiece(x1, count, [&](std::size_t begin, std::size_t end, Word* x) {
-        ToDigits(x, x2 + begin, x3 + begin, end - begin, factors, context);
+        Word *y = x2 + begin, *z = x3 + begin;
+        const std::size_t values = end - begin;
+        if (halves) {
+            context.ParallelInvoke([&] { ToDigitsIn(x, y, z, 0, values / 2, factors, context); },
+                                   [&] { ToDigitsIn(x, y, z, values / 2, values, factors, context); });
+            pass.Through(L * end);
+            return;
+        }
+        for (std::size_t at = 0; at < values; at += kFusedCoefficients) {
+            const std::size_t stop = std::min(values, at + kFusedCoefficients);
+            ToDigitsIn(x, y, z, at, stop, factors, context);
+            pass.Through(L * (begin + stop));
+        }
     });
-}
-
-// Digit i of digits stored two to a word as in SplitDigits: the low half of value i/2 or its high half.
-inline std::uint64_t Half(const std::uint64_t* x, std::size_t i) {
-    return static_cast<std::uint32_t>(x[i / 2] >> (32 * (i % 2)));
+    pass.Through(len);
+    assert(pass.Carry() == 0);
 }
 
 }  // namespace
@@ -241,33 +347,7 @@ void CrtToLimbs(const SplitResidues<std::uint64_t>& x1, std::uint64_t* x2, std::
     assert(2 * count <= len && drop <= len && count <= n);
     assert(!Overlaps(r, len - drop, x1.low, x1.lowEnd) && !Overlaps(r, len - drop, x2, count) &&
            !Overlaps(r, len - drop, x3, count));
-    ToDigits(x1, x2, x3, count, primes, n, context);
-
-    // Limb i gathers d0 or d1 of coefficient i/2 (x1's half i), d2 or d3 of the one before
-    // (x2's half i - 2) and d4 or d5 of the one before that (x3's half i - 4): below 3·B with the carry.
-    // The limbs in stretches whose x1 digits lie in one piece (p holding the stretch's first), then
-    // the limbs above them.
-    const std::size_t halves = 2 * count;
-    std::uint64_t carry = 0;
-    auto pass = [&](std::size_t from, std::size_t to, const std::uint64_t* p) {
-        for (std::size_t i = from; i < to; ++i) {
-            if (i % kCancelCheckInterval == 0) {
-                context.CheckCancelled();
-                context.AddWork(kCarryWork * static_cast<double>(std::min(kCancelCheckInterval, len - i)));
-            }
-            std::uint64_t t = carry;
-            if (p) t += Half(p, i - from);
-            if (i >= 2 && i - 2 < halves) t += Half(x2, i - 2);
-            if (i >= 4 && i - 4 < halves) t += Half(x3, i - 4);
-            carry = t / kBase;
-            if (i >= drop) r[i - drop] = static_cast<Limb>(t - carry * kBase);
-        }
-    };
-    ForEachPiece(x1, count, [&](std::size_t begin, std::size_t end, const std::uint64_t* p) {
-        pass(2 * begin, 2 * end, p);
-    });
-    pass(halves, len, nullptr);
-    assert(carry == 0);
+    Reconstruct(x1, x2, x3, count, n, primes, r, drop, len, context);
 }
 
 void CrtToLimbs(const SplitResidues<std::uint32_t>& x1, std::uint32_t* x2, std::uint32_t* x3,
@@ -276,29 +356,7 @@ void CrtToLimbs(const SplitResidues<std::uint32_t>& x1, std::uint32_t* x2, std::
     assert(count <= len && drop <= len && count <= n);
     assert(!Overlaps(r, len - drop, x1.low, x1.lowEnd) && !Overlaps(r, len - drop, x2, count) &&
            !Overlaps(r, len - drop, x3, count));
-    ToDigits(x1, x2, x3, count, primes, n, context);
-
-    // Limb i gathers d0 of coefficient i, d1 of i - 1, d2 of i - 2 and the carry: below 4·B.
-    // In stretches as above.
-    std::uint32_t carry = 0;
-    auto pass = [&](std::size_t from, std::size_t to, const std::uint32_t* p) {
-        for (std::size_t i = from; i < to; ++i) {
-            if (i % kCancelCheckInterval == 0) {
-                context.CheckCancelled();
-                context.AddWork(kCarryWork * static_cast<double>(std::min(kCancelCheckInterval, len - i)));
-            }
-            std::uint32_t t = carry;
-            if (p) t += p[i - from];
-            if (i >= 1 && i - 1 < count) t += x2[i - 1];
-            if (i >= 2 && i - 2 < count) t += x3[i - 2];
-            carry = t / kBase;
-            if (i >= drop) r[i - drop] = t - carry * kBase;
-        }
-    };
-    ForEachPiece(x1, count,
-                 [&](std::size_t begin, std::size_t end, const std::uint32_t* p) { pass(begin, end, p); });
-    pass(count, len, nullptr);
-    assert(carry == 0);
+    Reconstruct(x1, x2, x3, count, n, primes, r, drop, len, context);
 }
 
 }  // namespace engine

@@ -34,6 +34,16 @@ void Powers(const M& m, Word wR, std::size_t count, Word* out) {
     for (std::size_t j = 1; j < count; ++j) out[j] = m.Mul(out[j - 1], wR);
 }
 
+// The same by the kernels' scale loop, the powers known so far times w^len for len = 1, 2, 4, ...: for
+// the tables a transform makes on each call (the serial chain above took a tenth of a product of 20,000
+// limbs by transforms of 3·2^k).
+template <class M, class Word = typename M::Word>
+void PowersByDoubling(const NttKernelsOf<M>& k, const M& m, Word wR, std::size_t count, Word* out) {
+    out[0] = m.ToMontgomery(1);
+    for (std::size_t len = 1; len < count; len *= 2, wR = m.Mul(wR, wR))
+        k.scale(out + len, out, std::min(len, count - len), wR, m);
+}
+
 // w^e·R for w·R given.
 template <class M, class Word = typename M::Word>
 Word PowerR(const M& m, Word wR, std::size_t e) {
@@ -194,7 +204,7 @@ void Pass3(Word* a, std::size_t n, const M& m, bool inverse, ComputeContext& con
     const std::size_t third = n / 3, chunks = third / kChunk;
     const Word w = RootR(m, n, inverse), omega3 = RootR(m, 3, inverse);
     std::vector<Word> base(kChunk);
-    Powers(m, w, kChunk, base.data());
+    PowersByDoubling(k, m, w, kChunk, base.data());
     const Word step = m.Mul(base.back(), w);
     Split(context, n, chunks, [&](std::size_t c0, std::size_t c1) {
         std::vector<Word> factors(2 * kChunk);
