@@ -156,8 +156,9 @@ constexpr bool WideColumnsFit(const WidePrimeSet& s) {
 }
 static_assert(WideColumnsFit(kWidePrimes));
 
-// The narrow carry pass below: a limb gathers three digits and a carry of at most 3, in 32 bits.
-static_assert(3 * std::uint64_t{kBase - 1} + 3 < (std::uint64_t{1} << 32));
+// The carry pass below: a limb gathers three digits below B and a carry of at most 3, so at most 3·B,
+// whose carry is again at most 3 (CarryPass::Settle counts it by three comparisons).
+static_assert(3 * std::uint64_t{kBase - 1} + 3 <= 3 * std::uint64_t{kBase});
 
 Radices RadicesOf(const PrimeSet& s) { return Radices(s); }
 WideRadices RadicesOf(const WidePrimeSet& s) { return WideRadices(s); }
