@@ -41,9 +41,10 @@ void InPieces(std::size_t count, ComputeContext& context, Body body) {
 // x[0..n) = the operand times R^-1 modulo p (a Montgomery reduction, no division), zero-padded.
 void Load(std::uint32_t* x, const Limb* a, std::size_t na, std::size_t n, const Modulus& m,
           ComputeContext& context) {
+    const NttKernels& kernels = context.KernelsFor(m);
     InPieces(n, context, [&](std::size_t begin, std::size_t end) {
         const std::size_t stop = std::clamp(na, begin, end);
-        for (std::size_t i = begin; i < stop; ++i) x[i] = m.Reduce(a[i]);
+        kernels.load(x + begin, a + begin, stop - begin, m);
         std::fill(x + stop, x + end, 0);  // first touches of the arena: progress too
         context.AddWork(kLoadWork * static_cast<double>(end - begin));
     });
@@ -52,13 +53,12 @@ void Load(std::uint32_t* x, const Limb* a, std::size_t na, std::size_t n, const 
 // The same for the wide transforms: value i is limbs 2i and 2i + 1, below 10^18.
 void Load(std::uint64_t* x, const Limb* a, std::size_t na, std::size_t n, const WideModulus& m,
           ComputeContext& context) {
-    const std::size_t values = (na + 1) / 2;
+    const WideNttKernels& kernels = context.KernelsFor(m);
+    const std::size_t values = (na + 1) / 2, whole = na / 2;  // whole: the values of two limbs
     InPieces(n, context, [&](std::size_t begin, std::size_t end) {
-        const std::size_t stop = std::clamp(values, begin, end);
-        for (std::size_t i = begin; i < stop; ++i) {
-            const std::uint64_t high = 2 * i + 1 < na ? a[2 * i + 1] : 0;
-            x[i] = m.Reduce(a[2 * i] + high * kBase);
-        }
+        const std::size_t full = std::clamp(whole, begin, end), stop = std::clamp(values, begin, end);
+        kernels.load(x + begin, a + 2 * begin, full - begin, m);
+        if (stop > full) x[full] = m.Reduce(a[2 * full]);  // the top value, of one limb
         std::fill(x + stop, x + end, 0);
         context.AddWork(WideModulus::kLimbsPerValue * kLoadWork * static_cast<double>(end - begin));
     });

@@ -53,6 +53,10 @@ struct Avx512Lanes {
     static Reg Load(const Word* x) { return _mm512_loadu_si512(x); }
     static void Store(Word* x, Reg v) { _mm512_storeu_si512(x, v); }
     static Reg Broadcast(Word v) { return _mm512_set1_epi64(static_cast<long long>(v)); }
+    static Pair LimbPairs(const std::uint32_t* a) {
+        const Reg both = _mm512_loadu_si512(a);  // lane j: a[2j] low, a[2j + 1] high
+        return {_mm512_and_si512(both, _mm512_set1_epi64(0xFFFF'FFFF)), _mm512_srli_epi64(both, 32)};
+    }
     static const WideNttKernels& Plain() { return PlainWideNttKernels(); }
 
     // a - b modulo p for a, b in [0, p), p < 2^52: a wrapped difference is at least 2^64 - p and adding p

@@ -65,6 +65,9 @@ struct NttKernelsOf {
     // Residues to mixed-radix digits, c = y1 + p1·y2 + p1·p2·y3, in place for i < n.
     void (*garner)(Word* x1, Word* x2, Word* x3, std::size_t n,
                    const GarnerFactors& f);
+    // x[i] = v_i·R^-1 mod p for i < n, v_i the value of limbs a[L·i .. L·i + L) (L = kLimbsPerValue,
+    // each limb below 10^9): an operand loaded for its transform. x overlaps no limb of a.
+    void (*load)(Word* x, const std::uint32_t* a, std::size_t n, const Modulus& m);
 };
 
 using NttKernels = NttKernelsOf<Modulus>;

@@ -127,11 +127,21 @@ void Garner(Word* x1, Word* x2, Word* x3, std::size_t n, const GarnerFactorsOf<M
     }
 }
 
+template <class M, class Word = typename M::Word>
+void LoadLimbs(Word* x, const std::uint32_t* a, std::size_t n, const M& m) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if constexpr (M::kLimbsPerValue == 1)
+            x[i] = m.Reduce(a[i]);
+        else
+            x[i] = m.Reduce(a[2 * i] + std::uint64_t{a[2 * i + 1]} * kBase);
+    }
+}
+
 template <class M>
 constexpr NttKernelsOf<M> PlainKernels() {
     return {ForwardRadix2<M>, InverseRadix2<M>, ForwardRadix4<M>, InverseRadix4<M>,
             ForwardRadix3<M>, InverseRadix3<M>, ForwardBlocks<M>, InverseBlocks<M>,
-            Pointwise<M>,     Scale<M>,         Garner<M>};
+            Pointwise<M>,     Scale<M>,         Garner<M>,        LoadLimbs<M>};
 }
 
 const NttKernels kPlain = PlainKernels<Modulus>();

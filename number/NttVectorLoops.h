@@ -20,6 +20,8 @@ namespace engine {
 //   first value of each butterfly and y the second, their twiddles as Twiddles4 and Twiddles2 lay them;
 //   in the natural form x holds values 0..7 and y 8..15;
 //   static Plain(): the portable loops, for what a vector loop does not take;
+//   for two limbs a value, static LimbPairs(a): the eight values of limbs a[0..16) as a Pair, x their low
+//   limbs and y their high ones;
 //   kPairedStages: whether a block's passes take two stages at once (below).
 // The kernels' contracts are NttKernels.h's.
 template <class L>
@@ -256,9 +258,27 @@ struct VectorLoops {
         L::Plain().garner(x1 + i, x2 + i, x3 + i, n - i, f);
     }
 
+    // One limb a value: v·R^-1 is the Montgomery product by 1, v < 10^9 < p. Two: low·R^-1 + high·10^9·R^-1,
+    // each limb below p.
+    static void LoadLimbs(Word* x, const std::uint32_t* a, std::size_t n, const Mod& m) {
+        const L l(m);
+        const Reg one = L::Broadcast(1);
+        std::size_t i = 0;
+        if constexpr (Mod::kLimbsPerValue == 1) {
+            for (; i + 8 <= n; i += 8) L::Store(x + i, l.Mul(L::Load(a + i), one));
+        } else {
+            const Reg base = L::Broadcast(kBase);
+            for (; i + 8 <= n; i += 8) {
+                const Pair limbs = L::LimbPairs(a + 2 * i);
+                L::Store(x + i, l.Add(l.Mul(limbs.x, one), l.Mul(limbs.y, base)));
+            }
+        }
+        L::Plain().load(x + i, a + Mod::kLimbsPerValue * i, n - i, m);
+    }
+
     static constexpr NttKernelsOf<Mod> Table() {
         return {ForwardRadix2, InverseRadix2, ForwardRadix4, InverseRadix4, ForwardRadix3, InverseRadix3,
-                Blocks<true>,  Blocks<false>, Pointwise,     Scale,         Garner};
+                Blocks<true>,  Blocks<false>, Pointwise,     Scale,         Garner,        LoadLimbs};
     }
 };
 

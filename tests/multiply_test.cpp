@@ -503,8 +503,8 @@ TEST_F(MultiplyTest, VectorTransformsMatchPlainTransforms) {
         ExpectVectorTransformsMatchPlain(m, context_, rng_, seed_);
 }
 
-// The loops that the transforms above leave aside (Garner's reconstruction) or take only in whole pieces
-// (pointwise products and scaling), at counts with and without a ragged end, on values 0, p - 1, p - 2 and
+// The loops that the transforms above leave aside (Garner's reconstruction, an operand's load) or take only
+// in whole pieces (pointwise products and scaling), at counts with and without a ragged end, on values 0, p - 1, p - 2 and
 // random: the vector loops give the plain ones' words, for both kinds of prime and every set. Garner's with
 // factors of one (in Montgomery form) too, where those values make its intermediates of one prime reach past
 // the next prime.
@@ -535,6 +535,19 @@ void ExpectVectorLoopsMatchPlain(const NttKernelsOf<M>& plain, const NttKernelsO
             plain.scale(a.data(), x.data(), n, c, m);
             vector.scale(b.data(), x.data(), n, c, m);
             EXPECT_EQ(a, b) << "scale, n " << n << ", p " << m.p << ", seed " << seed;
+            // An operand's limbs, 0, 999,999,999 and random, loaded: the plain loop's words, which are
+            // the value times R^-1 (Reduce).
+            std::vector<Limb> limbs(M::kLimbsPerValue * n);
+            for (Limb& limb : limbs) limb = rng() % 3 == 0 ? (rng() % 2 ? 0 : kBase - 1) : rng() % kBase;
+            plain.load(a.data(), limbs.data(), n, m);
+            vector.load(b.data(), limbs.data(), n, m);
+            EXPECT_EQ(a, b) << "load, n " << n << ", p " << m.p << ", seed " << seed;
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint64_t v = M::kLimbsPerValue == 1
+                                            ? limbs[i]
+                                            : limbs[2 * i] + std::uint64_t{limbs[2 * i + 1]} * kBase;
+                ASSERT_EQ(a[i], m.Reduce(v)) << "load, value " << v << ", p " << m.p;
+            }
         }
         for (const GarnerFactorsOf<M>& f :
              {GarnerFactorsOf<M>{&primes, random(primes.m1), random(primes.m2), random(primes.m3),
