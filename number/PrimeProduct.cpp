@@ -35,25 +35,56 @@ namespace {
 // Entry k of a segment from `low` (odd) stands for the odd number low + 2k.
 constexpr std::size_t kSegment = std::size_t{1} << 16;  // odd numbers in cache at a time
 
+// The odd primes whose multiples repeat in a pattern of kPatternLength odd numbers, laid in at once.
+constexpr std::uint32_t kPatternPrimes[] = {3, 5, 7, 11, 13};
+constexpr std::size_t kPatternLength = 3 * 5 * 7 * 11 * 13;
+
+// Entry k: whether the odd number 3 + 2k is a multiple of a pattern prime (the primes themselves too).
+std::vector<char> PatternOfSmallPrimes() {
+    std::vector<char> pattern(kPatternLength, 0);
+    for (const std::uint32_t p : kPatternPrimes)
+        for (std::size_t k = (p - 3) / 2; k < kPatternLength; k += p) pattern[k] = 1;
+    return pattern;
+}
+
 // Appends the primes among the odd numbers in [low, high) to `primes`, a segment at a time; `base` holds
 // the odd primes up to √(high - 1), low >= 3 is odd.
 void SieveOdd(std::uint64_t low, std::uint64_t high, const std::vector<std::uint32_t>& base,
               std::vector<std::uint32_t>& primes, ComputeContext& context) {
+    static const std::vector<char> pattern = PatternOfSmallPrimes();
     std::vector<char> composite(kSegment);
+    std::vector<std::uint32_t> found(kSegment);
     for (; low < high; low += 2 * kSegment) {
         context.CheckCancelled();
         const std::uint64_t end = std::min(high, low + 2 * kSegment);
         const std::size_t count = static_cast<std::size_t>((end - low + 1) / 2);
-        std::fill(composite.begin(), composite.begin() + static_cast<std::ptrdiff_t>(count), 0);
+        // The pattern from the entry of `low`, then the other primes' odd multiples from their squares.
+        for (std::size_t k = 0, at = static_cast<std::size_t>((low - 3) / 2 % kPatternLength); k < count;) {
+            const std::size_t run = std::min(count - k, kPatternLength - at);
+            std::copy(pattern.begin() + static_cast<std::ptrdiff_t>(at),
+                      pattern.begin() + static_cast<std::ptrdiff_t>(at + run),
+                      composite.begin() + static_cast<std::ptrdiff_t>(k));
+            k += run;
+            at = 0;
+        }
+        if (low == 3)
+            for (const std::uint32_t p : kPatternPrimes)
+                if (p < end) composite[(p - 3) / 2] = 0;
         for (const std::uint32_t p : base) {
+            if (p <= kPatternPrimes[std::size(kPatternPrimes) - 1]) continue;
             const std::uint64_t square = std::uint64_t{p} * p;
             if (square >= end) break;
             std::uint64_t j = std::max(square, (low + p - 1) / p * p);
             if (j % 2 == 0) j += p;  // the odd multiples only
             for (std::size_t k = static_cast<std::size_t>((j - low) / 2); k < count; k += p) composite[k] = 1;
         }
-        for (std::size_t k = 0; k < count; ++k)
-            if (!composite[k]) primes.push_back(static_cast<std::uint32_t>(low + 2 * k));
+        // Every number written, the count moved past the primes only: no branch to mispredict.
+        std::size_t primesFound = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            found[primesFound] = static_cast<std::uint32_t>(low + 2 * k);
+            primesFound += composite[k] == 0;
+        }
+        primes.insert(primes.end(), found.begin(), found.begin() + static_cast<std::ptrdiff_t>(primesFound));
         context.AddWork(kSieveWork * static_cast<double>(end - low));
     }
 }
