@@ -22,17 +22,30 @@ Word Unscale(const M& m, std::size_t n) {
     return k;
 }
 
-// The factors of Garner's reconstruction for transforms of length n.
+// The factors of Garner's reconstruction for transforms of length n, and p1 and p1·p2 in base 10^9 for
+// the digits of c = y1 + p1·y2 + p1·p2·y3 (the kernels' `digits`, whose sums the bounds below cover).
 template <class M, class Word = typename M::Word>
 GarnerFactorsOf<M> Factors(const PrimeSetOf<M>& primes, std::size_t n) {
     const M &m1 = primes.m1, &m2 = primes.m2, &m3 = primes.m3;
-    return {&primes,
-            Unscale(m1, n),
-            Unscale(m2, n),
-            Unscale(m3, n),
-            m2.ToMontgomery(m2.Inverse(m1.p % m2.p)),
-            m3.ToMontgomery(m1.p % m3.p),
-            m3.ToMontgomery(m3.Inverse(m3.Mul(m1.p % m3.p, m3.ToMontgomery(m2.p % m3.p))))};
+    GarnerFactorsOf<M> f{&primes,
+                         Unscale(m1, n),
+                         Unscale(m2, n),
+                         Unscale(m3, n),
+                         m2.ToMontgomery(m2.Inverse(m1.p % m2.p)),
+                         m3.ToMontgomery(m1.p % m3.p),
+                         m3.ToMontgomery(m3.Inverse(m3.Mul(m1.p % m3.p, m3.ToMontgomery(m2.p % m3.p)))),
+                         {},
+                         {}};
+    UInt128 p1 = m1.p, p12 = UInt128{m1.p} * m2.p;  // below 2^104 < 10^36: four digits
+    for (std::uint64_t& digit : f.p1Digits) {
+        digit = static_cast<std::uint64_t>(p1 % kBase);
+        p1 /= kBase;
+    }
+    for (std::uint64_t& digit : f.p12Digits) {
+        digit = static_cast<std::uint64_t>(p12 % kBase);
+        p12 /= kBase;
+    }
+    return f;
 }
 
 // p1 and p1·p2 in base 10^9, for the digits of c = y1 + p1·y2 + p1·p2·y3.
@@ -48,7 +61,7 @@ struct Radices {
     std::uint64_t p1Low, p1High, p12Low, p12Mid, p12High;
 };
 
-// The three sums SplitDigits makes, for y1, y2, y3 in 64 bits or, for the bound below, in 128.
+// The three sums of the narrow digits, for y1, y2, y3 in 64 bits or, for the bound below, in 128.
 template <class T>
 struct NarrowSums {
     constexpr NarrowSums(T y1, T y2, T y3, const Radices& r)
@@ -57,16 +70,6 @@ struct NarrowSums {
           high(middle / kBase + r.p12High * y3) {}
     T low, middle, high;
 };
-
-// y1 + p1·y2 + p1·p2·y3 in base 10^9, in place of the mixed-radix digits; the
-// value is a coefficient, below 10^27, so three digits hold it.
-inline void SplitDigits(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, const Radices& r) {
-    const NarrowSums<std::uint64_t> sums(a, b, c, r);  // each below 2^63 (NarrowSumsFit, below)
-    assert(sums.high < kBase);
-    a = static_cast<std::uint32_t>(sums.low % kBase);
-    b = static_cast<std::uint32_t>(sums.middle % kBase);
-    c = static_cast<std::uint32_t>(sums.high);
-}
 
 // The digits of a wide coefficient c = y1 + p1·y2 + p1·p2·y3 in base 10^9, with p1 (two digits)
 // and p1·p2 (four) split ahead; y1, y2, y3 < 2^52 < 10^18 take two digits each.
@@ -96,30 +99,13 @@ constexpr T Column(int k, const T (&y)[2], const T (&u)[2], const T (&v)[2], con
     return column;
 }
 
-// c's six base-10^9 digits d0..d5 in place of its mixed-radix digits: x1 = d0 + d1·2^32,
-// x2 = d2 + d3·2^32, x3 = d4 + d5·2^32.
-inline void SplitDigits(std::uint64_t& a, std::uint64_t& b, std::uint64_t& c, const WideRadices& r) {
-    const std::uint64_t y[2] = {a % kBase, a / kBase}, u[2] = {b % kBase, b / kBase},
-                        v[2] = {c % kBase, c / kBase};
-    std::uint64_t d[6], carry = 0;
-    for (int k = 0; k < 6; ++k) {
-        const std::uint64_t column = Column(k, y, u, v, r, carry);  // below 2^63 (WideColumnsFit, below)
-        d[k] = column % kBase;
-        carry = column / kBase;
-    }
-    assert(carry == 0);
-    a = d[0] | d[1] << 32;
-    b = d[2] | d[3] << 32;
-    c = d[4] | d[5] << 32;
-}
-
 // ---- The bounds the reconstruction rests on, from the constants.
 constexpr UInt128 k2To63 = UInt128{1} << 63;
 constexpr UInt128 ProductOf(const PrimeSet& s) { return UInt128{s.m1.p} * s.m2.p * s.m3.p; }
 
 // Garner's reconstruction is exact where a coefficient is below the primes' product. A narrow product
 // of L <= kNarrowMaxLength limbs has coefficients of at most L terms, each at most (kBase - 1)^2:
-// below 2^27·10^18 < 10^27 (so SplitDigits's three digits hold it) and below either set's product.
+// below 2^27·10^18 < 10^27 (so the narrow digits, three, hold it) and below either set's product.
 constexpr UInt128 kNarrowCoefficientMax = UInt128{kNarrowMaxLength} * (kBase - 1) * (kBase - 1);
 static_assert(kNarrowCoefficientMax < ProductOf(kPowerOfTwoPrimes) &&
               kNarrowCoefficientMax < ProductOf(kThreePowerPrimes));
@@ -134,14 +120,14 @@ static_assert(kNttMaxLength / 2 <= kWideMaxCoefficients);
 static_assert(UInt128{kWidePrimes.m1.p} * kWidePrimes.m2.p / kE18 * kWidePrimes.m3.p >=
               UInt128{kWideMaxCoefficients} * kE18);
 
-// SplitDigits's sums, at their largest (y1, y2, y3 at p - 1), stay below 2^63.
+// The narrow digits' sums, at their largest (y1, y2, y3 at p - 1), stay below 2^63.
 constexpr bool NarrowSumsFit(const PrimeSet& s) {
     const NarrowSums<UInt128> sums(s.m1.p - 1, s.m2.p - 1, s.m3.p - 1, Radices(s));
     return sums.low < k2To63 && sums.middle < k2To63 && sums.high < k2To63;
 }
 static_assert(NarrowSumsFit(kPowerOfTwoPrimes) && NarrowSumsFit(kThreePowerPrimes));
 
-// The wide SplitDigits's columns, at their largest (each digit of y, u and v at its most), below 2^63.
+// The wide digits' columns, at their largest (each digit of y, u and v at its most), below 2^63.
 constexpr bool WideColumnsFit(const WidePrimeSet& s) {
     const WideRadices r(s);
     const UInt128 y[2] = {kBase - 1, (s.m1.p - 1) / kBase}, u[2] = {kBase - 1, (s.m2.p - 1) / kBase},
@@ -160,11 +146,9 @@ static_assert(WideColumnsFit(kWidePrimes));
 // whose carry is again at most 3 (CarryPass::Settle counts it by three comparisons).
 static_assert(3 * std::uint64_t{kBase - 1} + 3 <= 3 * std::uint64_t{kBase});
 
-Radices RadicesOf(const PrimeSet& s) { return Radices(s); }
-WideRadices RadicesOf(const WidePrimeSet& s) { return WideRadices(s); }
 
 // Coefficients [begin, end): the residues become the mixed-radix digits y1, y2, y3,
-// then c's base-10^9 digits (SplitDigits), in place.
+// then c's base-10^9 digits (the kernels' digits loop), in place.
 template <class M, class Word = typename M::Word>
 void ToDigitsIn(Word* x1, Word* x2, Word* x3, std::size_t begin, std::size_t end,
                 const GarnerFactorsOf<M>& factors, ComputeContext& context) {
@@ -172,18 +156,17 @@ void ToDigitsIn(Word* x1, Word* x2, Word* x3, std::size_t begin, std::size_t end
     // A quarter of a check's interval, these loops being slower than a pass (per limb).
     const std::size_t piece = kCancelCheckInterval / 4 / limbs;
     const NttKernelsOf<M>& kernels = context.KernelsFor(factors.primes->m1);
-    const auto radices = RadicesOf(*factors.primes);
     for (std::size_t at = begin; at < end; at += piece) {
         context.CheckCancelled();
         const std::size_t stop = std::min(end, at + piece);
         kernels.garner(x1 + at, x2 + at, x3 + at, stop - at, factors);
-        for (std::size_t i = at; i < stop; ++i) SplitDigits(x1[i], x2[i], x3[i], radices);
+        kernels.digits(x1 + at, x2 + at, x3 + at, stop - at, factors);
         context.AddWork(kCrtWork * static_cast<double>(limbs * (stop - at)));
     }
 }
 
 // Digit k of an array of coefficients' digits: the value itself (narrow), or the low half of value k/2
-// or its high half (wide, two digits a value as SplitDigits leaves them).
+// or its high half (wide, two digits a value as the digits loop leaves them).
 inline std::uint64_t Digit(const std::uint32_t* x, std::size_t k) { return x[k]; }
 inline std::uint64_t Digit(const std::uint64_t* x, std::size_t k) {
     return static_cast<std::uint32_t>(x[k / 2] >> (32 * (k % 2)));

@@ -1,6 +1,7 @@
 // The wide transforms' primitives on eight lanes of 64 bits with AVX-512 and its 52-bit multiply-add (IFMA):
 // the modular sum, difference and product and the short spans' shuffles; the loops are NttVectorLoops.h's.
-// Built with -mavx512f -mavx512ifma, used only where the processor has both.
+// Built with -mavx512f -mavx512ifma -mavx512dq, used only where the processor has the three (the digits
+// of a coefficient take DQ's conversions between 64-bit integers and doubles).
 
 // GCC 12 takes the undefined source register its header gives the unmasked forms for an uninitialised
 // value (its bug 105593) and would warn at every use.
@@ -53,6 +54,22 @@ struct Avx512Lanes {
     static Reg Load(const Word* x) { return _mm512_loadu_si512(x); }
     static void Store(Word* x, Reg v) { _mm512_storeu_si512(x, v); }
     static Reg Broadcast(Word v) { return _mm512_set1_epi64(static_cast<long long>(v)); }
+    static Reg Plus(Reg a, Reg b) { return _mm512_add_epi64(a, b); }
+    static Reg DigitProduct(Reg a, Reg b) { return _mm512_mul_epu32(a, b); }
+    static Reg Pack(Reg low, Reg high) { return _mm512_or_si512(low, _mm512_slli_epi64(high, 32)); }
+    // x = q·10^9 + r for x below 2^63: q from x·10^-9 in double precision, within one of the truth (x
+    // rounds to a double within 2^10 of it, and the product within 10^-6 of x / 10^9), then set right by r.
+    static void DivideByBase(Reg x, Reg& q, Reg& r) {
+        const Reg base = _mm512_set1_epi64(kBase), one = _mm512_set1_epi64(1);
+        q = _mm512_cvttpd_epu64(_mm512_mul_pd(_mm512_cvtepu64_pd(x), _mm512_set1_pd(1e-9)));
+        r = _mm512_sub_epi64(x, _mm512_mullo_epi64(q, base));
+        const __mmask8 over = _mm512_cmplt_epi64_mask(r, _mm512_setzero_si512());  // q one too large
+        r = _mm512_mask_add_epi64(r, over, r, base);
+        q = _mm512_mask_sub_epi64(q, over, q, one);
+        const __mmask8 under = _mm512_cmpge_epi64_mask(r, base);  // q one too small
+        r = _mm512_mask_sub_epi64(r, under, r, base);
+        q = _mm512_mask_add_epi64(q, under, q, one);
+    }
     static Pair LimbPairs(const std::uint32_t* a) {
         const Reg both = _mm512_loadu_si512(a);  // lane j: a[2j] low, a[2j + 1] high
         return {_mm512_and_si512(both, _mm512_set1_epi64(0xFFFF'FFFF)), _mm512_srli_epi64(both, 32)};

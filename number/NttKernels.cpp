@@ -13,7 +13,8 @@ const NttKernels* Avx2NttKernels() {
 
 const WideNttKernels* Avx512WideNttKernels() {
 #ifdef LONGINT_AVX512_KERNELS
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512ifma"))
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512ifma") &&
+        __builtin_cpu_supports("avx512dq"))
         return &kAvx512WideNttKernels;
 #endif
     return nullptr;

@@ -15,6 +15,8 @@ struct GarnerFactorsOf {
     const PrimeSetOf<Mod>* primes;
     Word unscale1, unscale2, unscale3;  // undo the transform's scale, per prime
     Word invP1ModP2, p1ModP3, invP1P2ModP3;
+    // p1 and p1·p2 in base 10^9, low digit first, for the digits of c = y1 + p1·y2 + p1·p2·y3.
+    std::uint64_t p1Digits[2], p12Digits[4];
 };
 
 // Every loop works in place on values in [0, p) and keeps them there; twiddle
@@ -65,6 +67,11 @@ struct NttKernelsOf {
     // Residues to mixed-radix digits, c = y1 + p1·y2 + p1·p2·y3, in place for i < n.
     void (*garner)(Word* x1, Word* x2, Word* x3, std::size_t n,
                    const GarnerFactors& f);
+    // Mixed-radix digits (y1 < p1, y2 < p2, y3 < p3) to c's base-10^9 digits d0, d1, ..., in place for
+    // i < n: narrow, d0, d1, d2 in x1, x2, x3, c below 10^27; wide, d0 | d1·2^32 in x1, d2 | d3·2^32 in
+    // x2, d4 | d5·2^32 in x3 (c below the primes' product, below 10^54). The sums of digit products
+    // this takes stay below 2^63 (Crt.cpp's bounds).
+    void (*digits)(Word* x1, Word* x2, Word* x3, std::size_t n, const GarnerFactors& f);
     // x[i] = v_i·R^-1 mod p for i < n, v_i the value of limbs a[L·i .. L·i + L) (L = kLimbsPerValue,
     // each limb below 10^9): an operand loaded for its transform. x overlaps no limb of a.
     void (*load)(Word* x, const std::uint32_t* a, std::size_t n, const Modulus& m);

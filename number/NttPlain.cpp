@@ -128,6 +128,41 @@ void Garner(Word* x1, Word* x2, Word* x3, std::size_t n, const GarnerFactorsOf<M
 }
 
 template <class M, class Word = typename M::Word>
+void Digits(Word* x1, Word* x2, Word* x3, std::size_t n, const GarnerFactorsOf<M>& f) {
+    const std::uint64_t *p1 = f.p1Digits, *p12 = f.p12Digits;
+    for (std::size_t i = 0; i < n; ++i) {
+        if constexpr (M::kLimbsPerValue == 1) {
+            const std::uint64_t y = x1[i], u = x2[i], v = x3[i];
+            const std::uint64_t low = y + p1[0] * u + p12[0] * v;
+            const std::uint64_t middle = low / kBase + p1[1] * u + p12[1] * v;
+            const std::uint64_t high = middle / kBase + p12[2] * v;
+            assert(high < kBase);
+            x1[i] = static_cast<Word>(low % kBase);
+            x2[i] = static_cast<Word>(middle % kBase);
+            x3[i] = static_cast<Word>(high);
+        } else {
+            // Column k of y + p1·u + p1p2·v, each of y, u, v by its two digits.
+            const std::uint64_t y[2] = {x1[i] % kBase, x1[i] / kBase}, u[2] = {x2[i] % kBase, x2[i] / kBase},
+                                v[2] = {x3[i] % kBase, x3[i] / kBase};
+            std::uint64_t d[6], carry = 0;
+            for (int k = 0; k < 6; ++k) {
+                std::uint64_t column = carry + (k < 2 ? y[k] : 0);
+                for (int j = 0; j < 2; ++j)
+                    if (k - j >= 0 && k - j < 2) column += p1[j] * u[k - j];
+                for (int j = 0; j < 4; ++j)
+                    if (k - j >= 0 && k - j < 2) column += p12[j] * v[k - j];
+                d[k] = column % kBase;
+                carry = column / kBase;
+            }
+            assert(carry == 0);
+            x1[i] = d[0] | d[1] << 32;
+            x2[i] = d[2] | d[3] << 32;
+            x3[i] = d[4] | d[5] << 32;
+        }
+    }
+}
+
+template <class M, class Word = typename M::Word>
 void LoadLimbs(Word* x, const std::uint32_t* a, std::size_t n, const M& m) {
     for (std::size_t i = 0; i < n; ++i) {
         if constexpr (M::kLimbsPerValue == 1)
@@ -141,7 +176,8 @@ template <class M>
 constexpr NttKernelsOf<M> PlainKernels() {
     return {ForwardRadix2<M>, InverseRadix2<M>, ForwardRadix4<M>, InverseRadix4<M>,
             ForwardRadix3<M>, InverseRadix3<M>, ForwardBlocks<M>, InverseBlocks<M>,
-            Pointwise<M>,     Scale<M>,         Garner<M>,        LoadLimbs<M>};
+            Pointwise<M>,     Scale<M>,         Garner<M>,        Digits<M>,
+            LoadLimbs<M>};
 }
 
 const NttKernels kPlain = PlainKernels<Modulus>();

@@ -21,7 +21,9 @@ namespace engine {
 //   in the natural form x holds values 0..7 and y 8..15;
 //   static Plain(): the portable loops, for what a vector loop does not take;
 //   for two limbs a value, static LimbPairs(a): the eight values of limbs a[0..16) as a Pair, x their low
-//   limbs and y their high ones;
+//   limbs and y their high ones; and for the digits of a coefficient, on lanes of integers below 2^63:
+//   Plus(a, b), DigitProduct(a, b) (the product of the low 32 bits of each), DivideByBase(x, q, r)
+//   (x = q·10^9 + r, r < 10^9) and Pack(low, high) (low | high·2^32);
 //   kPairedStages: whether a block's passes take two stages at once (below).
 // The kernels' contracts are NttKernels.h's.
 template <class L>
@@ -258,6 +260,37 @@ struct VectorLoops {
         L::Plain().garner(x1 + i, x2 + i, x3 + i, n - i, f);
     }
 
+    // Two limbs a value: the columns of the portable loop, eight coefficients at a time. One limb: the
+    // portable loop.
+    static void Digits(Word* x1, Word* x2, Word* x3, std::size_t n, const GarnerFactorsOf<Mod>& f) {
+        std::size_t i = 0;
+        if constexpr (Mod::kLimbsPerValue == 2) {
+            const Reg p1[2] = {L::Broadcast(f.p1Digits[0]), L::Broadcast(f.p1Digits[1])};
+            const Reg p12[4] = {L::Broadcast(f.p12Digits[0]), L::Broadcast(f.p12Digits[1]),
+                                L::Broadcast(f.p12Digits[2]), L::Broadcast(f.p12Digits[3])};
+            for (; i + 8 <= n; i += 8) {
+                Reg y[2], u[2], v[2];
+                L::DivideByBase(L::Load(x1 + i), y[1], y[0]);
+                L::DivideByBase(L::Load(x2 + i), u[1], u[0]);
+                L::DivideByBase(L::Load(x3 + i), v[1], v[0]);
+                Reg d[6], carry = y[0];  // column 0 starts from y's low digit, column 1 adds its high one
+                for (int k = 0; k < 5; ++k) {
+                    Reg column = k == 1 ? L::Plus(carry, y[1]) : carry;
+                    for (int j = 0; j < 2; ++j)
+                        if (k - j >= 0 && k - j < 2) column = L::Plus(column, L::DigitProduct(p1[j], u[k - j]));
+                    for (int j = 0; j < 4; ++j)
+                        if (k - j >= 0 && k - j < 2) column = L::Plus(column, L::DigitProduct(p12[j], v[k - j]));
+                    L::DivideByBase(column, carry, d[k]);
+                }
+                d[5] = carry;
+                L::Store(x1 + i, L::Pack(d[0], d[1]));
+                L::Store(x2 + i, L::Pack(d[2], d[3]));
+                L::Store(x3 + i, L::Pack(d[4], d[5]));
+            }
+        }
+        L::Plain().digits(x1 + i, x2 + i, x3 + i, n - i, f);
+    }
+
     // One limb a value: v·R^-1 is the Montgomery product by 1, v < 10^9 < p. Two: low·R^-1 + high·10^9·R^-1,
     // each limb below p.
     static void LoadLimbs(Word* x, const std::uint32_t* a, std::size_t n, const Mod& m) {
@@ -278,7 +311,8 @@ struct VectorLoops {
 
     static constexpr NttKernelsOf<Mod> Table() {
         return {ForwardRadix2, InverseRadix2, ForwardRadix4, InverseRadix4, ForwardRadix3, InverseRadix3,
-                Blocks<true>,  Blocks<false>, Pointwise,     Scale,         Garner,        LoadLimbs};
+                Blocks<true>,  Blocks<false>, Pointwise,     Scale,         Garner,        Digits,
+                LoadLimbs};
     }
 };
 

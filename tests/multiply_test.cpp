@@ -549,10 +549,52 @@ void ExpectVectorLoopsMatchPlain(const NttKernelsOf<M>& plain, const NttKernelsO
                 ASSERT_EQ(a[i], m.Reduce(v)) << "load, value " << v << ", p " << m.p;
             }
         }
+        // The digits of c = y1 + p1·y2 + p1·p2·y3 from its mixed-radix digits (at their largest, 0 and
+        // random; narrow, c below 10^27): the plain loop's words, and c modulo each prime is the one the
+        // mixed-radix digits give.
+        {
+            const M &m1 = primes.m1, &m2 = primes.m2, &m3 = primes.m3;
+            GarnerFactorsOf<M> f{&primes, 0, 0, 0, 0, 0, 0, {}, {}};
+            UInt128 p1 = m1.p, p12 = UInt128{m1.p} * m2.p;
+            for (std::uint64_t& d : f.p1Digits) d = static_cast<std::uint64_t>(p1 % kBase), p1 /= kBase;
+            for (std::uint64_t& d : f.p12Digits) d = static_cast<std::uint64_t>(p12 % kBase), p12 /= kBase;
+            const UInt128 e27 = UInt128{kBase} * kBase * kBase;
+            const std::uint64_t narrowTop = static_cast<std::uint64_t>(e27 / (UInt128{m1.p} * m2.p)) - 1;
+            std::vector<Word> y1(n), y2(n), y3(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                y1[i] = random(m1);
+                y2[i] = random(m2);
+                y3[i] = M::kLimbsPerValue == 1 ? static_cast<Word>(rng() % (narrowTop + 1)) : random(m3);
+                if (i % 5 == 0) y3[i] = M::kLimbsPerValue == 1 ? static_cast<Word>(narrowTop) : m3.p - 1;
+            }
+            std::vector<Word> a1 = y1, a2 = y2, a3 = y3, b1 = y1, b2 = y2, b3 = y3;
+            plain.digits(a1.data(), a2.data(), a3.data(), n, f);
+            vector.digits(b1.data(), b2.data(), b3.data(), n, f);
+            EXPECT_EQ(std::tie(a1, a2, a3), std::tie(b1, b2, b3))
+                << "digits, n " << n << ", p1 " << m1.p << ", seed " << seed;
+            for (std::size_t i = 0; i < n; ++i) {
+                std::vector<std::uint64_t> digits;
+                for (const Word w : {a1[i], a2[i], a3[i]}) {
+                    digits.push_back(M::kLimbsPerValue == 1 ? w : w & 0xFFFF'FFFF);
+                    if (M::kLimbsPerValue == 2) digits.push_back(w >> 32);
+                }
+                for (const auto& [p, expected] :
+                     {std::pair{m1.p, UInt128{y1[i]} % m1.p},
+                      std::pair{m2.p, (y1[i] + UInt128{m1.p} * y2[i]) % m2.p},
+                      std::pair{m3.p, (y1[i] + UInt128{m1.p} * y2[i] + UInt128{m1.p} * m2.p % m3.p * y3[i]) % m3.p}}) {
+                    UInt128 c = 0;  // Σ d_k·10^(9k) mod p, by Horner's rule from the top digit
+                    for (std::size_t k = digits.size(); k-- > 0;) {
+                        ASSERT_LT(digits[k], kBase);
+                        c = (c * kBase + digits[k]) % p;
+                    }
+                    ASSERT_EQ(c, expected) << "digits of coefficient " << i << " modulo " << p << ", seed " << seed;
+                }
+            }
+        }
         for (const GarnerFactorsOf<M>& f :
              {GarnerFactorsOf<M>{&primes, random(primes.m1), random(primes.m2), random(primes.m3),
-                                 random(primes.m2), random(primes.m3), random(primes.m3)},
-              GarnerFactorsOf<M>{&primes, one1, one2, one3, one2, one3, one3}}) {
+                                 random(primes.m2), random(primes.m3), random(primes.m3), {}, {}},
+              GarnerFactorsOf<M>{&primes, one1, one2, one3, one2, one3, one3, {}, {}}}) {
             std::vector<Word> a1 = values(primes.m1, n), a2 = values(primes.m2, n), a3 = values(primes.m3, n);
             std::vector<Word> b1 = a1, b2 = a2, b3 = a3;
             plain.garner(a1.data(), a2.data(), a3.data(), n, f);
@@ -575,7 +617,8 @@ TEST_F(MultiplyTest, VectorLoopsMatchPlainLoops) {
 TEST(NttKernels, VectorLoopsWhereTheProcessorHasThem) {
     EXPECT_EQ(Avx2NttKernels() != nullptr, __builtin_cpu_supports("avx2") != 0);
     EXPECT_EQ(Avx512WideNttKernels() != nullptr,
-              __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512ifma") != 0);
+              __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512ifma") != 0 &&
+                  __builtin_cpu_supports("avx512dq") != 0);
 }
 #endif
 
