@@ -238,14 +238,10 @@ Limbs PrimePowerProduct(std::vector<std::uint32_t> primes, std::vector<std::uint
     Free(exponents);
     primes.resize(odd);
     primes.shrink_to_fit();
-    // The tree's two halves one after the other, each with its own halves on the two threads: their
-    // longest products, each transform on both threads, so that only one of them holds an arena that
-    // long; the upper half first, its primes then given back (binomial(2·10^7, 10^7) peaked at 22.3 MB
-    // of heap with the two halves on two threads at once, 19.3 MB with the lower half first).
-    Limbs high = ProductOfWords(primes, odd / 2, odd, context);
-    primes.resize(odd / 2);
-    primes.shrink_to_fit();
-    Limbs low = ProductOfWords(primes, 0, odd / 2, context);
+    // The tree's two halves, as ProductTree's root makes them: one on each thread.
+    Limbs low, high;
+    context.ParallelInvokeSplit([&](ComputeContext& c) { low = ProductOfWords(primes, 0, odd / 2, c); },
+                                [&](ComputeContext& c) { high = ProductOfWords(primes, odd / 2, odd, c); });
     Free(primes);
     Limbs product = Multiply(low, high, context);
     Free(low);
