@@ -20,11 +20,22 @@ namespace {
 constexpr std::size_t kChunk = kTwiddleChunk;
 static_assert(kNttBlock >= 2 * kChunk && kNttBlock % kChunk == 0);
 
-// ω^(±1) for an n-th root of unity, in Montgomery form.
+// w^e·R for w·R given.
+template <class M, class Word = typename M::Word>
+Word PowerR(const M& m, Word wR, std::size_t e) {
+    Word result = m.ToMontgomery(1);
+    for (; e > 0; e >>= 1, wR = m.Mul(wR, wR))
+        if (e & 1) result = m.Mul(result, wR);
+    return result;
+}
+
+// ω^(±1) for an n-th root of unity (n divides p - 1), in Montgomery form: ω = g^((p-1)/n) for the
+// primitive root g, ω^-1 = g^((p-1) - (p-1)/n), by Montgomery products (the modulo of 128-bit
+// products m.Pow takes made the three wide primes' tables for transforms of 2^17 take 2 ms).
 template <class M, class Word = typename M::Word>
 Word RootR(const M& m, std::size_t n, bool inverse) {
-    const Word w = m.RootOfUnity(n);
-    return m.ToMontgomery(inverse ? m.Inverse(w) : w);
+    const std::uint64_t e = (m.p - 1) / n;
+    return PowerR(m, m.ToMontgomery(m.root), inverse ? m.p - 1 - e : e);
 }
 
 // out[j] = w^j·R for j < count, w·R given.
@@ -44,26 +55,24 @@ void PowersByDoubling(const NttKernelsOf<M>& k, const M& m, Word wR, std::size_t
         k.scale(out + len, out, std::min(len, count - len), wR, m);
 }
 
-// w^e·R for w·R given.
-template <class M, class Word = typename M::Word>
-Word PowerR(const M& m, Word wR, std::size_t e) {
-    Word result = m.ToMontgomery(1);
-    for (; e > 0; e >>= 1, wR = m.Mul(wR, wR))
-        if (e & 1) result = m.Mul(result, wR);
-    return result;
-}
+// The portable loops of m's kind, for the tables (their words are the same by any loops).
+const NttKernels& PlainFor(const Modulus&) { return PlainNttKernels(); }
+const WideNttKernels& PlainFor(const WideModulus&) { return PlainWideNttKernels(); }
 
+// The tables, their powers by doubling: independent products rather than a chain each waits on (the
+// three wide primes' tables for transforms of 2^17 took 2.3 ms by the chain).
 template <class M, class Word = typename M::Word>
 void Grow(TwiddleTablesOf<Word>& t, const M& m, std::size_t longestSpan, bool inverse) {
+    const NttKernelsOf<M>& k = PlainFor(m);
     if (t.fine.empty()) {
         t.fine.assign(kNttBlock, 0);
         for (std::size_t h = 1; h < kNttBlock; h *= 2)
-            Powers(m, RootR(m, 2 * h, inverse), h, t.fine.data() + h);
+            PowersByDoubling(k, m, RootR(m, 2 * h, inverse), h, t.fine.data() + h);
     }
     for (std::size_t h = kNttBlock << t.level.size(); h <= longestSpan; h *= 2) {
         std::vector<Word> level(kChunk);
         const Word w = RootR(m, 2 * h, inverse);
-        Powers(m, w, kChunk, level.data());
+        PowersByDoubling(k, m, w, kChunk, level.data());
         t.step.push_back(m.Mul(level.back(), w));
         t.level.push_back(std::move(level));
     }
