@@ -38,16 +38,10 @@ Word RootR(const M& m, std::size_t n, bool inverse) {
     return PowerR(m, m.ToMontgomery(m.root), inverse ? m.p - 1 - e : e);
 }
 
-// out[j] = w^j·R for j < count, w·R given.
-template <class M, class Word = typename M::Word>
-void Powers(const M& m, Word wR, std::size_t count, Word* out) {
-    out[0] = m.ToMontgomery(1);
-    for (std::size_t j = 1; j < count; ++j) out[j] = m.Mul(out[j - 1], wR);
-}
-
-// The same by the kernels' scale loop, the powers known so far times w^len for len = 1, 2, 4, ...: for
-// the tables a transform makes on each call (the serial chain above took a tenth of a product of 20,000
-// limbs by transforms of 3·2^k).
+// out[j] = w^j·R for j < count, w·R given, by the kernels' scale loop: the powers known so far times
+// w^len for len = 1, 2, 4, ..., products that do not wait on each other (a chain of products, each from
+// the one before, took a tenth of a product of 20,000 limbs by transforms of 3·2^k, which make such a
+// table on each call).
 template <class M, class Word = typename M::Word>
 void PowersByDoubling(const NttKernelsOf<M>& k, const M& m, Word wR, std::size_t count, Word* out) {
     out[0] = m.ToMontgomery(1);
