@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 
 #include "ComputeContext.h"
 #include "Convolution.h"
+#include "CrtDigits.h"
 #include "ModArith.h"
 #include "NttKernels.h"
 #include "Thresholds.h"
@@ -27,76 +29,14 @@ Word Unscale(const M& m, std::size_t n) {
 template <class M, class Word = typename M::Word>
 GarnerFactorsOf<M> Factors(const PrimeSetOf<M>& primes, std::size_t n) {
     const M &m1 = primes.m1, &m2 = primes.m2, &m3 = primes.m3;
-    GarnerFactorsOf<M> f{&primes,
-                         Unscale(m1, n),
-                         Unscale(m2, n),
-                         Unscale(m3, n),
-                         m2.ToMontgomery(m2.Inverse(m1.p % m2.p)),
-                         m3.ToMontgomery(m1.p % m3.p),
-                         m3.ToMontgomery(m3.Inverse(m3.Mul(m1.p % m3.p, m3.ToMontgomery(m2.p % m3.p)))),
-                         {},
-                         {}};
-    UInt128 p1 = m1.p, p12 = UInt128{m1.p} * m2.p;  // below 2^104 < 10^36: four digits
-    for (std::uint64_t& digit : f.p1Digits) {
-        digit = static_cast<std::uint64_t>(p1 % kBase);
-        p1 /= kBase;
-    }
-    for (std::uint64_t& digit : f.p12Digits) {
-        digit = static_cast<std::uint64_t>(p12 % kBase);
-        p12 /= kBase;
-    }
-    return f;
-}
-
-// p1 and p1·p2 in base 10^9, for the digits of c = y1 + p1·y2 + p1·p2·y3.
-struct Radices {
-    constexpr explicit Radices(const PrimeSet& s) {
-        const std::uint64_t p1 = s.m1.p, p12 = p1 * s.m2.p;
-        p1Low = p1 % kBase;
-        p1High = p1 / kBase;
-        p12Low = p12 % kBase;
-        p12Mid = p12 / kBase % kBase;
-        p12High = p12 / kBase / kBase;
-    }
-    std::uint64_t p1Low, p1High, p12Low, p12Mid, p12High;
-};
-
-// The three sums of the narrow digits, for y1, y2, y3 in 64 bits or, for the bound below, in 128.
-template <class T>
-struct NarrowSums {
-    constexpr NarrowSums(T y1, T y2, T y3, const Radices& r)
-        : low(y1 + r.p1Low * y2 + r.p12Low * y3),
-          middle(low / kBase + r.p1High * y2 + r.p12Mid * y3),
-          high(middle / kBase + r.p12High * y3) {}
-    T low, middle, high;
-};
-
-// The digits of a wide coefficient c = y1 + p1·y2 + p1·p2·y3 in base 10^9, with p1 (two digits)
-// and p1·p2 (four) split ahead; y1, y2, y3 < 2^52 < 10^18 take two digits each.
-struct WideRadices {
-    constexpr explicit WideRadices(const WidePrimeSet& s) {
-        const UInt128 p1 = s.m1.p, p12 = p1 * s.m2.p;  // below 2^104 < 10^36
-        for (int i = 0; i < 2; ++i) p1Digits[i] = static_cast<std::uint64_t>(p1 / Power(i) % kBase);
-        for (int i = 0; i < 4; ++i) p12Digits[i] = static_cast<std::uint64_t>(p12 / Power(i) % kBase);
-    }
-    static constexpr UInt128 Power(int i) {
-        UInt128 b = 1;
-        while (i-- > 0) b *= kBase;
-        return b;
-    }
-    std::uint64_t p1Digits[2]{}, p12Digits[4]{};
-};
-
-// Column k of y + p1·u + p1p2·v in base 10^9 (y, u, v by their two digits), with the carry from column
-// k - 1; in 64 bits or, for the bound below, in 128.
-template <class T>
-constexpr T Column(int k, const T (&y)[2], const T (&u)[2], const T (&v)[2], const WideRadices& r, T carry) {
-    T column = carry + (k < 2 ? y[k] : 0);
-    for (int i = 0; i < 2; ++i)
-        if (k - i >= 0 && k - i < 2) column += r.p1Digits[i] * u[k - i];
-    for (int i = 0; i < 4; ++i)
-        if (k - i >= 0 && k - i < 2) column += r.p12Digits[i] * v[k - i];
-    return column;
+    return {&primes,
+            Unscale(m1, n),
+            Unscale(m2, n),
+            Unscale(m3, n),
+            m2.ToMontgomery(m2.Inverse(m1.p % m2.p)),
+            m3.ToMontgomery(m1.p % m3.p),
+            m3.ToMontgomery(m3.Inverse(m3.Mul(m1.p % m3.p, m3.ToMontgomery(m2.p % m3.p)))),
+            RadixDigitsOf(primes)};
 }
 
 // ---- The bounds the reconstruction rests on, from the constants.
@@ -120,32 +60,32 @@ static_assert(kNttMaxLength / 2 <= kWideMaxCoefficients);
 static_assert(UInt128{kWidePrimes.m1.p} * kWidePrimes.m2.p / kE18 * kWidePrimes.m3.p >=
               UInt128{kWideMaxCoefficients} * kE18);
 
-// The narrow digits' sums, at their largest (y1, y2, y3 at p - 1), stay below 2^63.
-constexpr bool NarrowSumsFit(const PrimeSet& s) {
-    const NarrowSums<UInt128> sums(s.m1.p - 1, s.m2.p - 1, s.m3.p - 1, Radices(s));
-    return sums.low < k2To63 && sums.middle < k2To63 && sums.high < k2To63;
-}
-static_assert(NarrowSumsFit(kPowerOfTwoPrimes) && NarrowSumsFit(kThreePowerPrimes));
-
-// The wide digits' columns, at their largest (each digit of y, u and v at its most), below 2^63.
-constexpr bool WideColumnsFit(const WidePrimeSet& s) {
-    const WideRadices r(s);
-    const UInt128 y[2] = {kBase - 1, (s.m1.p - 1) / kBase}, u[2] = {kBase - 1, (s.m2.p - 1) / kBase},
-                  v[2] = {kBase - 1, (s.m3.p - 1) / kBase};
+// The digits' column sums (CrtDigits.h), at their largest, stay below 2^63: narrow, y1, y2 and y3 whole
+// at p - 1, three columns; wide, each digit of y, u and v at its most, six.
+template <class M>
+constexpr bool ColumnsFit(const PrimeSetOf<M>& s) {
+    constexpr bool wide = M::kLimbsPerValue == 2;
+    const auto most = [](UInt128 p) -> std::pair<UInt128, UInt128> {
+        return wide ? std::pair{UInt128{kBase - 1}, (p - 1) / kBase} : std::pair{p - 1, UInt128{0}};
+    };
+    const auto [y0, y1] = most(s.m1.p);
+    const auto [u0, u1] = most(s.m2.p);
+    const auto [v0, v1] = most(s.m3.p);
+    const UInt128 y[2] = {y0, y1}, u[2] = {u0, u1}, v[2] = {v0, v1};
+    const RadixDigits r = RadixDigitsOf(s);
     UInt128 carry = 0;
-    for (int k = 0; k < 6; ++k) {
+    for (int k = 0; k < (wide ? 6 : 3); ++k) {
         const UInt128 column = Column(k, y, u, v, r, carry);
         if (column >= k2To63) return false;
         carry = column / kBase;
     }
     return true;
 }
-static_assert(WideColumnsFit(kWidePrimes));
+static_assert(ColumnsFit(kPowerOfTwoPrimes) && ColumnsFit(kThreePowerPrimes) && ColumnsFit(kWidePrimes));
 
 // The carry pass below: a limb gathers three digits below B and a carry of at most 3, so at most 3·B,
 // whose carry is again at most 3 (CarryPass::Settle counts it by three comparisons).
 static_assert(3 * std::uint64_t{kBase - 1} + 3 <= 3 * std::uint64_t{kBase});
-
 
 // Coefficients [begin, end): the residues become the mixed-radix digits y1, y2, y3,
 // then c's base-10^9 digits (the kernels' digits loop), in place.

@@ -8,6 +8,12 @@
 
 namespace engine {
 
+// p1 and p1·p2 of a set of three primes in base 10^9, low digit first, for the digits of
+// c = y1 + p1·y2 + p1·p2·y3 (CrtDigits.h).
+struct RadixDigits {
+    std::uint64_t p1[2], p12[4];
+};
+
 // The Montgomery factors of Garner's reconstruction from a set of three primes (see Crt.cpp).
 template <class Mod>
 struct GarnerFactorsOf {
@@ -15,8 +21,7 @@ struct GarnerFactorsOf {
     const PrimeSetOf<Mod>* primes;
     Word unscale1, unscale2, unscale3;  // undo the transform's scale, per prime
     Word invP1ModP2, p1ModP3, invP1P2ModP3;
-    // p1 and p1·p2 in base 10^9, low digit first, for the digits of c = y1 + p1·y2 + p1·p2·y3.
-    std::uint64_t p1Digits[2], p12Digits[4];
+    RadixDigits radix;
 };
 
 // Every loop works in place on values in [0, p) and keeps them there; twiddle

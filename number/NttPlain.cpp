@@ -1,6 +1,7 @@
 // The transforms' inner loops in portable C++, for both kinds of prime: the reference for the vector builds.
 #include <cassert>
 
+#include "CrtDigits.h"
 #include "NttKernels.h"
 
 namespace engine {
@@ -127,37 +128,34 @@ void Garner(Word* x1, Word* x2, Word* x3, std::size_t n, const GarnerFactorsOf<M
     }
 }
 
+// Narrow: y, u and v whole (their high digits 0), three digits; wide: each by its two digits, six.
 template <class M, class Word = typename M::Word>
 void Digits(Word* x1, Word* x2, Word* x3, std::size_t n, const GarnerFactorsOf<M>& f) {
-    const std::uint64_t *p1 = f.p1Digits, *p12 = f.p12Digits;
+    constexpr bool wide = M::kLimbsPerValue == 2;
+    constexpr int kDigits = wide ? 6 : 3;
+    const auto split = [](std::uint64_t x, std::uint64_t (&digits)[2]) {
+        digits[0] = wide ? x % kBase : x;
+        digits[1] = wide ? x / kBase : 0;
+    };
     for (std::size_t i = 0; i < n; ++i) {
-        if constexpr (M::kLimbsPerValue == 1) {
-            const std::uint64_t y = x1[i], u = x2[i], v = x3[i];
-            const std::uint64_t low = y + p1[0] * u + p12[0] * v;
-            const std::uint64_t middle = low / kBase + p1[1] * u + p12[1] * v;
-            const std::uint64_t high = middle / kBase + p12[2] * v;
-            assert(high < kBase);
-            x1[i] = static_cast<Word>(low % kBase);
-            x2[i] = static_cast<Word>(middle % kBase);
-            x3[i] = static_cast<Word>(high);
-        } else {
-            // Column k of y + p1·u + p1p2·v, each of y, u, v by its two digits.
-            const std::uint64_t y[2] = {x1[i] % kBase, x1[i] / kBase}, u[2] = {x2[i] % kBase, x2[i] / kBase},
-                                v[2] = {x3[i] % kBase, x3[i] / kBase};
-            std::uint64_t d[6], carry = 0;
-            for (int k = 0; k < 6; ++k) {
-                std::uint64_t column = carry + (k < 2 ? y[k] : 0);
-                for (int j = 0; j < 2; ++j)
-                    if (k - j >= 0 && k - j < 2) column += p1[j] * u[k - j];
-                for (int j = 0; j < 4; ++j)
-                    if (k - j >= 0 && k - j < 2) column += p12[j] * v[k - j];
-                d[k] = column % kBase;
-                carry = column / kBase;
-            }
-            assert(carry == 0);
+        std::uint64_t y[2], u[2], v[2], d[6], carry = 0;
+        split(x1[i], y);
+        split(x2[i], u);
+        split(x3[i], v);
+        for (int k = 0; k < kDigits; ++k) {
+            const std::uint64_t column = Column(k, y, u, v, f.radix, carry);  // below 2^63 (Crt.cpp)
+            d[k] = column % kBase;
+            carry = column / kBase;
+        }
+        assert(carry == 0);
+        if constexpr (wide) {
             x1[i] = d[0] | d[1] << 32;
             x2[i] = d[2] | d[3] << 32;
             x3[i] = d[4] | d[5] << 32;
+        } else {
+            x1[i] = static_cast<Word>(d[0]);
+            x2[i] = static_cast<Word>(d[1]);
+            x3[i] = static_cast<Word>(d[2]);
         }
     }
 }

@@ -260,14 +260,14 @@ struct VectorLoops {
         L::Plain().garner(x1 + i, x2 + i, x3 + i, n - i, f);
     }
 
-    // Two limbs a value: the columns of the portable loop, eight coefficients at a time. One limb: the
-    // portable loop.
+    // Two limbs a value: the columns of the portable loop (CrtDigits.h's Column), eight coefficients at a
+    // time. One limb: the portable loop.
     static void Digits(Word* x1, Word* x2, Word* x3, std::size_t n, const GarnerFactorsOf<Mod>& f) {
         std::size_t i = 0;
         if constexpr (Mod::kLimbsPerValue == 2) {
-            const Reg p1[2] = {L::Broadcast(f.p1Digits[0]), L::Broadcast(f.p1Digits[1])};
-            const Reg p12[4] = {L::Broadcast(f.p12Digits[0]), L::Broadcast(f.p12Digits[1]),
-                                L::Broadcast(f.p12Digits[2]), L::Broadcast(f.p12Digits[3])};
+            const Reg p1[2] = {L::Broadcast(f.radix.p1[0]), L::Broadcast(f.radix.p1[1])};
+            const Reg p12[4] = {L::Broadcast(f.radix.p12[0]), L::Broadcast(f.radix.p12[1]),
+                                L::Broadcast(f.radix.p12[2]), L::Broadcast(f.radix.p12[3])};
             for (; i + 8 <= n; i += 8) {
                 Reg y[2], u[2], v[2];
                 L::DivideByBase(L::Load(x1 + i), y[1], y[0]);

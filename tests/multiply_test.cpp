@@ -12,6 +12,7 @@
 
 #include "ComputeContext.h"
 #include "Convolution.h"
+#include "CrtDigits.h"
 #include "DecimalText.h"
 #include "Karatsuba.h"
 #include "MultiplyPlan.h"
@@ -554,10 +555,7 @@ void ExpectVectorLoopsMatchPlain(const NttKernelsOf<M>& plain, const NttKernelsO
         // mixed-radix digits give.
         {
             const M &m1 = primes.m1, &m2 = primes.m2, &m3 = primes.m3;
-            GarnerFactorsOf<M> f{&primes, 0, 0, 0, 0, 0, 0, {}, {}};
-            UInt128 p1 = m1.p, p12 = UInt128{m1.p} * m2.p;
-            for (std::uint64_t& d : f.p1Digits) d = static_cast<std::uint64_t>(p1 % kBase), p1 /= kBase;
-            for (std::uint64_t& d : f.p12Digits) d = static_cast<std::uint64_t>(p12 % kBase), p12 /= kBase;
+            const GarnerFactorsOf<M> f{&primes, 0, 0, 0, 0, 0, 0, RadixDigitsOf(primes)};
             const UInt128 e27 = UInt128{kBase} * kBase * kBase;
             const std::uint64_t narrowTop = static_cast<std::uint64_t>(e27 / (UInt128{m1.p} * m2.p)) - 1;
             std::vector<Word> y1(n), y2(n), y3(n);
@@ -593,8 +591,8 @@ void ExpectVectorLoopsMatchPlain(const NttKernelsOf<M>& plain, const NttKernelsO
         }
         for (const GarnerFactorsOf<M>& f :
              {GarnerFactorsOf<M>{&primes, random(primes.m1), random(primes.m2), random(primes.m3),
-                                 random(primes.m2), random(primes.m3), random(primes.m3), {}, {}},
-              GarnerFactorsOf<M>{&primes, one1, one2, one3, one2, one3, one3, {}, {}}}) {
+                                 random(primes.m2), random(primes.m3), random(primes.m3), {}},
+              GarnerFactorsOf<M>{&primes, one1, one2, one3, one2, one3, one3, {}}}) {
             std::vector<Word> a1 = values(primes.m1, n), a2 = values(primes.m2, n), a3 = values(primes.m3, n);
             std::vector<Word> b1 = a1, b2 = a2, b3 = a3;
             plain.garner(a1.data(), a2.data(), a3.data(), n, f);
