@@ -95,11 +95,11 @@ double FolderHeadroom(const std::string& folder) {
 }
 
 // The address space the threads beyond the first map besides what they compute, private
-// and writable, so counted by ulimit -d as well as ulimit -v: each one's stack, the stack limit (8 MiB where none is set; past 64 MiB the
-// thread is unlikely to start, and the work goes on without it); the transforms'
-// helper and the progress line's (or the window's task). They share the allocator's
-// one arena (UseOneAllocatorArena). Measured: 10^7! peaks at 185 MB resident and
-// 193 MB of address space.
+// and writable, so counted by ulimit -d as well as ulimit -v: each one's stack, the stack
+// limit (8 MiB where none is set; past 64 MiB the thread is unlikely to start, and the work
+// goes on without it); the transforms' helper and the progress line's (or the window's
+// task). They share the allocator's one arena (UseOneAllocatorArena). Measured: 10^7!
+// peaks at 185 MB resident and 193 MB of address space.
 double ThreadsAddressSpace() {
     constexpr double kMiB = 1 << 20;
     rlimit stack{};
