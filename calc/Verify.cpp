@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -162,9 +163,8 @@ std::vector<std::uint64_t> Residues(std::string_view digits, const std::vector<M
             Report(k + 1);
             return residues;
         }
-        chunk = 0;
-        for (std::size_t i = at; i < at + kChunkDigits; ++i)
-            chunk = chunk * 10 + static_cast<std::uint64_t>(digits[i] - '0');
+        static_assert(kChunkDigits == 2 * kLimbDigits);
+        chunk = std::uint64_t{NineDigits(digits.data() + at)} * kBase + NineDigits(digits.data() + at + kLimbDigits);
         at += kChunkDigits;
         if (k % kCancelCheckInterval == 0) {
             context.CheckCancelled();
@@ -206,18 +206,26 @@ std::vector<std::uint64_t> FactorialResidues(std::uint32_t n, const std::vector<
 // The value of the limbs modulo each prime, from the top limb down.
 std::vector<std::uint64_t> LimbResidues(const Limbs& x, const std::vector<Montgomery>& primes,
                                         ComputeContext& context) {
+    // Two limbs at a time, as a chunk x[i+1]·kBase + x[i] < 10^18 is already reduced: half the chain of
+    // products each residue waits on.
     std::vector<std::uint64_t> residues(primes.size(), 0);
-    std::vector<std::uint64_t> baseFactor;  // kBase·R mod p: Mul by it multiplies by kBase
-    for (const Montgomery& mod : primes) baseFactor.push_back(mod.MulMod(kBase, mod.R()));
-    for (std::size_t i = x.size(); i-- > 0;) {
+    std::vector<std::uint64_t> pairFactor;  // kBase²·R mod p: Mul by it multiplies by kBase²
+    for (const Montgomery& mod : primes) pairFactor.push_back(mod.MulMod(mod.MulMod(kBase, kBase), mod.R()));
+    std::size_t i = x.size();
+    if (i % 2 == 1) residues.assign(primes.size(), x[--i]);
+    std::size_t reported = i;
+    while (i > 0) {
+        i -= 2;
+        const std::uint64_t chunk = std::uint64_t{x[i + 1]} * kBase + x[i];
         for (std::size_t j = 0; j < primes.size(); ++j) {
             const std::uint64_t p = primes[j].Modulus();
-            const std::uint64_t sum = primes[j].Mul(residues[j], baseFactor[j]) + x[i];
+            const std::uint64_t sum = primes[j].Mul(residues[j], pairFactor[j]) + chunk;
             residues[j] = sum >= p ? sum - p : sum;
         }
-        if (i % kCancelCheckInterval == 0) {
+        if (reported - i >= kCancelCheckInterval || i == 0) {
             context.CheckCancelled();
-            context.AddWork(kResidueWork * static_cast<double>(std::min(x.size() - i, kCancelCheckInterval)));
+            context.AddWork(kResidueWork * static_cast<double>(reported - i));
+            reported = i;
         }
     }
     return residues;
@@ -309,7 +317,16 @@ LineDigits ReadLineDigits(const ResultLine& line, bool pointExpected, ComputeCon
             [&](std::string_view piece) {
                 if (head.empty() && !piece.empty()) read.first = piece[0];
                 if (head.size() < 4096) head.append(piece.substr(0, 4096 - head.size()));
-                for (const char c : piece) {
+                for (std::size_t i = 0; i < piece.size();) {
+                    // Whole limbs at once, from the top digit of a limb on.
+                    while (read.digits + kLimbDigits <= assumed && (assumed - read.digits) % kLimbDigits == 0 &&
+                           i + kLimbDigits <= piece.size() && AllDigits(piece.substr(i, kLimbDigits))) {
+                        read.limbs[(assumed - 1 - read.digits) / kLimbDigits] = NineDigits(piece.data() + i);
+                        read.digits += kLimbDigits;
+                        i += kLimbDigits;
+                    }
+                    if (i == piece.size()) break;
+                    const char c = piece[i++];
                     if (c == '.' && read.point == std::string::npos && read.digits > 0) {
                         read.point = read.digits;
                     } else if (c < '0' || c > '9') {
@@ -372,7 +389,7 @@ Verdict VerifySqrtLine(const ResultLine& line, std::int64_t places, int value, R
         // D <= 2r, as ⌈D/2⌉ <= r, in D's own memory (its residues are taken).
         Limbs& half = deficit.magnitude;
         half.push_back(AddCarry(half.data(), half.size(), 1));
-        DivSmall(half.data(), half.data(), half.size(), 2, 0);
+        DivideLimbs(half.data(), half.data(), half.size(), std::integral_constant<Limb, 2>{}, 0);
         Trim(half);
         if (Compare(half, r) > 0) return Fail(kR + "(r+1)² ≤ " + target);
     }
