@@ -97,6 +97,12 @@ double Watch(const Job& job) {
             std::find_if(samples.begin(), samples.end(), [&](const Sample& x) { return x.at >= at * total; });
         if (s != samples.end()) std::printf(" at %.0f%% %.1f s (%.1f s)", 100 * at, s->left, total - s->at);
     }
+    std::printf("\n  fraction at each twentieth of the time:");
+    for (int k = 1; k < 20; ++k) {
+        const auto s = std::find_if(samples.begin(), samples.end(),
+                                    [&](const Sample& x) { return x.at >= k * total / 20; });
+        if (s != samples.end()) std::printf(" %.2f", s->fraction);
+    }
     std::printf("\n");
     return total;
 }

@@ -1,8 +1,9 @@
-// The table of work weights (number/WorkWeights.h) measured on this machine: each kind of work's time per
-// step against the unit, one stage of a narrow transform over one value as a long product runs it (on two
-// threads where the machine has them: wall time), best of many runs; the rest on one thread (its CPU time). Prints each weight beside the table's value; the weights it cannot reach through the
-// engine's entry points (the loads, the gcd's Lehmer steps, the exponents' plan, the binomials' divisions)
-// are left to the benches of their operations.
+// The table of work weights (number/WorkWeights.h) measured on this machine. The unit is what a long
+// product of 2^19 by 2^19 limbs counts (its transforms, loads, reconstruction and carries), its time
+// divided by its count, on two threads where the machine has them (wall time), best of many runs; each
+// kind of work is timed per step in that unit, on one thread (its CPU time). A row of a job that counts
+// its own work (the checks) gives the weight that would make its count match its time. Prints each
+// weight beside the table's value and the seconds a unit takes.
 #include <time.h>
 
 #include <algorithm>
@@ -11,16 +12,20 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
-#include "ComputeContext.h"
+#include "Commands.h"
 #include "Crt.h"
+#include "ComputeContext.h"
 #include "DecimalText.h"
 #include "Division.h"
 #include "ModArith.h"
-#include "Ntt.h"
+#include "Multiply.h"
 #include "PrimeProduct.h"
+#include "ResultLine.h"
 #include "Schoolbook.h"
+#include "Verify.h"
 #include "WorkWeights.h"
 
 using namespace engine;
@@ -57,24 +62,24 @@ int main() {
     ComputeContext context({.threads = 1});
     std::mt19937 rng(42);
 
-    // The unit: a forward transform of 2^18 values, log2(n) stages over n values, under a default context.
-    const std::size_t n = std::size_t{1} << 18;
-    const Modulus& m = kPowerOfTwoPrimes.m1;
-    std::vector<std::uint32_t> values(n);
-    for (auto& v : values) v = static_cast<std::uint32_t>(rng() % m.p);
-    ComputeContext product;
-    ForwardNtt(values.data(), n, m, product);
-    double wall = 1e30;
-    for (int i = 0; i < 30; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        ForwardNtt(values.data(), n, m, product);
-        wall = std::min(wall, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    // The unit: a long product's time over the work it counts.
+    const std::size_t n = std::size_t{1} << 19;
+    double unit = 1e30;
+    {
+        const Limbs a = Random(n, rng), b = Random(n, rng);
+        Limbs r(2 * n);
+        ComputeContext product;
+        Multiply(a.data(), n, b.data(), n, r.data(), product);
+        for (int i = 0; i < 15; ++i) {
+            const double before = product.WorkDone();
+            const auto start = std::chrono::steady_clock::now();
+            Multiply(a.data(), n, b.data(), n, r.data(), product);
+            const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            unit = std::min(unit, wall / (product.WorkDone() - before));
+        }
+        std::printf("the unit: %.4f ns (a product of 2^19 by 2^19 limbs, %d threads; table: %.4f ns)\n\n",
+                    unit * 1e9, product.ThreadCount(), Weights().seconds * 1e9);
     }
-    const double unit = wall / (18.0 * static_cast<double>(n));
-    const double oneThread =
-        Best(30, [&] { ForwardNtt(values.data(), n, m, context); }) / (18.0 * static_cast<double>(n));
-    std::printf("the unit: %.3f ns (a stage of a narrow transform over one value, %d threads; %.3f ns on one)\n\n",
-                unit * 1e9, product.ThreadCount(), oneThread * 1e9);
 
     struct Row {
         const char* name;
@@ -82,9 +87,11 @@ int main() {
     };
     std::vector<Row> rows;
 
-    // Garner's reconstruction and the carries: CrtToLimbs over n coefficients (n limbs), per limb, from
-    // residues copied in afresh (it uses them up), as a product runs it (wall time, on its threads).
+    // Garner's reconstruction and the carries of the narrow transforms: CrtToLimbs over n coefficients
+    // (n limbs), per limb, from residues copied in afresh (it uses them up), as a product runs it (wall
+    // time, on its threads).
     {
+        ComputeContext twoThreads;
         std::vector<std::uint32_t> s1(n), s2(n), s3(n), x1(n), x2(n), x3(n);
         for (std::size_t i = 0; i < n; ++i) {
             s1[i] = static_cast<std::uint32_t>(rng() % kPowerOfTwoPrimes.m1.p);
@@ -97,11 +104,11 @@ int main() {
             x1 = s1, x2 = s2, x3 = s3;
             const auto start = std::chrono::steady_clock::now();
             CrtToLimbs(SplitResidues<std::uint32_t>::Whole(x1.data(), n), x2.data(), x3.data(), n, n,
-                       kPowerOfTwoPrimes, r.data(), 0, n + 2, product);
+                       kPowerOfTwoPrimes, r.data(), 0, n + 2, twoThreads);
             seconds = std::min(seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
                                             static_cast<double>(n));
         }
-        rows.push_back({"kCrtWork + kCarryWork", kCrtWork + kCarryWork, seconds});
+        rows.push_back({"crt + carry (narrow)", Weights().crt + Weights().carry, seconds});
     }
     // A linear pass: a sum of two numbers, per limb.
     {
@@ -109,13 +116,13 @@ int main() {
         Limbs r(a.size());
         const double seconds =
             Best(50, [&] { AddN(r.data(), a.data(), b.data(), a.size()); }) / static_cast<double>(a.size());
-        rows.push_back({"kLinearWork (a sum)", kLinearWork, seconds});
+        rows.push_back({"linear (a sum)", Weights().linear, seconds});
     }
     // Limbs to text, per limb.
     {
         const Limbs a = Random(1 << 16, rng);
         const double seconds = Best(30, [&] { ToDecimal(a, context); }) / static_cast<double>(a.size());
-        rows.push_back({"kDecimalWork (limbs to text)", kDecimalWork, seconds});
+        rows.push_back({"decimal (limbs to text)", Weights().decimal, seconds});
     }
     // A schoolbook product of 64 by 64 limbs, per pair of limbs.
     {
@@ -123,19 +130,43 @@ int main() {
         Limbs r(128);
         const double seconds =
             Best(2000, [&] { SchoolbookMultiply(a.data(), 64, b.data(), 64, r.data()); }) / (64.0 * 64.0);
-        rows.push_back({"kShortProductWork (schoolbook, 64 x 64 limbs)", kShortProductWork, seconds});
+        rows.push_back({"shortProduct (schoolbook, 64 x 64 limbs)", Weights().shortProduct, seconds});
     }
     // A schoolbook division of 2000 by 20 limbs, per limb of its rows (quotient limbs times divisor limbs).
     {
         const Limbs a = Random(2000, rng), b = Random(20, rng);
         const double seconds = Best(200, [&] { SchoolbookDivMod(a, b, context); }) / (1981.0 * 20.0);
-        rows.push_back({"kRowLimbWork (schoolbook division)", kRowLimbWork, seconds});
+        rows.push_back({"rowLimb (schoolbook division)", Weights().rowLimb, seconds});
     }
     // The sieve, per number.
     {
         const std::uint32_t limit = 10'000'000;
         const double seconds = Best(5, [&] { PrimesUpTo(limit, context); }) / limit;
-        rows.push_back({"kSieveWork (per number)", kSieveWork, seconds});
+        rows.push_back({"sieve (per number)", Weights().sieve, seconds});
+    }
+
+    // The factorial's check, 10^6!: its factors modulo the primes alone (against the line "1"), then
+    // with the line's residues; each part's time over the work it counts.
+    {
+        ComputeContext one({.threads = 1});
+        const int m = 1'000'000;
+        const std::string line = FactorialLine(m, Method::Fast, one);
+        const auto Timed = [&](const std::string& text, double& counted) {
+            double best = 1e30;
+            for (int i = 0; i < 5; ++i) {
+                const double before = one.WorkDone();
+                best = std::min(best, Best(1, [&] { VerifyFactorialLine(text, m, one); }));
+                counted = one.WorkDone() - before;
+            }
+            return best;
+        };
+        double factorsWork = 0, allWork = 0;
+        const double factors = Timed("1", factorsWork), all = Timed(line, allWork);
+        const double factorSteps = factorsWork / Weights().factorialCheck;
+        const double limbs = (allWork - factorsWork) / Weights().residue;
+        rows.push_back({"factorialCheck (a factor of n! modulo the primes)", Weights().factorialCheck,
+                        factors / factorSteps});
+        rows.push_back({"residue (a limb of the line modulo the primes)", Weights().residue, (all - factors) / limbs});
     }
 
     std::printf("%-52s %8s %10s %10s\n", "weight", "table", "measured", "ns a step");

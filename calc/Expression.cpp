@@ -17,6 +17,7 @@
 #include "Multiply.h"
 #include "MultiplyPlan.h"
 #include "Powers.h"
+#include "WorkWeights.h"
 
 using engine::Integer;
 using engine::Limbs;
@@ -461,7 +462,7 @@ Cost OperationCost(Op op, const std::vector<const Sized*>& in, double result) {
         case Op::Binomial:
             return {engine::BinomialPeakBytes(lr), engine::BinomialWork(lr)};
         default:
-            return {0, engine::kLinearWork * (la + lb + static_cast<double>(lr))};
+            return {0, engine::Weights().linear * (la + lb + static_cast<double>(lr))};
     }
 }
 
@@ -485,7 +486,7 @@ Expression::Estimate Expression::Size() const {
             result.digits = static_cast<double>(digits.size() - firstNonZero);
             if (result.digits <= kExactDigits)
                 result.exact = engine::MakeInteger(false, engine::FromDecimal(digits, context));
-            cost.work = engine::kDecimalWork * LimbsOf(result.digits);
+            cost.work = engine::Weights().decimal * LimbsOf(result.digits);
         } else {
             std::vector<const Sized*> in;
             for (int k = arity; k > 0; --k) in.push_back(&stack[stack.size() - static_cast<std::size_t>(k)]);
@@ -525,7 +526,7 @@ Expression::Estimate Expression::Size() const {
         stack.push_back(std::move(result));
     }
     estimate.resultDigits = stack.back().digits;
-    estimate.work += engine::kDecimalWork * LimbsOf(estimate.resultDigits);
+    estimate.work += engine::Weights().decimal * LimbsOf(estimate.resultDigits);
     return estimate;
 }
 

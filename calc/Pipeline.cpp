@@ -17,6 +17,7 @@
 #include "MultiplyPlan.h"
 #include "Powers.h"
 #include "StatusText.h"
+#include "WorkWeights.h"
 
 using engine::ComputeContext;
 
@@ -89,8 +90,8 @@ CommandPlan FactorialPlan(int n, Method method, bool verify) {
     if (verify) {
         plan.checkPeakBytes = plan.digits + 4 * Limbs(plan.digits) + 1e6;
         // n! modulo the primes, the line's text and its residues.
-        plan.checkWork = kFactorialCheckWork * std::max(0, n) + engine::kDecimalWork * Limbs(plan.digits) +
-                         kResidueWork / engine::kLimbDigits * plan.digits;
+        plan.checkWork = engine::Weights().factorialCheck * std::max(0, n) + engine::Weights().decimal * Limbs(plan.digits) +
+                         engine::Weights().residue / engine::kLimbDigits * plan.digits;
         plan.checkSeconds = SecondsForWork(plan.checkWork);
         plan.check = [=](const ResultLine& line, ComputeContext& c) {
             return VerifyFactorialLine(line.Text(c), n, c);
@@ -116,9 +117,9 @@ CommandPlan RootPlan(std::int64_t places, std::uint64_t k, std::string valueText
     plan.peakBytes = std::max(value.peakBytes, valueBytes + scaledBytes +
                                                    engine::RootPeakBytes(LimbCount(scaled), k));
     plan.seconds = SecondsForWork(value.work + engine::RootWork(LimbCount(scaled), k) +
-                                  engine::kDecimalWork * Limbs(plan.digits));
+                                  engine::Weights().decimal * Limbs(plan.digits));
     auto kept = std::make_shared<engine::Integer>();  // the value, for the check
-    const double work = value.work + engine::RootWork(LimbCount(scaled), k) + engine::kDecimalWork * Limbs(plan.digits);
+    const double work = value.work + engine::RootWork(LimbCount(scaled), k) + engine::Weights().decimal * Limbs(plan.digits);
     plan.compute = [=](ComputeContext& c) {
         c.PlanWork(work);
         engine::Integer v = expression->Evaluate(c, verify ? MakeStepCheck() : Expression::StepCheck());
@@ -168,7 +169,7 @@ CommandPlan EvalPlan(std::string text, bool verify) {
         // The steps are checked as they are made; the roots' powers and the gcds' divisions
         // take about as long again as the operations they check.
         plan.checkPeakBytes = plan.peakBytes + estimate.resultDigits + 1;  // and the text it reads
-        plan.checkSeconds = plan.seconds + SecondsForWork(kResidueWork / engine::kLimbDigits * estimate.resultDigits);
+        plan.checkSeconds = plan.seconds + SecondsForWork(engine::Weights().residue / engine::kLimbDigits * estimate.resultDigits);
         plan.check = [=](const ResultLine& line, ComputeContext& c) {
             return VerifyIntegerLine(line.Text(c), *fingerprint, c);
         };

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "DecimalText.h"
+#include "WorkWeights.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ bool ResultLine::Write(const std::function<bool(std::string_view)>& sink, engine
         engine::LimbDigits(digits_.data() + done - count, count, run.data());
         if (!out.Digits(run.data(), engine::kLimbDigits * count)) return false;
         done -= count;
-        context.AddWork(engine::kDecimalWork * static_cast<double>(count));
+        context.AddWork(engine::Weights().decimal * static_cast<double>(count));
     }
     return out.Zeros(zeros_) && out.Finish();
 }

@@ -20,6 +20,7 @@
 #include "Factorial.h"
 #include "SquareRoot.h"
 #include "Verify.h"
+#include "WorkWeights.h"
 
 namespace {
 
@@ -29,10 +30,6 @@ namespace {
 double PeakBytes(double length, double engineBytes, Method method) {
     return method == Method::Fast ? engineBytes : 5 * length;
 }
-
-// Seconds per unit of the engine's transform work, and the reference loops' pace,
-// as measured on the 2-core development machine (bench/gmp_compare, commands_bench).
-constexpr double kFastSecondsPerWork = 4e-10;
 
 std::string WithSeparators(double value) { return Grouped(static_cast<unsigned long long>(value)); }
 
@@ -157,13 +154,13 @@ double EstimatedSqrtSeconds(std::int64_t places, int value, Method method, engin
     const double p = static_cast<double>(std::max<std::int64_t>(0, places));
     if (method == Method::Classical) return ClassicalSqrtSeconds(places, value);
     if (IsPerfectSquare(value)) return 0;
-    return kFastSecondsPerWork * engine::SquareRootWork(static_cast<std::size_t>(p), memory);
+    return engine::Weights().seconds * engine::SquareRootWork(static_cast<std::size_t>(p), memory);
 }
 
 double EstimatedFactorialSeconds(int n, Method method) {
     if (n < 1) return 0;
     if (method == Method::Classical) return ClassicalFactorialSeconds(n);
-    return kFastSecondsPerWork * engine::FactorialWork(static_cast<std::uint32_t>(n));
+    return engine::Weights().seconds * engine::FactorialWork(static_cast<std::uint32_t>(n));
 }
 
 double SqrtMemory(std::int64_t places, int value, Method method, engine::RootMemory memory) {
@@ -234,7 +231,7 @@ double ClassicalFactorialSeconds(int n) {
     return kClassicalFactorialSecondsPerDigit * std::max(0, n) * FactorialLineLength(n) / 2;
 }
 
-double SecondsForWork(double work) { return kFastSecondsPerWork * work; }
+double SecondsForWork(double work) { return engine::Weights().seconds * work; }
 
 std::string DigitCountText(double digits) {
     if (!std::isfinite(digits)) return "more than 10^" + WithSeparators(Expression::kExactDigits);

@@ -28,6 +28,7 @@
 #include "MultiplyPlan.h"
 #include "ResultLine.h"
 #include "SquareRoot.h"
+#include "WorkWeights.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ std::vector<std::uint64_t> Residues(std::string_view digits, const std::vector<M
     for (std::size_t i = 0; i < at; ++i) chunk = chunk * 10 + static_cast<std::uint64_t>(digits[i] - '0');
     std::size_t reported = 0;  // chunks whose work the progress has
     const auto Report = [&](std::size_t done) {
-        context.AddWork(kResidueWork / kLimbDigits * kChunkDigits * static_cast<double>(done - reported));
+        context.AddWork(Weights().residue / kLimbDigits * kChunkDigits * static_cast<double>(done - reported));
         reported = done;
     };
     for (std::size_t k = 0;; ++k) {
@@ -188,7 +189,7 @@ std::vector<std::uint64_t> FactorialResidues(std::uint32_t n, const std::vector<
         a2 = primes[2].Mul(a2, pair);
         if (steps % kCancelCheckInterval == 0) {
             context.CheckCancelled();
-            context.AddWork(2 * kFactorialCheckWork * static_cast<double>(steps + 1 - reported));
+            context.AddWork(2 * Weights().factorialCheck * static_cast<double>(steps + 1 - reported));
             reported = steps + 1;
         }
     }
@@ -196,7 +197,7 @@ std::vector<std::uint64_t> FactorialResidues(std::uint32_t n, const std::vector<
         a0 = primes[0].Mul(a0, i), a1 = primes[1].Mul(a1, i), a2 = primes[2].Mul(a2, i);
         ++steps;
     }
-    context.AddWork(2 * kFactorialCheckWork * static_cast<double>(steps - reported));
+    context.AddWork(2 * Weights().factorialCheck * static_cast<double>(steps - reported));
     std::vector<std::uint64_t> residues = {a0, a1, a2};
     for (std::size_t j = 0; j < primes.size(); ++j)
         residues[j] = primes[j].MulMod(residues[j], primes[j].Pow(primes[j].R(), steps));
@@ -224,7 +225,7 @@ std::vector<std::uint64_t> LimbResidues(const Limbs& x, const std::vector<Montgo
         }
         if (reported - i >= kCancelCheckInterval || i == 0) {
             context.CheckCancelled();
-            context.AddWork(kResidueWork * static_cast<double>(reported - i));
+            context.AddWork(Weights().residue * static_cast<double>(reported - i));
             reported = i;
         }
     }
@@ -440,7 +441,7 @@ double VerifySqrtWork(double length, RootMemory memory) {
             for (std::size_t j = i; i + j < kLowSquarePieces; ++j) square += MultiplyWork(piece, piece);
     }
     // r's residues and D's (D <= 2r).
-    return kDecimalWork * limbs + square + kResidueWork * 2 * limbs;
+    return Weights().decimal * limbs + square + Weights().residue * 2 * limbs;
 }
 
 Verdict VerifyFactorialLine(const std::string& line, int n, ComputeContext& context) {

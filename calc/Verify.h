@@ -36,9 +36,6 @@ Verdict VerifySqrtLine(const ResultLine& line, std::int64_t places, int value, e
 // primes, computed directly by a product over 1..n. Cancelled through `context`.
 Verdict VerifyFactorialLine(const std::string& line, int n, engine::ComputeContext& context);
 inline constexpr int kVerifyPrimes = 3;
-// The work of one limb's residues modulo the kVerifyPrimes primes, in the engine's progress units
-// (about 18 ns, 2 ns a digit), and of one factor of n! modulo them (about 3 ns).
-inline constexpr double kResidueWork = 45, kFactorialCheckWork = 7.5;
 
 // Bytes the check of a square-root line of `length` characters holds at its peak,
 // beside the line: r, the square in n limbs (which becomes D) and its products' scratch.

@@ -46,7 +46,7 @@ void Load(std::uint32_t* x, const Limb* a, std::size_t na, std::size_t n, const 
         const std::size_t stop = std::clamp(na, begin, end);
         kernels.load(x + begin, a + begin, stop - begin, m);
         std::fill(x + stop, x + end, 0);  // first touches of the arena: progress too
-        context.AddWork(kLoadWork * static_cast<double>(end - begin));
+        context.AddWork(Weights().load * static_cast<double>(end - begin));
     });
 }
 
@@ -60,7 +60,7 @@ void Load(std::uint64_t* x, const Limb* a, std::size_t na, std::size_t n, const 
         kernels.load(x + begin, a + 2 * begin, full - begin, m);
         if (stop > full) x[full] = m.Reduce(a[2 * full]);  // the top value, of one limb
         std::fill(x + stop, x + end, 0);
-        context.AddWork(WideModulus::kLimbsPerValue * kLoadWork * static_cast<double>(end - begin));
+        context.AddWork(WideModulus::kLimbsPerValue * Weights().load * static_cast<double>(end - begin));
     });
 }
 

@@ -101,7 +101,7 @@ void ToDigitsIn(Word* x1, Word* x2, Word* x3, std::size_t begin, std::size_t end
         const std::size_t stop = std::min(end, at + piece);
         kernels.garner(x1 + at, x2 + at, x3 + at, stop - at, factors);
         kernels.digits(x1 + at, x2 + at, x3 + at, stop - at, factors);
-        context.AddWork(kCrtWork * static_cast<double>(limbs * (stop - at)));
+        context.AddWork(Weights().crt * static_cast<double>(limbs * (stop - at)));
     }
 }
 
@@ -135,7 +135,7 @@ class CarryPass {
         while (i_ < end) {
             if (i_ % kCancelCheckInterval == 0) {
                 context_.CheckCancelled();
-                context_.AddWork(kCarryWork * static_cast<double>(std::min(kCancelCheckInterval, len_ - i_)));
+                context_.AddWork(Weights().carry * static_cast<double>(std::min(kCancelCheckInterval, len_ - i_)));
             }
             // The stretch whose x1 digits lie in one piece, or lie past them all, up to the next check.
             while (piece_ < pieceCount_ && pieces_[piece_].end <= i_) ++piece_;

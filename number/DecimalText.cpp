@@ -56,7 +56,7 @@ Limbs FromDecimal(std::string_view digits, ComputeContext& context) {
     for (std::size_t k = 0; k < full; ++k) {
         if (k % kCancelCheckInterval == 0) {
             context.CheckCancelled();
-            context.AddWork(kDecimalWork * static_cast<double>(std::min(kCancelCheckInterval, full - k)));
+            context.AddWork(Weights().decimal * static_cast<double>(std::min(kCancelCheckInterval, full - k)));
         }
         a[k] = NineDigits(end - kLimbDigits * (k + 1));
     }
@@ -89,7 +89,7 @@ void AppendDecimal(std::string& text, const Limbs& a, ComputeContext& context) {
         LimbDigits(a.data() + done - count, count, out);
         out += kLimbDigits * count;
         done -= count;
-        context.AddWork(kDecimalWork * static_cast<double>(count));
+        context.AddWork(Weights().decimal * static_cast<double>(count));
     }
 }
 

@@ -25,7 +25,7 @@ Limb NormalizingFactor(Limb top) { return kBase / (top + 1); }
 double ShortProductsWork(std::size_t m, std::size_t n) {
     double work = 0;
     for (const auto& [x, y] : {std::pair{m + 2, m + 2}, std::pair{m, n}})
-        if (MultiplyWork(x, y) == 0) work += kShortProductWork * static_cast<double>(x * y);
+        work += ShortProductWork(x, y);
     return work;
 }
 
@@ -87,11 +87,11 @@ void SchoolbookDivide(Limb* q, Limb* u, std::size_t nu, const Limb* v, std::size
         sinceCheck += n;
         if (sinceCheck >= kCancelCheckInterval) {
             context.CheckCancelled();
-            context.AddWork(kRowLimbWork * static_cast<double>(sinceCheck));
+            context.AddWork(Weights().rowLimb * static_cast<double>(sinceCheck));
             sinceCheck = 0;
         }
     }
-    context.AddWork(kRowLimbWork * static_cast<double>(sinceCheck));
+    context.AddWork(Weights().rowLimb * static_cast<double>(sinceCheck));
 }
 
 // a / d for 0 < d < kBase.
@@ -265,7 +265,7 @@ Blocks QuotientBlocks(std::size_t nq, std::size_t nb) {
 }
 
 double ReciprocalWork(std::size_t k) {
-    if (k < kDivisionNewtonThreshold) return kRowLimbWork * static_cast<double>((k + 1) * k);
+    if (k < kDivisionNewtonThreshold) return Weights().rowLimb * static_cast<double>((k + 1) * k);
     const std::size_t h = NewtonStart(k);
     const std::size_t wrap = ReciprocalWrap(k, h, TransformLoops::Here());
     return ReciprocalWork(h) + (wrap != 0 ? WrappedWork(wrap, false) : MultiplyWork(k, h + 1)) +
@@ -332,7 +332,7 @@ QuotientRemainder DivMod(const Limbs& a, const Limbs& b, ComputeContext& context
 double DivisionWork(std::size_t na, std::size_t nb) {
     if (nb < 2 || na < nb) return 0;
     const std::size_t nq = QuotientLimbs(na, nb);
-    if (nb < kDivisionNewtonThreshold) return kRowLimbWork * static_cast<double>(nq * nb);
+    if (nb < kDivisionNewtonThreshold) return Weights().rowLimb * static_cast<double>(nq * nb);
     const Blocks blocks = QuotientBlocks(nq, nb);
     double work = ReciprocalWork(blocks.Reciprocal());
     // The top block, then blocks of one length: counted, not walked (a long quotient has millions).

@@ -19,8 +19,8 @@ double FactorialWork(std::uint32_t n) {
     // planned work, about kTopProducts products as long as the result.
     constexpr double kTopProducts = 4.0;
     const double limbs = std::lgamma(n + 1.0) / std::log(10.0) / kLimbDigits;
-    return (kSieveWork + kPrimeWork / std::log(std::max(2.0, static_cast<double>(n)))) * n +
-           kTopProducts * TransformWork(static_cast<std::size_t>(limbs), false) + kDecimalWork * limbs;
+    return (Weights().sieve + Weights().prime / std::log(std::max(2.0, static_cast<double>(n)))) * n +
+           kTopProducts * TransformWork(static_cast<std::size_t>(limbs), false) + Weights().decimal * limbs;
 }
 
 double FactorialPeakBytes(std::uint32_t n) {
@@ -59,7 +59,7 @@ FactorialParts Factorial(std::uint32_t n, ComputeContext& context) {
     // The plan's work from here on, the text of the result included.
     const double limbs = std::lgamma(n + 1.0) / std::log(10.0) / kLimbDigits;
     context.SetWorkTotalKeepingProgress(
-        context.WorkDone() + PrimePowerProductWork(primes, exponents, context) + kDecimalWork * limbs);
+        context.WorkDone() + PrimePowerProductWork(primes, exponents, context) + Weights().decimal * limbs);
     return {PrimePowerProduct(std::move(primes), std::move(exponents), context), zeros};
 }
 

@@ -46,12 +46,12 @@ public:
 
     void Add(double units) {
         pending_ += units;
-        if (pending_ < kLehmerPassWork * kPassChunk) return;
+        if (pending_ < Weights().lehmerPass * kPassChunk) return;
         context.AddWork(pending_);
         pending_ = 0;
         context.CheckCancelled();
     }
-    void AddPass(std::size_t limbs) { Add(kLehmerPassWork * static_cast<double>(limbs)); }
+    void AddPass(std::size_t limbs) { Add(Weights().lehmerPass * static_cast<double>(limbs)); }
 
     ComputeContext& context;
 
@@ -59,18 +59,11 @@ private:
     double pending_ = 0;
 };
 
-// Whether Multiply takes x by y limbs below the transforms.
-bool ShortProduct(std::size_t x, std::size_t y) {
-    const MultiplyMethod method = PlanMultiply(x, y, false, TransformLoops::Here()).method;
-    return method == MultiplyMethod::kSchoolbook || method == MultiplyMethod::kKaratsuba;
-}
-
 // x·y, its work reported where it is below the transforms (which report their own); with room for
 // one limb more, for a sum of two products.
 Limbs Product(const Limbs& x, const Limbs& y, Meter& meter) {
     const std::size_t longer = std::max(x.size(), y.size()), shorter = std::min(x.size(), y.size());
-    if (ShortProduct(longer, shorter))
-        meter.Add(kShortProductWork * static_cast<double>(longer) * static_cast<double>(shorter));
+    meter.Add(ShortProductWork(longer, shorter));
     Limbs r = ZeroLimbs(longer + shorter + 1, meter.context);
     Multiply(x.data(), x.size(), y.data(), y.size(), r.data(), meter.context);
     Trim(r);
@@ -92,7 +85,7 @@ void AddTo(Limbs& x, const Limbs& y, Meter& meter) {
     for (std::size_t at = 0; at < y.size(); at += kPassChunk) {
         const std::size_t len = std::min(kPassChunk, y.size() - at);
         carry = AddN(x.data() + at, x.data() + at, y.data() + at, len) + AddCarry(x.data() + at, len, carry);
-        meter.Add(kGcdAddWork * static_cast<double>(len));
+        meter.Add(Weights().gcdAdd * static_cast<double>(len));
     }
     if (AddCarry(x.data() + y.size(), n - y.size(), carry)) {
         Grow(x, n + 1);
@@ -108,7 +101,7 @@ void SubtractFrom(Limbs& x, const Limbs& y, Meter& meter) {
         const std::size_t len = std::min(kPassChunk, y.size() - at);
         borrow =
             SubN(x.data() + at, x.data() + at, y.data() + at, len) + SubBorrow(x.data() + at, len, borrow);
-        meter.Add(kGcdAddWork * static_cast<double>(len));
+        meter.Add(Weights().gcdAdd * static_cast<double>(len));
     }
     borrow = SubBorrow(x.data() + y.size(), x.size() - y.size(), borrow);
     assert(borrow == 0);
@@ -265,7 +258,7 @@ bool LeadingEuclid(UInt128 x, UInt128 y, UInt128 t, StepMatrix& m) {
 // a' = kBase^k·x' + m11·a0 − m01·b0 is above kBase^k·(x' − m01), likewise b': at least kBase^s
 // when x' − m01 and y' − m10 are at least t = kBase^(s−k).
 bool LeadingStep(const Limbs& a, const Limbs& b, std::size_t s, StepMatrix& m, Meter& meter) {
-    meter.Add(kLehmerStepWork);
+    meter.Add(Weights().lehmerStep);
     const std::size_t n = std::max(a.size(), b.size());
     assert(n >= 3 && n > s);
     const std::size_t k = n >= 4 ? n - 4 : 0;
@@ -476,16 +469,14 @@ constexpr double kLimbsPerStep = 1.8;
 // The work of the Lehmer steps that take `limbs` limbs off numbers of `length` limbs on average,
 // and off a matrix of `rows` limbs (two rows) on average.
 double LehmerWork(double limbs, double length, double rows) {
-    return limbs / kLimbsPerStep * (kLehmerStepWork + kLehmerPassWork * (length + rows));
+    return limbs / kLimbsPerStep * (Weights().lehmerStep + Weights().lehmerPass * (length + rows));
 }
 
 // The work a product of x by y limbs reports, as Multiply and Product go about it.
 double ProductWork(double x, double y) {
     if (x < y) std::swap(x, y);
     if (y < 1) return 0;
-    if (ShortProduct(static_cast<std::size_t>(x), static_cast<std::size_t>(y)))
-        return kShortProductWork * x * y;
-    return MultiplyWork(x, y);
+    return ShortProductWork(static_cast<std::size_t>(x), static_cast<std::size_t>(y)) + MultiplyWork(x, y);
 }
 
 // The half-gcd of n limbs: below the threshold, Lehmer steps taking n/2 limbs off numbers of 3n/4
@@ -495,7 +486,7 @@ double ProductWork(double x, double y) {
 double HalfGcdWork(double n) {
     if (n < kHalfGcdThreshold) return LehmerWork(n / 2, 3 * n / 4, n / 4);
     const double q = n / 4;
-    return 2 * HalfGcdWork(n / 2) + 4 * ProductWork(q, 2 * q) + 12 * ProductWork(q, q) + 12 * kGcdAddWork * n;
+    return 2 * HalfGcdWork(n / 2) + 4 * ProductWork(q, 2 * q) + 12 * ProductWork(q, q) + 12 * Weights().gcdAdd * n;
 }
 
 }  // namespace
@@ -507,7 +498,7 @@ double GcdWork(std::size_t n) {
     // limbs: the work reported 1.06 to 1.15 times this sum).
     double work = 0, m = static_cast<double>(n);
     for (; m >= static_cast<double>(kGcdHalfGcdThreshold); m -= m / 6)
-        work += HalfGcdWork(m / 3) + 4 * ProductWork(m / 6, 2 * m / 3) + 4 * kGcdAddWork * m;
+        work += HalfGcdWork(m / 3) + 4 * ProductWork(m / 6, 2 * m / 3) + 4 * Weights().gcdAdd * m;
     return 1.12 * (work + LehmerWork(m, m / 2, 0));
 }
 

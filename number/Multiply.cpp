@@ -75,8 +75,8 @@ Limbs ShiftedSum(const Limbs& base, std::size_t up, const Limbs& c, bool negativ
         const std::size_t len = std::min(kCancelCheckInterval, base.size() - at);
         std::copy(base.data() + at, base.data() + at + len, x.data() + up + at);
     }
-    Limb carry = negative ? SubtractInPieces(x.data(), x.data(), c.data(), c.size(), context, kLinearWork)
-                          : AddInPieces(x.data(), x.data(), c.data(), c.size(), context, kLinearWork);
+    Limb carry = negative ? SubtractInPieces(x.data(), x.data(), c.data(), c.size(), context, Weights().linear)
+                          : AddInPieces(x.data(), x.data(), c.data(), c.size(), context, Weights().linear);
     const std::size_t rest = c.size();
     carry = negative ? SubBorrow(x.data() + rest, x.size() - rest, carry)
                      : AddCarry(x.data() + rest, x.size() - rest, carry);
@@ -244,7 +244,7 @@ Signed WrappedDifference(const Limb* t, std::size_t nt, std::size_t shift, Limbs
         i += run;
         p = (p + run) % n;
     }
-    context.AddWork(kLinearWork * static_cast<double>(n + nt));
+    context.AddWork(Weights().linear * static_cast<double>(n + nt));
     // s in [0, B^n - 1], B^n - 1 standing for 0 too; from B^n/2 up it stands for s - (B^n - 1) < 0.
     const bool negative = s.back() >= kBase / 2;
     if (negative)

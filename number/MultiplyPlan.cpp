@@ -68,8 +68,8 @@ struct TransformSteps {
     double capacity, transforms, loads, out, products = 1;
     // Its work, in TransformWork's units.
     double Work() const {
-        return transforms * capacity * std::log2(capacity) + 3.0 * kLoadWork * loads * capacity +
-               (kCrtWork + kCarryWork) * out;
+        return transforms * capacity * std::log2(capacity) + 3.0 * Weights().load * loads * capacity +
+               (Weights().crt + Weights().carry) * out;
     }
     // Its time, as the length its transforms and reconstructions pass over. The transforms' time grows
     // about as their length here, not as n·log n (they work a block in cache at a time), and a limb's
@@ -187,7 +187,7 @@ double WrappedWork(std::size_t n, bool square) {
     // narrow ones, and the linear work beside them, operands of up to n limbs (as TransformWork counts).
     const auto values = static_cast<double>(n);
     return 3.0 * (square ? 2 : 3) * values * std::log2(values) +
-           3.0 * kLoadWork * (square ? 1 : 2) * values + (kCrtWork + kCarryWork) * (values + 4);
+           3.0 * Weights().load * (square ? 1 : 2) * values + (Weights().crt + Weights().carry) * (values + 4);
 }
 
 std::size_t WrappedScratchWords(std::size_t n, bool square) {
@@ -285,9 +285,9 @@ double TransformWork(std::size_t length, bool square) {
     const std::size_t n = ShortestLength(one, 62, 62);
     const double products = static_cast<double>(length) / static_cast<double>(one);
     const double transforms = 3.0 * (square ? 2 : 3) * products;
-    const double loads = 3.0 * kLoadWork * static_cast<double>(square ? (one + 2) / 2 : one + 1);
+    const double loads = 3.0 * Weights().load * static_cast<double>(square ? (one + 2) / 2 : one + 1);
     return transforms * static_cast<double>(n) * std::log2(static_cast<double>(n)) +
-           products * (loads + (kCrtWork + kCarryWork) * static_cast<double>(one + 1));
+           products * (loads + (Weights().crt + Weights().carry) * static_cast<double>(one + 1));
 }
 
 double MultiplyWork(double na, double nb) {
@@ -309,6 +309,11 @@ double MultiplyWork(double na, double nb) {
         default:
             return 0;
     }
+}
+
+double ShortProductWork(std::size_t na, std::size_t nb) {
+    const double x = static_cast<double>(na), y = static_cast<double>(nb);
+    return na > 0 && nb > 0 && MultiplyWork(x, y) == 0 ? Weights().shortProduct * x * y : 0;
 }
 
 MultiplyBytes MultiplyScratch(std::size_t na, std::size_t nb, std::size_t drop) {

@@ -113,6 +113,12 @@ double TransformWork(std::size_t length, bool square);
 // slices included; none below the transforms.
 double MultiplyWork(double na, double nb);
 
+// The work a product of na by nb limbs below the transforms (schoolbook or Karatsuba) does, which it
+// does not report itself: its caller does, where such products add up (a division's blocks, the gcd's
+// matrices, a product tree's lower levels). Counted as a schoolbook product's pairs of limbs (an
+// upper bound for Karatsuba's); none for a product the transforms take.
+double ShortProductWork(std::size_t na, std::size_t nb);
+
 // The bytes a product of na by nb limbs holds at its peak besides its operands and result: the
 // transforms' arena, which stays, and the rest (schoolbook's column sums, 8 bytes a limb of the
 // product; Karatsuba's sums, about 2·na limbs a level; the slices' piece).

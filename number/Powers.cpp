@@ -95,7 +95,7 @@ std::uint64_t DivideLimbsBy64(Limb* q, const Limb* a, std::size_t n, std::uint64
                 remainder = static_cast<std::uint64_t>(t % d);
             }
         }
-        context.AddWork(kLinearWork * static_cast<double>(end - begin));
+        context.AddWork(Weights().linear * static_cast<double>(end - begin));
         end = begin;
     }
     return remainder;
@@ -136,7 +136,7 @@ Signed Difference(const Limbs& a, Limbs b, ComputeContext& context) {
             out = SubN(piece, a.data() + at, piece, len);
         }
         borrow = out + SubBorrow(piece, len, borrow);  // at most one of the two borrows out
-        context.AddWork(kLinearWork * static_cast<double>(len));
+        context.AddWork(Weights().linear * static_cast<double>(len));
     }
     assert(borrow == 0);
     Trim(b);
@@ -402,7 +402,7 @@ double SquareRootFloorWork(std::size_t n) {
     const std::size_t wrap = SquareWrap(p, TransformLoops::Here());
     return InverseRootWork(p) + MultiplyWork(dp + 2, dp) +
            (wrap != 0 ? WrappedWork(wrap, true) : SquareWork(dp)) + MultiplyWork(dp, dp + 2) +
-           kLinearWork * static_cast<double>(n);
+           Weights().linear * static_cast<double>(n);
 }
 
 // TruncatedPower of an `limbs`-limb base (a fraction: log_B of it) to the power e, kept to `keep` limbs.
@@ -459,11 +459,11 @@ double BinomialDigits(double n, double m) {
 // the few primes of larger exponents are short); a tenth more, as PrimePowerProductWork allows.
 double PrimeRouteWork(double n, double limbs) {
     const double primes = 1.26 * n / std::log(std::max(2.0, n));
-    return kSieveWork * n + kPrimeWork * primes + 1.12 * ProductTreeWork(limbs, primes);
+    return Weights().sieve * n + Weights().prime * primes + 1.12 * ProductTreeWork(limbs, primes);
 }
 
 double WordRouteWork(double m, double limbs) {
-    return kCancelWork * (std::log(std::log(std::max(m, 3.0))) + 2) * m + ProductTreeWork(limbs, m);
+    return Weights().cancel * (std::log(std::log(std::max(m, 3.0))) + 2) * m + ProductTreeWork(limbs, m);
 }
 
 // Bytes of the primes up to n and one word beside each, at most: π(n) < 1.26·n / ln n.
@@ -567,7 +567,7 @@ Limbs FallingQuotient(std::uint64_t n, std::uint64_t m, ComputeContext& context)
                 }
             }
         }
-        context.AddWork(kCancelWork * static_cast<double>(len));
+        context.AddWork(Weights().cancel * static_cast<double>(len));
         parts.push_back(ProductOf64(factors, 0, len, context));
     }
     assert(std::all_of(left.begin(), left.end(), [](std::uint32_t e) { return e == 0; }));
@@ -616,7 +616,7 @@ Limbs Power(const Limbs& a, std::uint64_t e, ComputeContext& context) {
     const double baseLimbs = LogB(c) + 1e-9;
     const double shiftWork =
         zeros > 0
-            ? kLinearWork * (baseLimbs + static_cast<double>(zeros) / kLimbDigits) * static_cast<double>(e)
+            ? Weights().linear * (baseLimbs + static_cast<double>(zeros) / kLimbDigits) * static_cast<double>(e)
             : 0;
     context.SetWorkTotal(SquaringsWork(baseLimbs, e, c.size() == 1) + shiftWork);
     if (zeros == 0) return PowerBySquarings(c, e, context);
@@ -682,7 +682,7 @@ double RootWork(std::size_t xLimbs, std::uint64_t k) {
     const double logRoot = logX / static_cast<double>(k);
     // Two candidates' powers, as a rule: one above the root, then the root; each difference from x a linear
     // pass.
-    return ApproximationWork(logRoot, k) + 2 * (CheckWork(logRoot, k) + kLinearWork * logX);
+    return ApproximationWork(logRoot, k) + 2 * (CheckWork(logRoot, k) + Weights().linear * logX);
 }
 
 double RootPeakBytes(std::size_t xLimbs, std::uint64_t k) {
@@ -736,7 +736,7 @@ Limbs ShiftUpDigits(const Limbs& a, std::uint64_t digits, ComputeContext& contex
         const std::size_t len = std::min(kCancelCheckInterval, a.size() - at);
         Limb* piece = r.data() + limbs + at;
         carry = MulSmall(piece, a.data() + at, len, factor) + AddCarry(piece, len, carry);
-        context.AddWork(kLinearWork * static_cast<double>(len));
+        context.AddWork(Weights().linear * static_cast<double>(len));
     }
     r.back() = carry;
     Trim(r);

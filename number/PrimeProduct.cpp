@@ -23,11 +23,17 @@ double ProductWork(double limbs, bool square) {
 
 }  // namespace
 
+// A leaf's work, its factors multiplied in one at a time: half the pairs of its product's limbs.
+double LeafWork(double limbs) { return Weights().shortProduct * limbs * limbs / 2; }
+
 double ProductTreeWork(double limbs, double factors) {
-    double work = 0;
-    for (double pieces = 1; factors / pieces > kLeafFactors; pieces *= 2)
-        work += pieces * MultiplyWork(limbs / (2 * pieces), limbs / (2 * pieces));
-    return work;
+    double work = 0, pieces = 1;
+    for (; factors / pieces > kLeafFactors; pieces *= 2) {
+        const double half = limbs / (2 * pieces);
+        work += pieces * (MultiplyWork(half, half) + ShortProductWork(static_cast<std::size_t>(half),
+                                                                      static_cast<std::size_t>(half)));
+    }
+    return work + pieces * LeafWork(limbs / pieces);
 }
 
 namespace {
@@ -85,7 +91,7 @@ void SieveOdd(std::uint64_t low, std::uint64_t high, const std::vector<std::uint
             primesFound += composite[k] == 0;
         }
         primes.insert(primes.end(), found.begin(), found.begin() + static_cast<std::ptrdiff_t>(primesFound));
-        context.AddWork(kSieveWork * static_cast<double>(end - low));
+        context.AddWork(Weights().sieve * static_cast<double>(end - low));
     }
 }
 
@@ -140,18 +146,24 @@ std::vector<std::uint32_t> ExponentsOf(const std::vector<std::uint32_t>& primes,
     };
     const std::size_t half = primes.size() / 2;
     context.ParallelInvoke([&] { range(0, half); }, [&] { range(half, primes.size()); });
-    context.AddWork(kPrimeWork * static_cast<double>(primes.size()));
+    context.AddWork(Weights().prime * static_cast<double>(primes.size()));
     return exponents;
 }
 
 Limbs ProductTree(std::size_t lo, std::size_t hi, const LeafProduct& leaf, ComputeContext& context) {
     context.CheckCancelled();
-    if (hi - lo <= kLeafFactors) return hi == lo ? Limbs{1} : leaf(lo, hi, context);
+    if (hi - lo <= kLeafFactors) {
+        if (hi == lo) return {1};
+        Limbs product = leaf(lo, hi, context);
+        context.AddWork(LeafWork(static_cast<double>(product.size())));
+        return product;
+    }
     const std::size_t mid = lo + (hi - lo) / 2;
     Limbs left, right;
     // Nested in a split, both halves run on the thread that got this node.
     context.ParallelInvokeSplit([&](ComputeContext& c) { left = ProductTree(lo, mid, leaf, c); },
                                 [&](ComputeContext& c) { right = ProductTree(mid, hi, leaf, c); });
+    context.AddWork(ShortProductWork(left.size(), right.size()));  // the transforms report their own
     return Multiply(left, right, context);
 }
 
@@ -175,6 +187,13 @@ Limbs ProductOfWords(const std::vector<std::uint32_t>& factors, std::size_t lo, 
         },
         context);
 }
+
+namespace {
+
+// A pass over the primes that gathers those of one bit (PrimePowerProduct).
+double GatherWork(std::size_t primes) { return Weights().linear * static_cast<double>(primes); }
+
+}  // namespace
 
 // At each bit a squaring, a product with the primes of that bit, and their product tree. One
 // pass over the primes gathers, bit by bit, the digits of the result so far and of the primes
@@ -201,16 +220,16 @@ double PrimePowerProductWork(const std::vector<std::uint32_t>& primes,
             }
         }
     }
-    // Measured against the work done: a tenth more (n! from 4·10^5 to 10^7 and the central
-    // binomials end at 0.88 to 0.91 of the plan).
-    constexpr double kShortProducts = 1.12;
+    // Fitted to the work done: the sizes above are a little over the products' (n! from 10^6 to
+    // 10^8 did 0.96 of this plan's products).
+    constexpr double kFitted = 0.96;
     double work = 0;
     for (std::size_t bit = 0; bit < bits; ++bit) {
         const double result = resultDigits[bit] / kLimbDigits, product = primeDigits[bit] / kLimbDigits;
         work += ProductWork(2 * result, true) + MultiplyWork(2 * result, product) +
                 ProductTreeWork(product, static_cast<double>(count[bit]));
     }
-    return kShortProducts * work;
+    return kFitted * work + static_cast<double>(bits) * GatherWork(primes.size());
 }
 
 Limbs PrimePowerProduct(std::vector<std::uint32_t> primes, std::vector<std::uint32_t> exponents,
@@ -220,11 +239,22 @@ Limbs PrimePowerProduct(std::vector<std::uint32_t> primes, std::vector<std::uint
     for (const std::uint32_t e : exponents) all |= e;
     Limbs result{1};
     for (int bit = std::bit_width(all) - 1; bit >= 1; --bit) {
-        std::vector<std::uint32_t> factors;
-        for (std::size_t i = 0; i < primes.size(); ++i) {
+        // The primes of this bit, counted, then gathered without a branch a prime (the slot past the
+        // last one taken holds the rest).
+        const std::size_t n = primes.size();
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < n; ++i) {
             if (i % kCancelCheckInterval == 0) context.CheckCancelled();
-            if (exponents[i] >> bit & 1) factors.push_back(primes[i]);
+            count += exponents[i] >> bit & 1;
         }
+        std::vector<std::uint32_t> factors(count + 1);
+        for (std::size_t i = 0, k = 0; i < n; ++i) {
+            if (i % kCancelCheckInterval == 0) context.CheckCancelled();
+            factors[k] = primes[i];
+            k += exponents[i] >> bit & 1;
+        }
+        factors.pop_back();
+        context.AddWork(GatherWork(primes.size()));
         result =
             Multiply(Square(result, context), ProductOfWords(factors, 0, factors.size(), context), context);
     }

@@ -15,14 +15,14 @@ class ComputeContext;
 
 // The primes up to n, in order, segment by segment of the numbers between checks for a cancel, the
 // lower and upper half of the numbers on two threads where the context has them; its progress counts
-// kSieveWork a number.
+// the sieve's weight a number.
 std::vector<std::uint32_t> PrimesUpTo(std::uint32_t n, ComputeContext& context);
 
 // The exponent of p in n!: Σ ⌊n / p^i⌋, below n.
 std::uint32_t FactorialExponent(std::uint32_t n, std::uint32_t p);
 
 // exponent(p) for each of the primes, in their order, half of them on each of two threads where the
-// context has them (so exponent must be safe to call from both); its progress counts kPrimeWork a prime.
+// context has them (so exponent must be safe to call from both); its progress counts the weight of a prime.
 std::vector<std::uint32_t> ExponentsOf(const std::vector<std::uint32_t>& primes,
                                        const std::function<std::uint32_t(std::uint32_t)>& exponent,
                                        ComputeContext& context);
@@ -45,8 +45,9 @@ Limbs ProductTree(std::size_t lo, std::size_t hi, const LeafProduct& leaf, Compu
 Limbs ProductOfWords(const std::vector<std::uint32_t>& factors, std::size_t lo, std::size_t hi,
                      ComputeContext& context);
 
-// The transform work of a balanced product tree of `factors` small factors whose product has
-// `limbs` limbs: at each level, products of pieces half as long as the level above.
+// The work of a balanced product tree of `factors` small factors whose product has `limbs` limbs: at
+// each level, products of pieces half as long as the level above, down to the leaves. ProductTree
+// reports its leaves' and its short products' work itself (ShortProductWork), the transforms theirs.
 double ProductTreeWork(double limbs, double factors);
 
 // ∏ primes[i]^exponents[i] = ∏_b (∏ of the primes whose exponent has bit b)^(2^b), built from

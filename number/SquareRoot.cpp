@@ -74,7 +74,7 @@ void MultiplyWrapped(Limbs& x, std::uint32_t f, ComputeContext& context) {
         AddWrapped(rotated.data(), n, 0, MulSmall(rotated.data(), rotated.data(), n, f1));
         AddWrapped(x.data(), n, 0, AddN(x.data(), x.data(), rotated.data(), n));
     }
-    context.AddWork(kLinearWork * static_cast<double>(f1 != 0 ? 3 * n : n));
+    context.AddWork(Weights().linear * static_cast<double>(f1 != 0 ? 3 * n : n));
 }
 
 // The length of the wrapped square of a Newton step at `scale` limbs: its difference is below
@@ -146,7 +146,7 @@ Limb Divide(Limbs& a, Limb d, ComputeContext& context) {
             default:
                 remainder = DivSmall(piece, piece, n, d, remainder);
         }
-        context.AddWork(kLinearWork * static_cast<double>(n));
+        context.AddWork(Weights().linear * static_cast<double>(n));
         end = begin;
     }
     Trim(a);
@@ -230,7 +230,7 @@ double SquareRootPeakBytes(std::size_t places, RootMemory memory) {
 
 double SquareRootWork(std::size_t places, RootMemory memory) {
     return WorkFromScale(InverseRootScale(places), memory) +
-           kDecimalWork * static_cast<double>(FractionLimbs(places));
+           Weights().decimal * static_cast<double>(FractionLimbs(places));
 }
 
 Limbs InverseSquareRoot(std::uint32_t value, std::size_t k, ComputeContext& context) {
