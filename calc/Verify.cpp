@@ -2,6 +2,7 @@
 #include "Verify.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
 #include <cmath>
@@ -82,7 +83,7 @@ public:
         const UInt128 t = static_cast<UInt128>(a) * b;
         const std::uint64_t m = static_cast<std::uint64_t>(t) * negInverse_;
         const auto r = static_cast<std::uint64_t>((t + static_cast<UInt128>(m) * p_) >> 64);
-        return r >= p_ ? r - p_ : r;
+        return std::min(r, r - p_);  // r - p_ wraps above r where r < p_: no branch
     }
     // Plain a·b mod p and a^e mod p, for the few steps outside the loops.
     std::uint64_t MulMod(std::uint64_t a, std::uint64_t b) const {
@@ -139,39 +140,53 @@ std::vector<Montgomery> RandomPrimes() {
 
 constexpr std::size_t kChunkDigits = 18;  // 10^18 < 2^60 <= p: a chunk is already reduced
 
+// A number modulo each of the check's primes by Horner's rule, a chunk at a time: r <- r·B + chunk for
+// a fixed B, each chunk below 2^60 <= p (so already reduced). The residues live in a local object,
+// so that their three chains of products run side by side in registers.
+class Horner {
+public:
+    Horner(const std::vector<Montgomery>& primes, std::uint64_t base) {
+        assert(primes.size() == kVerifyPrimes);
+        for (std::size_t j = 0; j < kVerifyPrimes; ++j) {
+            mod_[j] = primes[j];
+            factor_[j] = primes[j].MulMod(base % primes[j].Modulus(), primes[j].R());  // B·R: Mul multiplies by B
+        }
+    }
+    void Start(std::uint64_t chunk) { residues_.fill(chunk); }
+    void Push(std::uint64_t chunk) {
+        for (std::size_t j = 0; j < kVerifyPrimes; ++j) {
+            const std::uint64_t sum = mod_[j].Mul(residues_[j], factor_[j]) + chunk;
+            residues_[j] = std::min(sum, sum - mod_[j].Modulus());
+        }
+    }
+    std::vector<std::uint64_t> Residues() const { return {residues_.begin(), residues_.end()}; }
+
+private:
+    std::array<Montgomery, kVerifyPrimes> mod_{Montgomery(3), Montgomery(3), Montgomery(3)};
+    std::array<std::uint64_t, kVerifyPrimes> factor_{}, residues_{};
+};
+
+
 // The number the digits write, modulo each prime: 18 digits at a time.
 std::vector<std::uint64_t> Residues(std::string_view digits, const std::vector<Montgomery>& primes,
                                     ComputeContext& context) {
-    std::vector<std::uint64_t> residues(primes.size(), 0);
-    std::vector<std::uint64_t> chunkFactor;  // 10^18·R mod p: Mul by it multiplies by 10^18
-    for (const Montgomery& mod : primes)
-        chunkFactor.push_back(mod.MulMod(mod.Pow(10, kChunkDigits), mod.R()));
+    static_assert(kChunkDigits == 2 * kLimbDigits);
+    Horner horner(primes, std::uint64_t{kBase} * kBase);
     std::size_t at = digits.size() % kChunkDigits;
-    std::uint64_t chunk = 0;
-    for (std::size_t i = 0; i < at; ++i) chunk = chunk * 10 + static_cast<std::uint64_t>(digits[i] - '0');
-    std::size_t reported = 0;  // chunks whose work the progress has
-    const auto Report = [&](std::size_t done) {
-        context.AddWork(Weights().residue / kLimbDigits * kChunkDigits * static_cast<double>(done - reported));
-        reported = done;
-    };
-    for (std::size_t k = 0;; ++k) {
-        for (std::size_t j = 0; j < primes.size(); ++j) {
-            const std::uint64_t p = primes[j].Modulus();
-            const std::uint64_t sum = primes[j].Mul(residues[j], chunkFactor[j]) + chunk;
-            residues[j] = sum >= p ? sum - p : sum;
-        }
-        if (at == digits.size()) {
-            Report(k + 1);
-            return residues;
-        }
-        static_assert(kChunkDigits == 2 * kLimbDigits);
-        chunk = std::uint64_t{NineDigits(digits.data() + at)} * kBase + NineDigits(digits.data() + at + kLimbDigits);
-        at += kChunkDigits;
-        if (k % kCancelCheckInterval == 0) {
-            context.CheckCancelled();
-            Report(k + 1);
-        }
+    std::uint64_t first = 0;
+    for (std::size_t i = 0; i < at; ++i) first = first * 10 + static_cast<std::uint64_t>(digits[i] - '0');
+    horner.Start(first);
+    std::size_t reported = at;  // digits whose work the progress has
+    while (at < digits.size()) {
+        const std::size_t stop = std::min(digits.size(), at + kCancelCheckInterval * kChunkDigits);
+        for (; at < stop; at += kChunkDigits)
+            horner.Push(std::uint64_t{NineDigits(digits.data() + at)} * kBase +
+                        NineDigits(digits.data() + at + kLimbDigits));
+        context.CheckCancelled();
+        context.AddWork(Weights().residue / kLimbDigits * static_cast<double>(at - reported));
+        reported = at;
     }
+    return horner.Residues();
 }
 
 // n! modulo each prime (p > n), by a product over 1..n two factors at a time.
@@ -204,32 +219,21 @@ std::vector<std::uint64_t> FactorialResidues(std::uint32_t n, const std::vector<
     return residues;
 }
 
-// The value of the limbs modulo each prime, from the top limb down.
+// The value of the limbs modulo each prime, from the top limb down, two limbs a chunk.
 std::vector<std::uint64_t> LimbResidues(const Limbs& x, const std::vector<Montgomery>& primes,
                                         ComputeContext& context) {
-    // Two limbs at a time, as a chunk x[i+1]·kBase + x[i] < 10^18 is already reduced: half the chain of
-    // products each residue waits on.
-    std::vector<std::uint64_t> residues(primes.size(), 0);
-    std::vector<std::uint64_t> pairFactor;  // kBase²·R mod p: Mul by it multiplies by kBase²
-    for (const Montgomery& mod : primes) pairFactor.push_back(mod.MulMod(mod.MulMod(kBase, kBase), mod.R()));
+    Horner horner(primes, std::uint64_t{kBase} * kBase);
     std::size_t i = x.size();
-    if (i % 2 == 1) residues.assign(primes.size(), x[--i]);
-    std::size_t reported = i;
+    horner.Start(i % 2 == 1 ? x[--i] : 0);
+    std::size_t reported = i;  // limbs below i whose work the progress has not
     while (i > 0) {
-        i -= 2;
-        const std::uint64_t chunk = std::uint64_t{x[i + 1]} * kBase + x[i];
-        for (std::size_t j = 0; j < primes.size(); ++j) {
-            const std::uint64_t p = primes[j].Modulus();
-            const std::uint64_t sum = primes[j].Mul(residues[j], pairFactor[j]) + chunk;
-            residues[j] = sum >= p ? sum - p : sum;
-        }
-        if (reported - i >= kCancelCheckInterval || i == 0) {
-            context.CheckCancelled();
-            context.AddWork(Weights().residue * static_cast<double>(reported - i));
-            reported = i;
-        }
+        const std::size_t stop = i - std::min(i, 2 * kCancelCheckInterval);
+        for (; i > stop; i -= 2) horner.Push(std::uint64_t{x[i - 1]} * kBase + x[i - 2]);
+        context.CheckCancelled();
+        context.AddWork(Weights().residue * static_cast<double>(reported - i));
+        reported = i;
     }
-    return residues;
+    return horner.Residues();
 }
 
 // x modulo kBase^n - 1, as n limbs below kBase^n - 1: as kBase^n ≡ 1, the limbs above n are added back in.
@@ -312,7 +316,7 @@ LineDigits ReadLineDigits(const ResultLine& line, bool pointExpected, ComputeCon
     std::size_t assumed = pointExpected && size > 0 ? size - 1 : size;
     for (;;) {
         LineDigits read;
-        read.limbs.assign((assumed + kLimbDigits - 1) / kLimbDigits, 0);
+        read.limbs = ZeroLimbs((assumed + kLimbDigits - 1) / kLimbDigits, context);
         std::string head;
         line.Write(
             [&](std::string_view piece) {
@@ -341,6 +345,7 @@ LineDigits ReadLineDigits(const ResultLine& line, bool pointExpected, ComputeCon
                     }
                 }
                 context.CheckCancelled();
+                context.AddWork(Weights().decimal / kLimbDigits * static_cast<double>(piece.size()));
                 return true;
             },
             context);
@@ -430,8 +435,8 @@ double VerifySqrtWork(double length, RootMemory memory) {
     const double limbs = std::ceil(length / kLimbDigits);
     const auto whole = static_cast<std::size_t>(std::min(limbs, 1e15));
     const std::size_t n = ModulusLimbs(whole, memory);
-    // The line read back, then the square: a wrapped one, or the pieces' products (three squares and
-    // six products for five pieces), then D's residues.
+    // The line written and read back, then the square: a wrapped one, or the pieces' products (three
+    // squares and six products for five pieces), then D's residues.
     double square = 0;
     if (memory == RootMemory::kFast) {
         square = n <= kNttMaxLength ? WrappedWork(n, true) : TransformWork(2 * whole, true);
@@ -441,7 +446,7 @@ double VerifySqrtWork(double length, RootMemory memory) {
             for (std::size_t j = i; i + j < kLowSquarePieces; ++j) square += MultiplyWork(piece, piece);
     }
     // r's residues and D's (D <= 2r).
-    return Weights().decimal * limbs + square + Weights().residue * 2 * limbs;
+    return 2 * Weights().decimal * limbs + square + Weights().residue * 2 * limbs;
 }
 
 Verdict VerifyFactorialLine(const std::string& line, int n, ComputeContext& context) {

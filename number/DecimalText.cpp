@@ -28,20 +28,6 @@ constexpr const char* kDigitPairs = kDigitPairTable.data();
 
 }  // namespace
 
-Limb NineDigits(const char* text) {
-    // The eight digits after the first become bytes 0-9, then pairs, fours and the
-    // eight are combined by multiplications.
-    static_assert(std::endian::native == std::endian::little, "text[1] is the lowest byte");
-    std::uint64_t v;
-    std::memcpy(&v, text + 1, 8);
-    v -= 0x3030303030303030;
-    v = v * 10 + (v >> 8);
-    v = ((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32)) +
-         ((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32))) >>
-        32;
-    return static_cast<Limb>(text[0] - '0') * 100'000'000 + static_cast<Limb>(v);
-}
-
 Limbs FromDecimal(std::string_view digits, ComputeContext& context) {
     const std::size_t full = digits.size() / kLimbDigits, top = digits.size() % kLimbDigits;
     Limbs a;

@@ -100,10 +100,17 @@ Signed Difference(std::uint32_t t, std::size_t shift, const Limbs& x, std::uint3
     return WrappedDifference(target, 2, shift, std::move(s), context);
 }
 
-// a[0..n) = (remainder·B^n + a) / D, for a divisor the compiler knows; returns the remainder.
+// a[0..n) = (remainder·B^n + a) / D for a D that divides B (2 or a power of ten), remainder < D;
+// returns the new remainder. Limb i of the quotient is a[i] / D plus what a[i+1] leaves over, times
+// B / D: no chain of remainders from limb to limb, so the loop runs as fast as a copy.
 template <Limb D>
 Limb DivideBy(Limb* a, std::size_t n, Limb remainder) {
-    return DivideLimbs(a, a, n, std::integral_constant<Limb, D>{}, remainder);
+    static_assert(kBase % D == 0);
+    if (n == 0) return remainder;
+    const Limb low = a[0] % D;
+    for (std::size_t i = 0; i + 1 < n; ++i) a[i] = a[i] / D + a[i + 1] % D * (kBase / D);
+    a[n - 1] = a[n - 1] / D + remainder * (kBase / D);
+    return low;
 }
 
 // a = a / d (d = 2 or a power of ten, or any d < kBase), top piece first, between
