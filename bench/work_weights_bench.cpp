@@ -163,10 +163,11 @@ int main() {
         double factorsWork = 0, allWork = 0;
         const double factors = Timed("1", factorsWork), all = Timed(line, allWork);
         const double factorSteps = factorsWork / Weights().factorialCheck;
-        const double limbs = (allWork - factorsWork) / Weights().residue;
+        const double limbs = (allWork - factorsWork) / Weights().textResidue;
         rows.push_back({"factorialCheck (a factor of n! modulo the primes)", Weights().factorialCheck,
                         factors / factorSteps});
-        rows.push_back({"residue (a limb of the line modulo the primes)", Weights().residue, (all - factors) / limbs});
+        rows.push_back({"textResidue (a limb of the line modulo the primes)", Weights().textResidue,
+                        (all - factors) / limbs});
     }
 
     std::printf("%-52s %8s %10s %10s\n", "weight", "table", "measured", "ns a step");

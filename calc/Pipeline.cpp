@@ -91,7 +91,7 @@ CommandPlan FactorialPlan(int n, Method method, bool verify) {
         plan.checkPeakBytes = plan.digits + 4 * Limbs(plan.digits) + 1e6;
         // n! modulo the primes, the line's text and its residues.
         plan.checkWork = engine::Weights().factorialCheck * std::max(0, n) + engine::Weights().decimal * Limbs(plan.digits) +
-                         engine::Weights().residue / engine::kLimbDigits * plan.digits;
+                         engine::Weights().textResidue / engine::kLimbDigits * plan.digits;
         plan.checkSeconds = SecondsForWork(plan.checkWork);
         plan.check = [=](const ResultLine& line, ComputeContext& c) {
             return VerifyFactorialLine(line.Text(c), n, c);
@@ -169,7 +169,7 @@ CommandPlan EvalPlan(std::string text, bool verify) {
         // The steps are checked as they are made; the roots' powers and the gcds' divisions
         // take about as long again as the operations they check.
         plan.checkPeakBytes = plan.peakBytes + estimate.resultDigits + 1;  // and the text it reads
-        plan.checkSeconds = plan.seconds + SecondsForWork(engine::Weights().residue / engine::kLimbDigits * estimate.resultDigits);
+        plan.checkSeconds = plan.seconds + SecondsForWork(engine::Weights().textResidue / engine::kLimbDigits * estimate.resultDigits);
         plan.check = [=](const ResultLine& line, ComputeContext& c) {
             return VerifyIntegerLine(line.Text(c), *fingerprint, c);
         };

@@ -183,7 +183,7 @@ std::vector<std::uint64_t> Residues(std::string_view digits, const std::vector<M
             horner.Push(std::uint64_t{NineDigits(digits.data() + at)} * kBase +
                         NineDigits(digits.data() + at + kLimbDigits));
         context.CheckCancelled();
-        context.AddWork(Weights().residue / kLimbDigits * static_cast<double>(at - reported));
+        context.AddWork(Weights().textResidue / kLimbDigits * static_cast<double>(at - reported));
         reported = at;
     }
     return horner.Residues();

@@ -30,9 +30,9 @@ struct WorkWeights {
     double sieve, prime;
     // Dividing the primes of m! out of n·(n−1)···(n−m+1), per factor: a few 64-bit divisions (Powers.cpp).
     double cancel;
-    // The checks (calc/Verify.cpp): one limb's residues modulo the check's primes; one factor of n!
-    // modulo them.
-    double residue, factorialCheck;
+    // The checks (calc/Verify.cpp): one limb's residues modulo the check's primes, from limbs and from
+    // the nine digits of a line's text; one factor of n! modulo them.
+    double residue, textResidue, factorialCheck;
     // Seconds a unit takes, for the estimates of a job's time before it starts.
     double seconds;
 };
