@@ -49,15 +49,10 @@ void PowersByDoubling(const NttKernelsOf<M>& k, const M& m, Word wR, std::size_t
         k.scale(out + len, out, std::min(len, count - len), wR, m);
 }
 
-// The portable loops of m's kind, for the tables (their words are the same by any loops).
-const NttKernels& PlainFor(const Modulus&) { return PlainNttKernels(); }
-const WideNttKernels& PlainFor(const WideModulus&) { return PlainWideNttKernels(); }
-
 // The tables, their powers by doubling: independent products rather than a chain each waits on (the
 // three wide primes' tables for transforms of 2^17 took 2.3 ms by the chain).
 template <class M, class Word = typename M::Word>
-void Grow(TwiddleTablesOf<Word>& t, const M& m, std::size_t longestSpan, bool inverse) {
-    const NttKernelsOf<M>& k = PlainFor(m);
+void Grow(TwiddleTablesOf<Word>& t, const M& m, std::size_t longestSpan, bool inverse, const NttKernelsOf<M>& k) {
     if (t.fine.empty()) {
         t.fine.assign(kNttBlock, 0);
         for (std::size_t h = 1; h < kNttBlock; h *= 2)
@@ -272,23 +267,26 @@ bool IsPowerOfTwo(std::size_t n) { return n != 0 && (n & (n - 1)) == 0; }
 }  // namespace
 
 template <class M, class Word = typename M::Word>
-const PrimeTwiddlesOf<Word>& TwiddlesOf(std::vector<PrimeTwiddlesOf<Word>>& cache, const M& m, std::size_t n) {
+const PrimeTwiddlesOf<Word>& TwiddlesOf(std::vector<PrimeTwiddlesOf<Word>>& cache, const M& m, std::size_t n,
+                                        const NttKernelsOf<M>& kernels) {
     auto it = std::find_if(cache.begin(), cache.end(), [&](const PrimeTwiddlesOf<Word>& t) { return t.p == m.p; });
     if (it == cache.end()) {
         cache.push_back({m.p, {}, {}});
         it = cache.end() - 1;
     }
     const std::size_t longestSpan = (IsPowerOfTwo(n) ? n : n / 3) / 2;
-    Grow(it->forward, m, longestSpan, false);
-    Grow(it->inverse, m, longestSpan, true);
+    Grow(it->forward, m, longestSpan, false, kernels);
+    Grow(it->inverse, m, longestSpan, true, kernels);
     return *it;
 }
 
-const PrimeTwiddles& Twiddles(std::vector<PrimeTwiddles>& cache, const Modulus& m, std::size_t n) {
-    return TwiddlesOf(cache, m, n);
+const PrimeTwiddles& Twiddles(std::vector<PrimeTwiddles>& cache, const Modulus& m, std::size_t n,
+                              const NttKernels& kernels) {
+    return TwiddlesOf(cache, m, n, kernels);
 }
-const WidePrimeTwiddles& Twiddles(std::vector<WidePrimeTwiddles>& cache, const WideModulus& m, std::size_t n) {
-    return TwiddlesOf(cache, m, n);
+const WidePrimeTwiddles& Twiddles(std::vector<WidePrimeTwiddles>& cache, const WideModulus& m, std::size_t n,
+                                  const WideNttKernels& kernels) {
+    return TwiddlesOf(cache, m, n, kernels);
 }
 
 namespace {
@@ -303,7 +301,7 @@ bool IsLength(std::size_t n, const M& m) {
 template <class M, class Word = typename M::Word>
 void Forward(Word* a, std::size_t n, const M& m, ComputeContext& context) {
     assert(a != nullptr && IsLength(n, m));
-    const TwiddleTablesOf<Word>& t = Twiddles(context.Scratch().TwiddleCache(m), m, n).forward;
+    const TwiddleTablesOf<Word>& t = Twiddles(context.Scratch().TwiddleCache(m), m, n, context.KernelsFor(m)).forward;
     if (IsPowerOfTwo(n)) return ForwardPowerOfTwo(a, n, m, t, context);
     const std::size_t third = n / 3;
     Pass3(a, n, m, false, context);
@@ -313,7 +311,7 @@ void Forward(Word* a, std::size_t n, const M& m, ComputeContext& context) {
 template <class M, class Word = typename M::Word>
 void Inverse(Word* a, std::size_t n, const M& m, ComputeContext& context) {
     assert(a != nullptr && IsLength(n, m));
-    const TwiddleTablesOf<Word>& t = Twiddles(context.Scratch().TwiddleCache(m), m, n).inverse;
+    const TwiddleTablesOf<Word>& t = Twiddles(context.Scratch().TwiddleCache(m), m, n, context.KernelsFor(m)).inverse;
     if (IsPowerOfTwo(n)) return InversePowerOfTwo(a, n, m, t, context);
     const std::size_t third = n / 3;
     for (int i = 0; i < 3; ++i) InversePowerOfTwo(a + i * third, third, m, t, context);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ModArith.h"
+#include "NttKernels.h"
 
 namespace engine {
 
@@ -37,9 +38,12 @@ struct PrimeTwiddlesOf {
 using PrimeTwiddles = PrimeTwiddlesOf<std::uint32_t>;
 using WidePrimeTwiddles = PrimeTwiddlesOf<std::uint64_t>;
 
-// The tables for transforms up to length n modulo m, from `cache` (made or grown there).
-const PrimeTwiddles& Twiddles(std::vector<PrimeTwiddles>& cache, const Modulus& m, std::size_t n);
-const WidePrimeTwiddles& Twiddles(std::vector<WidePrimeTwiddles>& cache, const WideModulus& m, std::size_t n);
+// The tables for transforms up to length n modulo m, from `cache` (made or grown there by the given
+// loops: the words are the same by any loops).
+const PrimeTwiddles& Twiddles(std::vector<PrimeTwiddles>& cache, const Modulus& m, std::size_t n,
+                              const NttKernels& kernels);
+const WidePrimeTwiddles& Twiddles(std::vector<WidePrimeTwiddles>& cache, const WideModulus& m, std::size_t n,
+                                  const WideNttKernels& kernels);
 
 // Whether the transforms modulo m take length n: 2^k with k <= m.maxLog, or
 // 3·2^k with 3 dividing p - 1 and 2^k >= kNttBlock.
