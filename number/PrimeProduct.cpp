@@ -150,21 +150,60 @@ std::vector<std::uint32_t> ExponentsOf(const std::vector<std::uint32_t>& primes,
     return exponents;
 }
 
-Limbs ProductTree(std::size_t lo, std::size_t hi, const LeafProduct& leaf, ComputeContext& context) {
+namespace {
+
+// The work of a tree's leaves and short products, reported to the progress a batch at a time: an atomic
+// add for each leaf, from two threads, took a tenth of the leaves' time.
+class Pending {
+public:
+    explicit Pending(ComputeContext& context) : context_(context) {}
+    ~Pending() { context_.AddWork(work_); }
+    Pending(const Pending&) = delete;
+    Pending& operator=(const Pending&) = delete;
+    void Add(double work) {
+        work_ += work;
+        if (work_ < kBatch) return;
+        context_.AddWork(work_);
+        work_ = 0;
+    }
+
+private:
+    static constexpr double kBatch = 1e6;  // about a tenth of a millisecond
+    ComputeContext& context_;
+    double work_ = 0;
+};
+
+Limbs Tree(std::size_t lo, std::size_t hi, const LeafProduct& leaf, ComputeContext& context, Pending& pending) {
     context.CheckCancelled();
     if (hi - lo <= kLeafFactors) {
         if (hi == lo) return {1};
         Limbs product = leaf(lo, hi, context);
-        context.AddWork(LeafWork(static_cast<double>(product.size())));
+        pending.Add(LeafWork(static_cast<double>(product.size())));
         return product;
     }
     const std::size_t mid = lo + (hi - lo) / 2;
     Limbs left, right;
-    // Nested in a split, both halves run on the thread that got this node.
-    context.ParallelInvokeSplit([&](ComputeContext& c) { left = ProductTree(lo, mid, leaf, c); },
-                                [&](ComputeContext& c) { right = ProductTree(mid, hi, leaf, c); });
-    context.AddWork(ShortProductWork(left.size(), right.size()));  // the transforms report their own
+    // Nested in a split, both halves run on the thread that got this node. A half on the helper's
+    // thread (under the helper's context) reports through a batch of its own.
+    context.ParallelInvokeSplit(
+        [&](ComputeContext& c) {
+            if (&c == &context) {
+                left = Tree(lo, mid, leaf, c, pending);
+            } else {
+                Pending own(c);
+                left = Tree(lo, mid, leaf, c, own);
+            }
+        },
+        [&](ComputeContext& c) { right = Tree(mid, hi, leaf, c, pending); });
+    pending.Add(ShortProductWork(left.size(), right.size()));  // the transforms report their own
     return Multiply(left, right, context);
+}
+
+}  // namespace
+
+Limbs ProductTree(std::size_t lo, std::size_t hi, const LeafProduct& leaf, ComputeContext& context) {
+    Pending pending(context);
+    return Tree(lo, hi, leaf, context, pending);
 }
 
 Limbs ProductOfWords(const std::vector<std::uint32_t>& factors, std::size_t lo, std::size_t hi,
