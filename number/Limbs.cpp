@@ -50,13 +50,19 @@ Limb SubBorrow(Limb* a, std::size_t n, Limb borrow) {
 
 Limb MulSmall(Limb* r, const Limb* a, std::size_t n, Limb m) {
     assert(m < kBase);
-    std::uint64_t carry = 0;
+    // a[i]·m = high·B + low limb by limb, each on its own; limb i of the result is low_i + high_(i-1)
+    // plus a carry of 0 or 1 (the sum is below 2B), so the chain from limb to limb is a comparison, not a
+    // division.
+    Limb high = 0, carry = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        const std::uint64_t t = std::uint64_t{a[i]} * m + carry;
-        r[i] = static_cast<Limb>(t % kBase);
-        carry = t / kBase;
+        const std::uint64_t t = std::uint64_t{a[i]} * m;
+        const auto nextHigh = static_cast<Limb>(t / kBase);
+        const Limb sum = static_cast<Limb>(t - std::uint64_t{nextHigh} * kBase) + high + carry;
+        carry = sum >= kBase;
+        r[i] = sum - (carry ? kBase : 0);
+        high = nextHigh;
     }
-    return static_cast<Limb>(carry);
+    return high + carry;
 }
 
 Limb DivSmall(Limb* q, const Limb* a, std::size_t n, Limb d, Limb initial) {

@@ -791,4 +791,25 @@ TEST(Limbs, LinearKernels) {
     EXPECT_EQ(q, (Limbs{1'000'000'000u / 7, 0}));
 }
 
+// MulSmall settles its carries (0 or 1) apart from its products; against a schoolbook product by one limb,
+// in place and not, where every limb carries (all nines) and on random limbs.
+TEST(Limbs, MulSmallMatchesSchoolbook) {
+    const std::uint64_t seed = std::random_device{}();
+    std::mt19937_64 random(seed);
+    for (const Limb m : {Limb{1}, Limb{2}, Limb{10}, kBase / 2, kBase - 1, static_cast<Limb>(random() % kBase)})
+        for (const bool nines : {true, false}) {
+            Limbs a(37);
+            for (Limb& limb : a) limb = nines ? kBase - 1 : static_cast<Limb>(random() % kBase);
+            Limbs expected(a.size() + 1);
+            SchoolbookMultiply(a.data(), a.size(), &m, 1, expected.data());
+            Limbs r(a.size());
+            const Limb top = MulSmall(r.data(), a.data(), a.size(), m);
+            r.push_back(top);
+            EXPECT_EQ(r, expected) << "m = " << m << ", seed " << seed;
+            const Limb inPlace = MulSmall(a.data(), a.data(), a.size(), m);
+            a.push_back(inPlace);
+            EXPECT_EQ(a, expected) << "in place, m = " << m << ", seed " << seed;
+        }
+}
+
 }  // namespace
