@@ -232,6 +232,22 @@ namespace {
 // A pass over the primes that gathers those of one bit (PrimePowerProduct).
 double GatherWork(std::size_t primes) { return Weights().linear * static_cast<double>(primes); }
 
+// For each bit of the exponents, one past the last prime whose exponent reaches it: no prime after it
+// has that bit or a higher one. Each bit's primes are gathered from that prefix alone; n!'s exponents
+// fall as the primes grow, so the prefixes shrink by half a bit (π(n/2^b) primes for bit b).
+std::vector<std::size_t> Reach(const std::vector<std::uint32_t>& exponents, ComputeContext& context) {
+    std::vector<std::size_t> reach(32, 0);
+    for (std::size_t i = 0; i < exponents.size(); ++i) {
+        if (i % kCancelCheckInterval == 0) context.CheckCancelled();
+        reach[static_cast<std::size_t>(std::bit_width(exponents[i] | 1)) - 1] = i + 1;
+    }
+    for (std::size_t bit = 31; bit-- > 0;) reach[bit] = std::max(reach[bit], reach[bit + 1]);
+    std::size_t bits = 0;
+    for (const std::uint32_t e : exponents) bits = std::max<std::size_t>(bits, std::bit_width(e));
+    reach.resize(bits);
+    return reach;
+}
+
 }  // namespace
 
 // At each bit a squaring, a product with the primes of that bit, and their product tree. One
@@ -268,19 +284,20 @@ double PrimePowerProductWork(const std::vector<std::uint32_t>& primes,
         work += ProductWork(2 * result, true) + MultiplyWork(2 * result, product) +
                 ProductTreeWork(product, static_cast<double>(count[bit]));
     }
-    return kFitted * work + static_cast<double>(bits) * GatherWork(primes.size());
+    double gathers = 0;
+    for (const std::size_t prefix : Reach(exponents, context)) gathers += GatherWork(prefix);
+    return kFitted * work + gathers;
 }
 
 Limbs PrimePowerProduct(std::vector<std::uint32_t> primes, std::vector<std::uint32_t> exponents,
                         ComputeContext& context) {
     assert(primes.size() == exponents.size());
-    std::uint32_t all = 0;
-    for (const std::uint32_t e : exponents) all |= e;
+    const std::vector<std::size_t> reach = Reach(exponents, context);
     Limbs result{1};
-    for (int bit = std::bit_width(all) - 1; bit >= 1; --bit) {
+    for (std::size_t bit = reach.size(); bit-- > 1;) {
         // The primes of this bit, counted, then gathered without a branch a prime (the slot past the
-        // last one taken holds the rest).
-        const std::size_t n = primes.size();
+        // last one taken holds the rest), from the primes that reach it.
+        const std::size_t n = reach[bit];
         std::size_t count = 0;
         for (std::size_t i = 0; i < n; ++i) {
             if (i % kCancelCheckInterval == 0) context.CheckCancelled();
@@ -293,7 +310,7 @@ Limbs PrimePowerProduct(std::vector<std::uint32_t> primes, std::vector<std::uint
             k += exponents[i] >> bit & 1;
         }
         factors.pop_back();
-        context.AddWork(GatherWork(primes.size()));
+        context.AddWork(GatherWork(n));
         result =
             Multiply(Square(result, context), ProductOfWords(factors, 0, factors.size(), context), context);
     }
@@ -304,6 +321,7 @@ Limbs PrimePowerProduct(std::vector<std::uint32_t> primes, std::vector<std::uint
         if (i % kCancelCheckInterval == 0) context.CheckCancelled();
         if (exponents[i] & 1) primes[odd++] = primes[i];
     }
+    context.AddWork(GatherWork(primes.size()));
     Free(exponents);
     primes.resize(odd);
     primes.shrink_to_fit();
