@@ -13,7 +13,6 @@
 #include <random>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -395,7 +394,7 @@ Verdict VerifySqrtLine(const ResultLine& line, std::int64_t places, int value, R
         // D <= 2r, as ⌈D/2⌉ <= r, in D's own memory (its residues are taken).
         Limbs& half = deficit.magnitude;
         half.push_back(AddCarry(half.data(), half.size(), 1));
-        DivideLimbs(half.data(), half.data(), half.size(), std::integral_constant<Limb, 2>{}, 0);
+        DivideByFactorOfBase<2>(half.data(), half.data(), half.size(), 0);
         Trim(half);
         if (Compare(half, r) > 0) return Fail(kR + "(r+1)² ≤ " + target);
     }

@@ -56,6 +56,18 @@ Limb DivideLimbs(Limb* q, const Limb* a, std::size_t n, Divisor d, Limb remainde
     }
     return static_cast<Limb>(r);
 }
+// q[0..n) = (remainder·B^n + a) / D for a D that divides kBase (2, 5, a power of ten), remainder < D;
+// returns the new remainder. q may be a. Limb i of the quotient is a[i] / D plus what a[i+1] leaves
+// over, times kBase / D: no chain of remainders from limb to limb, so the loop runs as fast as a copy.
+template <Limb D>
+Limb DivideByFactorOfBase(Limb* q, const Limb* a, std::size_t n, Limb remainder) {
+    static_assert(D > 0 && kBase % D == 0);
+    if (n == 0) return remainder;
+    const Limb low = a[0] % D;
+    for (std::size_t i = 0; i + 1 < n; ++i) q[i] = a[i] / D + a[i + 1] % D * (kBase / D);
+    q[n - 1] = a[n - 1] / D + remainder * (kBase / D);
+    return low;
+}
 // Sign of a - b, both n limbs long.
 int CompareN(const Limb* a, const Limb* b, std::size_t n);
 

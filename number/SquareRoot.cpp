@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <type_traits>
 
 #include "ComputeContext.h"
 #include "Convolution.h"
@@ -100,17 +99,10 @@ Signed Difference(std::uint32_t t, std::size_t shift, const Limbs& x, std::uint3
     return WrappedDifference(target, 2, shift, std::move(s), context);
 }
 
-// a[0..n) = (remainder·B^n + a) / D for a D that divides B (2 or a power of ten), remainder < D;
-// returns the new remainder. Limb i of the quotient is a[i] / D plus what a[i+1] leaves over, times
-// B / D: no chain of remainders from limb to limb, so the loop runs as fast as a copy.
+// a[0..n) = (remainder·B^n + a) / D in place, D dividing B; returns the remainder.
 template <Limb D>
 Limb DivideBy(Limb* a, std::size_t n, Limb remainder) {
-    static_assert(kBase % D == 0);
-    if (n == 0) return remainder;
-    const Limb low = a[0] % D;
-    for (std::size_t i = 0; i + 1 < n; ++i) a[i] = a[i] / D + a[i + 1] % D * (kBase / D);
-    a[n - 1] = a[n - 1] / D + remainder * (kBase / D);
-    return low;
+    return DivideByFactorOfBase<D>(a, a, n, remainder);
 }
 
 // a = a / d (d = 2 or a power of ten, or any d < kBase), top piece first, between
