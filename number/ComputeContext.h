@@ -151,4 +151,27 @@ private:
     bool helperBusy_ = false;                 // read and written by the computing thread only
 };
 
+// Work reported to a context's progress a batch at a time, for loops of many small steps where an
+// atomic add a step would cost more than the step; what is left goes in at the end. One per thread.
+class BatchedWork {
+public:
+    BatchedWork(ComputeContext& context, double batch) : context_(context), batch_(batch) {}
+    ~BatchedWork() { context_.AddWork(pending_); }
+    BatchedWork(const BatchedWork&) = delete;
+    BatchedWork& operator=(const BatchedWork&) = delete;
+    // Adds units of work; true where a batch was just reported.
+    bool Add(double units) {
+        pending_ += units;
+        if (pending_ < batch_) return false;
+        context_.AddWork(pending_);
+        pending_ = 0;
+        return true;
+    }
+
+private:
+    ComputeContext& context_;
+    double batch_;
+    double pending_ = 0;
+};
+
 }  // namespace engine

@@ -39,24 +39,17 @@ constexpr std::size_t kPassChunk = kCancelCheckInterval / 4;
 // checked for, every pass chunk's worth.
 class Meter {
 public:
-    explicit Meter(ComputeContext& c) : context(c) {}
-    ~Meter() { context.AddWork(pending_); }
-    Meter(const Meter&) = delete;
-    Meter& operator=(const Meter&) = delete;
+    explicit Meter(ComputeContext& c) : context(c), batch_(c, Weights().lehmerPass * kPassChunk) {}
 
     void Add(double units) {
-        pending_ += units;
-        if (pending_ < Weights().lehmerPass * kPassChunk) return;
-        context.AddWork(pending_);
-        pending_ = 0;
-        context.CheckCancelled();
+        if (batch_.Add(units)) context.CheckCancelled();
     }
     void AddPass(std::size_t limbs) { Add(Weights().lehmerPass * static_cast<double>(limbs)); }
 
     ComputeContext& context;
 
 private:
-    double pending_ = 0;
+    BatchedWork batch_;
 };
 
 // x·y, its work reported where it is below the transforms (which report their own); with room for

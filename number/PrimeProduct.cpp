@@ -152,28 +152,12 @@ std::vector<std::uint32_t> ExponentsOf(const std::vector<std::uint32_t>& primes,
 
 namespace {
 
-// The work of a tree's leaves and short products, reported to the progress a batch at a time: an atomic
-// add for each leaf, from two threads, took a tenth of the leaves' time.
-class Pending {
-public:
-    explicit Pending(ComputeContext& context) : context_(context) {}
-    ~Pending() { context_.AddWork(work_); }
-    Pending(const Pending&) = delete;
-    Pending& operator=(const Pending&) = delete;
-    void Add(double work) {
-        work_ += work;
-        if (work_ < kBatch) return;
-        context_.AddWork(work_);
-        work_ = 0;
-    }
+// The work of a tree's leaves and short products goes to the progress a batch at a time: an atomic add
+// for each leaf, from two threads, took a tenth of the leaves' time.
+constexpr double kTreeBatch = 1e6;  // about a tenth of a millisecond
 
-private:
-    static constexpr double kBatch = 1e6;  // about a tenth of a millisecond
-    ComputeContext& context_;
-    double work_ = 0;
-};
-
-Limbs Tree(std::size_t lo, std::size_t hi, const LeafProduct& leaf, ComputeContext& context, Pending& pending) {
+Limbs Tree(std::size_t lo, std::size_t hi, const LeafProduct& leaf, ComputeContext& context,
+           BatchedWork& pending) {
     context.CheckCancelled();
     if (hi - lo <= kLeafFactors) {
         if (hi == lo) return {1};
@@ -190,7 +174,7 @@ Limbs Tree(std::size_t lo, std::size_t hi, const LeafProduct& leaf, ComputeConte
             if (&c == &context) {
                 left = Tree(lo, mid, leaf, c, pending);
             } else {
-                Pending own(c);
+                BatchedWork own(c, kTreeBatch);
                 left = Tree(lo, mid, leaf, c, own);
             }
         },
@@ -202,7 +186,7 @@ Limbs Tree(std::size_t lo, std::size_t hi, const LeafProduct& leaf, ComputeConte
 }  // namespace
 
 Limbs ProductTree(std::size_t lo, std::size_t hi, const LeafProduct& leaf, ComputeContext& context) {
-    Pending pending(context);
+    BatchedWork pending(context, kTreeBatch);
     return Tree(lo, hi, leaf, context, pending);
 }
 
