@@ -90,8 +90,9 @@ CommandPlan FactorialPlan(int n, Method method, bool verify) {
     if (verify) {
         plan.checkPeakBytes = plan.digits + 4 * Limbs(plan.digits) + 1e6;
         // n! modulo the primes, the line's text and its residues.
-        plan.checkWork = engine::Weights().factorialCheck * std::max(0, n) + engine::Weights().decimal * Limbs(plan.digits) +
-                         engine::Weights().textResidue / engine::kLimbDigits * plan.digits;
+        const engine::WorkWeights& w = engine::Weights();
+        plan.checkWork = w.factorialCheck * std::max(0, n) + w.decimal * Limbs(plan.digits) +
+                         w.textResidue / engine::kLimbDigits * plan.digits;
         plan.checkSeconds = SecondsForWork(plan.checkWork);
         plan.check = [=](const ResultLine& line, ComputeContext& c) {
             return VerifyFactorialLine(line.Text(c), n, c);
@@ -116,10 +117,10 @@ CommandPlan RootPlan(std::int64_t places, std::uint64_t k, std::string valueText
     const double valueBytes = 4 * Limbs(value.resultDigits), scaledBytes = 4 * Limbs(scaled);
     plan.peakBytes = std::max(value.peakBytes, valueBytes + scaledBytes +
                                                    engine::RootPeakBytes(LimbCount(scaled), k));
-    plan.seconds = SecondsForWork(value.work + engine::RootWork(LimbCount(scaled), k) +
-                                  engine::Weights().decimal * Limbs(plan.digits));
+    const double work =
+        value.work + engine::RootWork(LimbCount(scaled), k) + engine::Weights().decimal * Limbs(plan.digits);
+    plan.seconds = SecondsForWork(work);
     auto kept = std::make_shared<engine::Integer>();  // the value, for the check
-    const double work = value.work + engine::RootWork(LimbCount(scaled), k) + engine::Weights().decimal * Limbs(plan.digits);
     plan.compute = [=](ComputeContext& c) {
         c.PlanWork(work);
         engine::Integer v = expression->Evaluate(c, verify ? MakeStepCheck() : Expression::StepCheck());
@@ -169,7 +170,8 @@ CommandPlan EvalPlan(std::string text, bool verify) {
         // The steps are checked as they are made; the roots' powers and the gcds' divisions
         // take about as long again as the operations they check.
         plan.checkPeakBytes = plan.peakBytes + estimate.resultDigits + 1;  // and the text it reads
-        plan.checkSeconds = plan.seconds + SecondsForWork(engine::Weights().textResidue / engine::kLimbDigits * estimate.resultDigits);
+        plan.checkSeconds =
+            plan.seconds + SecondsForWork(engine::Weights().textResidue / engine::kLimbDigits * estimate.resultDigits);
         plan.check = [=](const ResultLine& line, ComputeContext& c) {
             return VerifyIntegerLine(line.Text(c), *fingerprint, c);
         };

@@ -165,7 +165,6 @@ private:
     std::array<std::uint64_t, kVerifyPrimes> factor_{}, residues_{};
 };
 
-
 // The number the digits write, modulo each prime: 18 digits at a time.
 std::vector<std::uint64_t> Residues(std::string_view digits, const std::vector<Montgomery>& primes,
                                     ComputeContext& context) {

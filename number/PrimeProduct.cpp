@@ -221,14 +221,14 @@ double GatherWork(std::size_t primes) { return Weights().linear * static_cast<do
 // fall as the primes grow, so the prefixes shrink by half a bit (π(n/2^b) primes for bit b).
 std::vector<std::size_t> Reach(const std::vector<std::uint32_t>& exponents, ComputeContext& context) {
     std::vector<std::size_t> reach(32, 0);
+    std::uint32_t all = 0;
     for (std::size_t i = 0; i < exponents.size(); ++i) {
         if (i % kCancelCheckInterval == 0) context.CheckCancelled();
         reach[static_cast<std::size_t>(std::bit_width(exponents[i] | 1)) - 1] = i + 1;
+        all |= exponents[i];
     }
     for (std::size_t bit = 31; bit-- > 0;) reach[bit] = std::max(reach[bit], reach[bit + 1]);
-    std::size_t bits = 0;
-    for (const std::uint32_t e : exponents) bits = std::max<std::size_t>(bits, std::bit_width(e));
-    reach.resize(bits);
+    reach.resize(static_cast<std::size_t>(std::bit_width(all)));
     return reach;
 }
 
