@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "Commands.h"
-#include "Crt.h"
 #include "ComputeContext.h"
+#include "Crt.h"
 #include "DecimalText.h"
 #include "Division.h"
 #include "ModArith.h"
@@ -74,7 +74,8 @@ int main() {
             const double before = product.WorkDone();
             const auto start = std::chrono::steady_clock::now();
             Multiply(a.data(), n, b.data(), n, r.data(), product);
-            const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double wall =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             unit = std::min(unit, wall / (product.WorkDone() - before));
         }
         std::printf("the unit: %.4f ns (a product of 2^19 by 2^19 limbs, %d threads; table: %.4f ns)\n\n",

@@ -170,8 +170,8 @@ CommandPlan EvalPlan(std::string text, bool verify) {
         // The steps are checked as they are made; the roots' powers and the gcds' divisions
         // take about as long again as the operations they check.
         plan.checkPeakBytes = plan.peakBytes + estimate.resultDigits + 1;  // and the text it reads
-        plan.checkSeconds =
-            plan.seconds + SecondsForWork(engine::Weights().textResidue / engine::kLimbDigits * estimate.resultDigits);
+        plan.checkSeconds = plan.seconds + SecondsForWork(engine::Weights().textResidue /
+                                                          engine::kLimbDigits * estimate.resultDigits);
         plan.check = [=](const ResultLine& line, ComputeContext& c) {
             return VerifyIntegerLine(line.Text(c), *fingerprint, c);
         };

@@ -22,10 +22,10 @@
 #include "DecimalText.h"
 #include "Division.h"
 #include "Exception.h"
-#include "Powers.h"
 #include "Limbs.h"
 #include "Multiply.h"
 #include "MultiplyPlan.h"
+#include "Powers.h"
 #include "ResultLine.h"
 #include "SquareRoot.h"
 #include "WorkWeights.h"
@@ -148,7 +148,8 @@ public:
         assert(primes.size() == kVerifyPrimes);
         for (std::size_t j = 0; j < kVerifyPrimes; ++j) {
             mod_[j] = primes[j];
-            factor_[j] = primes[j].MulMod(base % primes[j].Modulus(), primes[j].R());  // B·R: Mul multiplies by B
+            factor_[j] =
+                primes[j].MulMod(base % primes[j].Modulus(), primes[j].R());  // B·R: Mul multiplies by B
         }
     }
     void Start(std::uint64_t chunk) { residues_.fill(chunk); }
@@ -322,8 +323,9 @@ LineDigits ReadLineDigits(const ResultLine& line, bool pointExpected, ComputeCon
                 if (head.size() < 4096) head.append(piece.substr(0, 4096 - head.size()));
                 for (std::size_t i = 0; i < piece.size();) {
                     // Whole limbs at once, from the top digit of a limb on.
-                    while (read.digits + kLimbDigits <= assumed && (assumed - read.digits) % kLimbDigits == 0 &&
-                           i + kLimbDigits <= piece.size() && AllDigits(piece.substr(i, kLimbDigits))) {
+                    while (read.digits + kLimbDigits <= assumed &&
+                           (assumed - read.digits) % kLimbDigits == 0 && i + kLimbDigits <= piece.size() &&
+                           AllDigits(piece.substr(i, kLimbDigits))) {
                         read.limbs[(assumed - 1 - read.digits) / kLimbDigits] = NineDigits(piece.data() + i);
                         read.digits += kLimbDigits;
                         i += kLimbDigits;

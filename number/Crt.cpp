@@ -135,7 +135,8 @@ class CarryPass {
         while (i_ < end) {
             if (i_ % kCancelCheckInterval == 0) {
                 context_.CheckCancelled();
-                context_.AddWork(Weights().carry * static_cast<double>(std::min(kCancelCheckInterval, len_ - i_)));
+                context_.AddWork(Weights().carry *
+                                 static_cast<double>(std::min(kCancelCheckInterval, len_ - i_)));
             }
             // The stretch whose x1 digits lie in one piece, or lie past them all, up to the next check.
             while (piece_ < pieceCount_ && pieces_[piece_].end <= i_) ++piece_;

@@ -42,7 +42,8 @@ Limbs FromDecimal(std::string_view digits, ComputeContext& context) {
     for (std::size_t k = 0; k < full; ++k) {
         if (k % kCancelCheckInterval == 0) {
             context.CheckCancelled();
-            context.AddWork(Weights().decimal * static_cast<double>(std::min(kCancelCheckInterval, full - k)));
+            context.AddWork(Weights().decimal *
+                            static_cast<double>(std::min(kCancelCheckInterval, full - k)));
         }
         a[k] = NineDigits(end - kLimbDigits * (k + 1));
     }

@@ -24,8 +24,7 @@ Limb NormalizingFactor(Limb top) { return kBase / (top + 1); }
 // (as a schoolbook product's, an upper bound): a quotient of many short blocks moves the progress.
 double ShortProductsWork(std::size_t m, std::size_t n) {
     double work = 0;
-    for (const auto& [x, y] : {std::pair{m + 2, m + 2}, std::pair{m, n}})
-        work += ShortProductWork(x, y);
+    for (const auto& [x, y] : {std::pair{m + 2, m + 2}, std::pair{m, n}}) work += ShortProductWork(x, y);
     return work;
 }
 

@@ -479,7 +479,8 @@ double ProductWork(double x, double y) {
 double HalfGcdWork(double n) {
     if (n < kHalfGcdThreshold) return LehmerWork(n / 2, 3 * n / 4, n / 4);
     const double q = n / 4;
-    return 2 * HalfGcdWork(n / 2) + 4 * ProductWork(q, 2 * q) + 12 * ProductWork(q, q) + 12 * Weights().gcdAdd * n;
+    return 2 * HalfGcdWork(n / 2) + 4 * ProductWork(q, 2 * q) + 12 * ProductWork(q, q) +
+           12 * Weights().gcdAdd * n;
 }
 
 }  // namespace

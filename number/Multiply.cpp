@@ -75,8 +75,9 @@ Limbs ShiftedSum(const Limbs& base, std::size_t up, const Limbs& c, bool negativ
         const std::size_t len = std::min(kCancelCheckInterval, base.size() - at);
         std::copy(base.data() + at, base.data() + at + len, x.data() + up + at);
     }
-    Limb carry = negative ? SubtractInPieces(x.data(), x.data(), c.data(), c.size(), context, Weights().linear)
-                          : AddInPieces(x.data(), x.data(), c.data(), c.size(), context, Weights().linear);
+    Limb carry = negative
+                     ? SubtractInPieces(x.data(), x.data(), c.data(), c.size(), context, Weights().linear)
+                     : AddInPieces(x.data(), x.data(), c.data(), c.size(), context, Weights().linear);
     const std::size_t rest = c.size();
     carry = negative ? SubBorrow(x.data() + rest, x.size() - rest, carry)
                      : AddCarry(x.data() + rest, x.size() - rest, carry);

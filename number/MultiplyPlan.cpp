@@ -187,7 +187,8 @@ double WrappedWork(std::size_t n, bool square) {
     // narrow ones, and the linear work beside them, operands of up to n limbs (as TransformWork counts).
     const auto values = static_cast<double>(n);
     return 3.0 * (square ? 2 : 3) * values * std::log2(values) +
-           3.0 * Weights().load * (square ? 1 : 2) * values + (Weights().crt + Weights().carry) * (values + 4);
+           3.0 * Weights().load * (square ? 1 : 2) * values +
+           (Weights().crt + Weights().carry) * (values + 4);
 }
 
 std::size_t WrappedScratchWords(std::size_t n, bool square) {

@@ -52,7 +52,8 @@ void PowersByDoubling(const NttKernelsOf<M>& k, const M& m, Word wR, std::size_t
 // The tables, their powers by doubling: independent products rather than a chain each waits on (the
 // three wide primes' tables for transforms of 2^17 took 2.3 ms by the chain).
 template <class M, class Word = typename M::Word>
-void Grow(TwiddleTablesOf<Word>& t, const M& m, std::size_t longestSpan, bool inverse, const NttKernelsOf<M>& k) {
+void Grow(TwiddleTablesOf<Word>& t, const M& m, std::size_t longestSpan, bool inverse,
+          const NttKernelsOf<M>& k) {
     if (t.fine.empty()) {
         t.fine.assign(kNttBlock, 0);
         for (std::size_t h = 1; h < kNttBlock; h *= 2)
@@ -301,7 +302,8 @@ bool IsLength(std::size_t n, const M& m) {
 template <class M, class Word = typename M::Word>
 void Forward(Word* a, std::size_t n, const M& m, ComputeContext& context) {
     assert(a != nullptr && IsLength(n, m));
-    const TwiddleTablesOf<Word>& t = Twiddles(context.Scratch().TwiddleCache(m), m, n, context.KernelsFor(m)).forward;
+    const TwiddleTablesOf<Word>& t =
+        Twiddles(context.Scratch().TwiddleCache(m), m, n, context.KernelsFor(m)).forward;
     if (IsPowerOfTwo(n)) return ForwardPowerOfTwo(a, n, m, t, context);
     const std::size_t third = n / 3;
     Pass3(a, n, m, false, context);
@@ -311,7 +313,8 @@ void Forward(Word* a, std::size_t n, const M& m, ComputeContext& context) {
 template <class M, class Word = typename M::Word>
 void Inverse(Word* a, std::size_t n, const M& m, ComputeContext& context) {
     assert(a != nullptr && IsLength(n, m));
-    const TwiddleTablesOf<Word>& t = Twiddles(context.Scratch().TwiddleCache(m), m, n, context.KernelsFor(m)).inverse;
+    const TwiddleTablesOf<Word>& t =
+        Twiddles(context.Scratch().TwiddleCache(m), m, n, context.KernelsFor(m)).inverse;
     if (IsPowerOfTwo(n)) return InversePowerOfTwo(a, n, m, t, context);
     const std::size_t third = n / 3;
     for (int i = 0; i < 3; ++i) InversePowerOfTwo(a + i * third, third, m, t, context);

@@ -133,7 +133,7 @@ template <class M, class Word = typename M::Word>
 void Digits(Word* x1, Word* x2, Word* x3, std::size_t n, const GarnerFactorsOf<M>& f) {
     constexpr bool wide = M::kLimbsPerValue == 2;
     constexpr int kDigits = wide ? 6 : 3;
-    const auto split = [](std::uint64_t x, std::uint64_t (&digits)[2]) {
+    const auto split = [](std::uint64_t x, std::uint64_t(&digits)[2]) {
         digits[0] = wide ? x % kBase : x;
         digits[1] = wide ? x / kBase : 0;
     };

@@ -614,10 +614,10 @@ Limbs Power(const Limbs& a, std::uint64_t e, ComputeContext& context) {
     const std::uint64_t zeros = TrailingZeros(a);
     const Limbs c = zeros > 0 ? ShiftDownDigits(a, zeros, context) : a;
     const double baseLimbs = LogB(c) + 1e-9;
-    const double shiftWork =
-        zeros > 0
-            ? Weights().linear * (baseLimbs + static_cast<double>(zeros) / kLimbDigits) * static_cast<double>(e)
-            : 0;
+    const double shiftWork = zeros > 0
+                                 ? Weights().linear * (baseLimbs + static_cast<double>(zeros) / kLimbDigits) *
+                                       static_cast<double>(e)
+                                 : 0;
     context.SetWorkTotal(SquaringsWork(baseLimbs, e, c.size() == 1) + shiftWork);
     if (zeros == 0) return PowerBySquarings(c, e, context);
     assert(e <= ~std::uint64_t{0} / zeros);

@@ -30,8 +30,8 @@ double ProductTreeWork(double limbs, double factors) {
     double work = 0, pieces = 1;
     for (; factors / pieces > kLeafFactors; pieces *= 2) {
         const double half = limbs / (2 * pieces);
-        work += pieces * (MultiplyWork(half, half) + ShortProductWork(static_cast<std::size_t>(half),
-                                                                      static_cast<std::size_t>(half)));
+        work += pieces * (MultiplyWork(half, half) +
+                          ShortProductWork(static_cast<std::size_t>(half), static_cast<std::size_t>(half)));
     }
     return work + pieces * LeafWork(limbs / pieces);
 }

@@ -21,7 +21,8 @@ struct WorkWeights {
     // A pair of limbs of a product below the transforms (schoolbook or Karatsuba), which reports
     // nothing of its own: counted by the division and the gcd around it.
     double shortProduct;
-    // One limb of a schoolbook division's row: a quotient limb times a divisor limb, subtracted (Division.cpp).
+    // One limb of a schoolbook division's row: a quotient limb times a divisor limb, subtracted
+    // (Division.cpp).
     double rowLimb;
     // The gcd's Lehmer steps (Gcd.cpp): a limb of a pass over the numbers or over a row of the matrix;
     // one step of Euclid's algorithm on the leading limbs; a limb of an addition.

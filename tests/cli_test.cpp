@@ -534,7 +534,8 @@ TEST(Cli, StopSignalsAsTheShellSetsThem) {
         // A job the signal stops is long enough to be running still after 0.3 s on any machine.
         const std::string places = c.status == "0\n" ? "20000000" : "300000000";
         RunScript("env " + c.disposition + " \"$1\" sqrt 2 --places " + places +
-                      " >out 2>err & pid=$!; sleep 0.3; kill -" + c.signal + " $pid; wait $pid; echo $? >status",
+                      " >out 2>err & pid=$!; sleep 0.3; kill -" + c.signal +
+                      " $pid; wait $pid; echo $? >status",
                   folder);
         EXPECT_EQ(folder.Read("status"), c.status) << c.disposition;
         EXPECT_EQ(folder.Read("err"), c.err) << c.disposition;

@@ -590,8 +590,14 @@ void ExpectVectorLoopsMatchPlain(const NttKernelsOf<M>& plain, const NttKernelsO
             }
         }
         for (const GarnerFactorsOf<M>& f :
-             {GarnerFactorsOf<M>{&primes, random(primes.m1), random(primes.m2), random(primes.m3),
-                                 random(primes.m2), random(primes.m3), random(primes.m3), {}},
+             {GarnerFactorsOf<M>{&primes,
+                                 random(primes.m1),
+                                 random(primes.m2),
+                                 random(primes.m3),
+                                 random(primes.m2),
+                                 random(primes.m3),
+                                 random(primes.m3),
+                                 {}},
               GarnerFactorsOf<M>{&primes, one1, one2, one3, one2, one3, one3, {}}}) {
             std::vector<Word> a1 = values(primes.m1, n), a2 = values(primes.m2, n), a3 = values(primes.m3, n);
             std::vector<Word> b1 = a1, b2 = a2, b3 = a3;
@@ -796,7 +802,8 @@ TEST(Limbs, LinearKernels) {
 TEST(Limbs, MulSmallMatchesSchoolbook) {
     const std::uint64_t seed = std::random_device{}();
     std::mt19937_64 random(seed);
-    for (const Limb m : {Limb{1}, Limb{2}, Limb{10}, kBase / 2, kBase - 1, static_cast<Limb>(random() % kBase)})
+    for (const Limb m :
+         {Limb{1}, Limb{2}, Limb{10}, kBase / 2, kBase - 1, static_cast<Limb>(random() % kBase)})
         for (const bool nines : {true, false}) {
             Limbs a(37);
             for (Limb& limb : a) limb = nines ? kBase - 1 : static_cast<Limb>(random() % kBase);
