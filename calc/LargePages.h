@@ -5,15 +5,12 @@
 
 #include "ComputeContext.h"
 
-// Memory for the engine's transform arena: aligned to 2 MiB and, on Linux, marked for transparent
-// huge pages (madvise), so that gigabytes of residues take few page faults and few TLB entries
-// (√2 to 10^9 places: 5-9% faster). Where the system declines, ordinary pages serve.
+// Memory for the engine's transform arena: aligned to 2 MiB and, on Linux, its whole 2 MiB pages
+// marked for transparent huge pages (madvise), so that gigabytes of residues take few page faults and
+// few TLB entries (√2 to 10^9 places: 5-9% faster); the tail past the last whole one keeps ordinary
+// pages. Where the system declines, ordinary pages serve.
 // Its `advise` marks the engine's large buffers (decimal text, long numbers) for huge pages too.
 const engine::ArenaMemory& LargePageArena();
-
-// The most the arena's rounding to whole huge pages adds to an arena of `arenaBytes`: a huge page
-// from one huge page up, none below.
-double ArenaRoundingBytes(double arenaBytes);
 
 // Makes every thread of the process allocate from one arena. glibc otherwise
 // reserves 64 MiB of address space for each thread's own arena, which the memory
@@ -28,7 +25,8 @@ double ArenaRoundingBytes(double arenaBytes);
 void UseOneAllocatorArena();
 
 // Gives the pages of the heap's freed blocks back to the system (glibc keeps them resident):
-// once a computation is done, before its check takes memory of its own.
+// once a computation is done, before its check takes memory of its own; and, as the arena memory's
+// giveBack, after the engine's split of a computation onto two threads.
 void GiveBackFreedMemory();
 
 // Marks the whole huge pages inside a fresh buffer, before it is first touched, for

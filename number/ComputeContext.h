@@ -37,6 +37,9 @@ struct ArenaMemory {
     void* (*allocate)(std::size_t bytes);
     void (*release)(void* p, std::size_t bytes);
     void (*advise)(void* p, std::size_t bytes) = nullptr;
+    // `giveBack`, when given, returns the pages of freed heap blocks to the system (the allocator
+    // otherwise keeps them resident): the helper's half of a split gives its memory back through it.
+    void (*giveBack)() = nullptr;
 };
 
 struct ComputeOptions {
@@ -108,7 +111,8 @@ public:
     // tree): where they run on two threads, first computes under the helper's context (this one's
     // cancel and progress, scratch of its own, one thread) and second under
     // this one; otherwise both under this one, in turn. The helper's scratch goes back once both
-    // are done, so that it adds nothing to the peak of what follows.
+    // are done, and the heap's freed pages with it (the arena memory's giveBack), so that neither adds
+    // to the peak of what follows: binomial(2·10^7, 10^7) peaked at 23-26 MB with them, 23-24 MB without.
     void ParallelInvokeSplit(const std::function<void(ComputeContext&)>& first,
                              const std::function<void(ComputeContext&)>& second);
 
@@ -122,11 +126,12 @@ public:
     bool VectorWideKernels() const;
     TransformScratch& Scratch() { return *scratch_; }
     // Before a fresh buffer of `bytes` is first touched: huge pages for it where the options'
-    // memory advises them (a hundred megabytes fault in ten times faster), nothing otherwise.
+    // memory advises them (a hundred megabytes fault in ten times faster; the sieve's primes and their
+    // exponents, a few megabytes each, took two fifths of binomial(2·10^7, 10^7)'s faults), nothing otherwise.
     void AdviseLarge(void* p, std::size_t bytes) const {
         if (arenaMemory_ && arenaMemory_->advise && bytes >= kLargeBuffer) arenaMemory_->advise(p, bytes);
     }
-    static constexpr std::size_t kLargeBuffer = std::size_t{8} << 20;
+    static constexpr std::size_t kLargeBuffer = std::size_t{2} << 20;
     // Gives the scratch's memory back, for the end of a computation's arithmetic.
     void ReleaseScratch();
 

@@ -101,6 +101,7 @@ std::vector<std::uint32_t> PrimesUpTo(std::uint32_t n, ComputeContext& context) 
     std::vector<std::uint32_t> primes;
     if (n < 2) return primes;
     primes.reserve(static_cast<std::size_t>(1.26 * n / std::log(static_cast<double>(n)) + 16));  // above π(n)
+    context.AdviseLarge(primes.data(), primes.capacity() * sizeof(std::uint32_t));
     primes.push_back(2);
     const auto root = static_cast<std::uint32_t>(IntegerSqrt(n));
     std::vector<std::uint32_t> base;  // the odd primes up to √n
@@ -121,6 +122,7 @@ std::vector<std::uint32_t> PrimesUpTo(std::uint32_t n, ComputeContext& context) 
                                const double numbers = static_cast<double>(end - split);  // about as dense
                                upper.reserve(static_cast<std::size_t>(
                                    1.26 * numbers / std::log(static_cast<double>(split)) + 16));
+                               context.AdviseLarge(upper.data(), upper.capacity() * sizeof(std::uint32_t));
                                SieveOdd(split, end, base, upper, context);
                            });
     primes.insert(primes.end(), upper.begin(), upper.end());
@@ -137,7 +139,10 @@ std::uint32_t FactorialExponent(std::uint32_t n, std::uint32_t p) {
 std::vector<std::uint32_t> ExponentsOf(const std::vector<std::uint32_t>& primes,
                                        const std::function<std::uint32_t(std::uint32_t)>& exponent,
                                        ComputeContext& context) {
-    std::vector<std::uint32_t> exponents(primes.size());
+    std::vector<std::uint32_t> exponents;
+    exponents.reserve(primes.size());
+    context.AdviseLarge(exponents.data(), primes.size() * sizeof(std::uint32_t));
+    exponents.resize(primes.size());
     const auto range = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
             if (i % kCancelCheckInterval == 0) context.CheckCancelled();
@@ -232,6 +237,18 @@ std::vector<std::size_t> Reach(const std::vector<std::uint32_t>& exponents, Comp
     return reach;
 }
 
+// ∏ factors, as ProductOfWords makes it, the factors given back once the two halves' leaves are made:
+// before the product of the halves, the longest.
+Limbs ProductOfOwnWords(std::vector<std::uint32_t> factors, ComputeContext& context) {
+    const std::size_t n = factors.size(), mid = n / 2;
+    if (n <= kLeafFactors) return ProductOfWords(factors, 0, n, context);
+    Limbs left = ProductOfWords(factors, 0, mid, context);
+    Limbs right = ProductOfWords(factors, mid, n, context);
+    Free(factors);
+    context.AddWork(ShortProductWork(left.size(), right.size()));  // the transforms report their own
+    return Multiply(left, right, context);
+}
+
 }  // namespace
 
 // At each bit a squaring, a product with the primes of that bit, and their product tree. One
@@ -299,7 +316,7 @@ Limbs PrimePowerProduct(std::vector<std::uint32_t> primes, std::vector<std::uint
             Multiply(Square(result, context), ProductOfWords(factors, 0, factors.size(), context), context);
     }
     // The last bit, whose tree is the longest: its primes gathered in place, and gone, with the
-    // exponents, before the tree's last product.
+    // exponents, before the tree's last products.
     std::size_t odd = 0;
     for (std::size_t i = 0; i < primes.size(); ++i) {
         if (i % kCancelCheckInterval == 0) context.CheckCancelled();
@@ -307,13 +324,15 @@ Limbs PrimePowerProduct(std::vector<std::uint32_t> primes, std::vector<std::uint
     }
     context.AddWork(GatherWork(primes.size()));
     Free(exponents);
-    primes.resize(odd);
-    primes.shrink_to_fit();
-    // The tree's two halves, as ProductTree's root makes them: one on each thread.
-    Limbs low, high;
-    context.ParallelInvokeSplit([&](ComputeContext& c) { low = ProductOfWords(primes, 0, odd / 2, c); },
-                                [&](ComputeContext& c) { high = ProductOfWords(primes, odd / 2, odd, c); });
+    // The tree's two halves, as ProductTree's root makes them: one on each thread, each holding its own
+    // primes until its leaves are made, so that no prime is held beside the two halves' longest products.
+    std::vector<std::uint32_t> lowPrimes(primes.begin(), primes.begin() + static_cast<std::ptrdiff_t>(odd / 2));
+    std::vector<std::uint32_t> highPrimes(primes.begin() + static_cast<std::ptrdiff_t>(odd / 2),
+                                          primes.begin() + static_cast<std::ptrdiff_t>(odd));
     Free(primes);
+    Limbs low, high;
+    context.ParallelInvokeSplit([&](ComputeContext& c) { low = ProductOfOwnWords(std::move(lowPrimes), c); },
+                                [&](ComputeContext& c) { high = ProductOfOwnWords(std::move(highPrimes), c); });
     Limbs product = Multiply(low, high, context);
     Free(low);
     Free(high);
