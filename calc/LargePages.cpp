@@ -76,7 +76,7 @@ void Release(void* p, std::size_t bytes) {
     std::free(p);
 }
 
-const engine::ArenaMemory kLargePages{Allocate, Release, AdviseHugePages, GiveBackFreedMemory};
+const engine::ArenaMemory kLargePages{Allocate, Release, AdviseHugePages};
 
 }  // namespace
 

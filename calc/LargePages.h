@@ -25,8 +25,7 @@ const engine::ArenaMemory& LargePageArena();
 void UseOneAllocatorArena();
 
 // Gives the pages of the heap's freed blocks back to the system (glibc keeps them resident):
-// once a computation is done, before its check takes memory of its own; and, as the arena memory's
-// giveBack, after the engine's split of a computation onto two threads.
+// once a computation is done, before its check takes memory of its own.
 void GiveBackFreedMemory();
 
 // Marks the whole huge pages inside a fresh buffer, before it is first touched, for

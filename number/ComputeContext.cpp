@@ -115,7 +115,6 @@ void ComputeContext::ParallelInvokeSplit(const std::function<void(ComputeContext
         ComputeContext& context;
         ~Done() {
             context.helper_->scratch_->Release();
-            if (context.arenaMemory_ && context.arenaMemory_->giveBack) context.arenaMemory_->giveBack();
             context.helperBusy_ = false;
         }
     } done{*this};

@@ -37,9 +37,6 @@ struct ArenaMemory {
     void* (*allocate)(std::size_t bytes);
     void (*release)(void* p, std::size_t bytes);
     void (*advise)(void* p, std::size_t bytes) = nullptr;
-    // `giveBack`, when given, returns the pages of freed heap blocks to the system (the allocator
-    // otherwise keeps them resident): the helper's half of a split gives its memory back through it.
-    void (*giveBack)() = nullptr;
 };
 
 struct ComputeOptions {
@@ -111,8 +108,7 @@ public:
     // tree): where they run on two threads, first computes under the helper's context (this one's
     // cancel and progress, scratch of its own, one thread) and second under
     // this one; otherwise both under this one, in turn. The helper's scratch goes back once both
-    // are done, and the heap's freed pages with it (the arena memory's giveBack), so that neither adds
-    // to the peak of what follows: binomial(2·10^7, 10^7) peaked at 23-26 MB with them, 23-24 MB without.
+    // are done, so that it adds nothing to the peak of what follows.
     void ParallelInvokeSplit(const std::function<void(ComputeContext&)>& first,
                              const std::function<void(ComputeContext&)>& second);
 
