@@ -17,6 +17,11 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 }  // namespace
 
+double ArenaRoundingBytes(double arenaBytes) {
+    // Allocate rounds an arena of a huge page or more up to whole huge pages.
+    return arenaBytes < static_cast<double>(kHugePage) ? 0 : static_cast<double>(kHugePage);
+}
+
 void UseOneAllocatorArena() {
 #if defined(__GLIBC__)
     mallopt(M_ARENA_MAX, 1);
@@ -42,39 +47,17 @@ void AdviseHugePages(void* p, std::size_t bytes) {
 
 namespace {
 
-constexpr std::size_t kPage = 4096;
-
-std::size_t WholePages(std::size_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
-
-// An arena of a huge page or more is mapped on its own, aligned to a huge page and not rounded up to
-// whole ones: its whole huge pages are marked, the tail keeps ordinary pages. (From the heap, or rounded
-// up, binomial(2·10^7, 10^7) held 27-29 MB resident at its peak; mapped so, 23-26 MB.)
 void* Allocate(std::size_t bytes) {
-#if defined(__linux__)
-    if (bytes >= kHugePage) {
-        const std::size_t size = WholePages(bytes), mapped = size + kHugePage;
-        void* m = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (m == MAP_FAILED) return nullptr;
-        const auto start = reinterpret_cast<std::uintptr_t>(m);
-        const auto aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
-        if (aligned > start) munmap(m, aligned - start);
-        if (start + mapped > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), start + mapped - aligned - size);
-        AdviseHugePages(reinterpret_cast<void*>(aligned), bytes);
-        return reinterpret_cast<void*>(aligned);
-    }
+    if (bytes < kHugePage) return std::aligned_alloc(64, (bytes + 63) / 64 * 64);
+    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = std::aligned_alloc(kHugePage, rounded);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (p) madvise(p, rounded, MADV_HUGEPAGE);  // advice only: a refusal leaves ordinary pages
 #endif
-    return std::aligned_alloc(64, (bytes + 63) / 64 * 64);
+    return p;
 }
 
-void Release(void* p, std::size_t bytes) {
-#if defined(__linux__)
-    if (bytes >= kHugePage) {
-        munmap(p, WholePages(bytes));
-        return;
-    }
-#endif
-    std::free(p);
-}
+void Release(void* p, std::size_t) { std::free(p); }
 
 const engine::ArenaMemory kLargePages{Allocate, Release, AdviseHugePages};
 

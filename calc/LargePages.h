@@ -5,12 +5,15 @@
 
 #include "ComputeContext.h"
 
-// Memory for the engine's transform arena: aligned to 2 MiB and, on Linux, its whole 2 MiB pages
-// marked for transparent huge pages (madvise), so that gigabytes of residues take few page faults and
-// few TLB entries (√2 to 10^9 places: 5-9% faster); the tail past the last whole one keeps ordinary
-// pages. Where the system declines, ordinary pages serve.
+// Memory for the engine's transform arena: aligned to 2 MiB and, on Linux, marked for transparent
+// huge pages (madvise), so that gigabytes of residues take few page faults and few TLB entries
+// (√2 to 10^9 places: 5-9% faster). Where the system declines, ordinary pages serve.
 // Its `advise` marks the engine's large buffers (decimal text, long numbers) for huge pages too.
 const engine::ArenaMemory& LargePageArena();
+
+// The most the arena's rounding to whole huge pages adds to an arena of `arenaBytes`: a huge page
+// from one huge page up, none below.
+double ArenaRoundingBytes(double arenaBytes);
 
 // Makes every thread of the process allocate from one arena. glibc otherwise
 // reserves 64 MiB of address space for each thread's own arena, which the memory

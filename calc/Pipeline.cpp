@@ -26,7 +26,7 @@ namespace {
 // What the process holds whatever it computes: its code, libraries, stacks and
 // buffers; measured as the peak resident size of the smallest commands (5.2 to 6.2 MB
 // on the development machines; a long job's peak stands 4 to 6.4 MB above its heap's).
-constexpr double kProcessBytes = 6.4e6;
+constexpr double kProcessBytes = 6.2e6;
 
 double Limbs(double digits) { return std::ceil(digits / engine::kLimbDigits); }
 std::size_t LimbCount(double digits) { return static_cast<std::size_t>(std::min(Limbs(digits), 1e15)); }
@@ -184,9 +184,9 @@ double PlanBytes(const CommandPlan& plan, LineText text) {
     const double limbs = Limbs(plan.digits), line = text == LineText::Held ? plan.digits + 4 * limbs : 0;
     const double compute = std::max(plan.peakBytes, line);
     // Beside the scratch the plans count: the transforms' tables, grown to the longest product (about
-    // the line's length: a root's last product, n!'s last square).
-    const double transforms =
-        engine::TwiddleTableBytes(static_cast<std::size_t>(std::clamp(limbs, 1.0, 1e15)));
+    // the line's length: a root's last product, n!'s last square), and the arena's rounding to huge pages.
+    const double transforms = engine::TwiddleTableBytes(static_cast<std::size_t>(std::clamp(limbs, 1.0, 1e15))) +
+                              ArenaRoundingBytes(4 * limbs);
     return kProcessBytes + transforms + (plan.check ? std::max(compute, plan.checkPeakBytes) : compute);
 }
 
