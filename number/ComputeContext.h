@@ -127,7 +127,7 @@ public:
     void AdviseLarge(void* p, std::size_t bytes) const {
         if (arenaMemory_ && arenaMemory_->advise && bytes >= kLargeBuffer) arenaMemory_->advise(p, bytes);
     }
-    static constexpr std::size_t kLargeBuffer = std::size_t{8} << 20;
+    static constexpr std::size_t kLargeBuffer = std::size_t{2} << 20;
     // Gives the scratch's memory back, for the end of a computation's arithmetic.
     void ReleaseScratch();
 
