@@ -215,20 +215,6 @@ Limbs MultiplyByWord(const Limbs& a, std::uint32_t w, ComputeContext& context) {
     return r;
 }
 
-Limbs MultiplyByWord(Limbs&& a, std::uint32_t w, ComputeContext& context) {
-    if (w >= kBase) return MultiplyByWord(static_cast<const Limbs&>(a), w, context);
-    Limbs r = std::move(a);
-    Limb carry = 0;  // as above
-    for (std::size_t at = 0; at < r.size(); at += kCancelCheckInterval) {
-        context.CheckCancelled();
-        const std::size_t len = std::min(kCancelCheckInterval, r.size() - at);
-        carry = MulSmall(r.data() + at, r.data() + at, len, w) + AddCarry(r.data() + at, len, carry);
-    }
-    if (carry != 0) r.push_back(carry);
-    Trim(r);
-    return r;
-}
-
 void AddWrapped(Limb* x, std::size_t n, std::size_t at, Limb c) {
     assert(at < n);
     for (Limb carry = AddCarry(x + at, n - at, c); carry != 0;) carry = AddCarry(x, n, carry);

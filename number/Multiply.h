@@ -52,8 +52,6 @@ Limbs LowSquare(const Limbs& a, std::size_t w, std::size_t pieces, ComputeContex
 
 // a · w for any 32-bit w (MulSmall takes only w < kBase).
 Limbs MultiplyByWord(const Limbs& a, std::uint32_t w, ComputeContext& context);
-// The same in a's own limbs where w < kBase: no fresh buffer to fault in.
-Limbs MultiplyByWord(Limbs&& a, std::uint32_t w, ComputeContext& context);
 
 // A signed number: a sign and a magnitude.
 struct Signed {

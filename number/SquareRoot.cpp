@@ -105,19 +105,6 @@ Limb DivideBy(Limb* a, std::size_t n, Limb remainder) {
     return DivideByFactorOfBase<D>(a, a, n, remainder);
 }
 
-// ⌊a / B^n⌋ in a's own limbs, moved down a piece at a time between checks for a cancel.
-Limbs DropLowLimbs(Limbs a, std::size_t n, const ComputeContext& context) {
-    n = std::min(n, a.size());
-    for (std::size_t at = n; at < a.size(); at += kCancelCheckInterval) {
-        context.CheckCancelled();
-        const std::size_t len = std::min(kCancelCheckInterval, a.size() - at);
-        std::copy(a.begin() + static_cast<std::ptrdiff_t>(at), a.begin() + static_cast<std::ptrdiff_t>(at + len),
-                  a.begin() + static_cast<std::ptrdiff_t>(at - n));
-    }
-    a.resize(a.size() - n);
-    return a;
-}
-
 // a = a / d (d = 2 or a power of ten, or any d < kBase), top piece first, between
 // checks for a cancel; returns the remainder.
 Limb Divide(Limbs& a, Limb d, ComputeContext& context) {
@@ -281,21 +268,22 @@ Limbs ScaledSquareRoot(std::uint32_t value, std::size_t places, ComputeContext& 
     const bool negative = e.negative;
     Free(e.magnitude);
     context.ReleaseScratch();  // the products are done but for a rare squaring check
-    // v·z in z's own limbs, and R below in X's: no fresh buffer of the root's length to fault in.
-    Limbs x = ShiftedSum(MultiplyByWord(std::move(z), value, context), fraction - k, correction, negative, context);
+    Limbs x = ShiftedSum(MultiplyByWord(z, value, context), fraction - k, correction, negative, context);
+    Free(z);
 
     // R = ⌊X / 10^guard⌋ is the answer unless X lies within the error bound of a
     // multiple of 10^guard; then R is settled by squaring.
     const std::size_t guard = kLimbDigits * fraction - places;  // 18 to 26 digits
-    UInt128 modulus = 1;
-    for (std::size_t i = 0; i < guard; ++i) modulus *= 10;
-    const UInt128 low = ToU128(Limbs(x.begin(), x.begin() + std::min<std::size_t>(x.size(), 3))) % modulus;
-    Limbs r = DropLowLimbs(std::move(x), guard / kLimbDigits, context);
+    Limbs r = CopyLimbs(x.data() + std::min(x.size(), guard / kLimbDigits), x.data() + x.size(), context);
     Limb tenPower = 1;
     for (std::size_t i = 0; i < guard % kLimbDigits; ++i) tenPower *= 10;
     Divide(r, tenPower, context);
+
+    UInt128 modulus = 1;
+    for (std::size_t i = 0; i < guard; ++i) modulus *= 10;
+    const UInt128 low = ToU128(Limbs(x.begin(), x.begin() + std::min<std::size_t>(x.size(), 3))) % modulus;
     if (low >= kRootErrorBound && modulus - low > kRootErrorBound) return r;
-    // R is within one of the root: it is settled in the memory the last product had.
+    Free(x);  // R is within one of the root: it is settled in the memory the last product had
     return SettledSquareRoot(std::move(r), value, places, context);
 }
 
