@@ -12,6 +12,7 @@
 #include "MultiplyPlan.h"
 #include "SquareRoot.h"
 #include "Thresholds.h"
+#include "TransformScratch.h"
 
 namespace engine {
 
@@ -242,6 +243,15 @@ std::vector<std::size_t> Reach(const std::vector<std::uint32_t>& exponents, Comp
 Limbs ProductOfOwnWords(std::vector<std::uint32_t> factors, ComputeContext& context) {
     const std::size_t n = factors.size(), mid = n / 2;
     if (n <= kLeafFactors) return ProductOfWords(factors, 0, n, context);
+    // The arena at the size of the halves' product at once, from the factors' digits (each 256th
+    // factor's for the 255 after it): faulted in once, no smaller arenas left in the heap below it.
+    double digits = 0, each = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i % 256 == 0) each = std::log10(static_cast<double>(factors[i]));
+        digits += each;
+    }
+    const auto half = static_cast<std::size_t>(digits / (2 * kLimbDigits)) + 2;
+    context.Scratch().Arena(static_cast<std::size_t>(MultiplyScratch(half, half).arena / 4));
     Limbs left = ProductOfWords(factors, 0, mid, context);
     Limbs right = ProductOfWords(factors, mid, n, context);
     Free(factors);
