@@ -67,7 +67,13 @@ Limb MulSmall(Limb* r, const Limb* a, std::size_t n, Limb m) {
 
 Limb DivSmall(Limb* q, const Limb* a, std::size_t n, Limb d, Limb initial) {
     assert(d > 0 && d < kBase && initial < d);
-    return DivideLimbs(q, a, n, d, initial);
+    std::uint64_t r = initial;
+    for (std::size_t i = n; i-- > 0;) {
+        const std::uint64_t t = r * kBase + a[i];
+        q[i] = static_cast<Limb>(t / d);
+        r = t % d;
+    }
+    return static_cast<Limb>(r);
 }
 
 int CompareN(const Limb* a, const Limb* b, std::size_t n) {

@@ -44,18 +44,6 @@ Limb MulSmall(Limb* r, const Limb* a, std::size_t n, Limb m);
 // q = (remainder·B^n + a) / d over n limbs, 0 < d < kBase, remainder < d; returns the
 // new remainder. q may be a. A long division goes piece by piece, top piece first.
 Limb DivSmall(Limb* q, const Limb* a, std::size_t n, Limb d, Limb remainder = 0);
-// DivSmall's loop, for a divisor d that is a Limb or a std::integral_constant<Limb, D>: a
-// divisor the compiler knows makes each division a multiplication.
-template <class Divisor>
-Limb DivideLimbs(Limb* q, const Limb* a, std::size_t n, Divisor d, Limb remainder) {
-    std::uint64_t r = remainder;
-    for (std::size_t i = n; i-- > 0;) {
-        const std::uint64_t t = r * kBase + a[i];
-        q[i] = static_cast<Limb>(t / d);
-        r = t % d;
-    }
-    return static_cast<Limb>(r);
-}
 // q[0..n) = (remainder·B^n + a) / D for a D that divides kBase (2, 5, a power of ten), remainder < D;
 // returns the new remainder. q may be a. Limb i of the quotient is a[i] / D plus what a[i+1] leaves
 // over, times kBase / D: no chain of remainders from limb to limb, so the loop runs as fast as a copy.

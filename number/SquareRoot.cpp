@@ -99,12 +99,6 @@ Signed Difference(std::uint32_t t, std::size_t shift, const Limbs& x, std::uint3
     return WrappedDifference(target, 2, shift, std::move(s), context);
 }
 
-// a[0..n) = (remainder·B^n + a) / D in place, D dividing B; returns the remainder.
-template <Limb D>
-Limb DivideBy(Limb* a, std::size_t n, Limb remainder) {
-    return DivideByFactorOfBase<D>(a, a, n, remainder);
-}
-
 // a = a / d (d = 2 or a power of ten, or any d < kBase), top piece first, between
 // checks for a cancel; returns the remainder.
 Limb Divide(Limbs& a, Limb d, ComputeContext& context) {
@@ -116,31 +110,31 @@ Limb Divide(Limbs& a, Limb d, ComputeContext& context) {
         const std::size_t n = end - begin;
         switch (d) {
             case 2:
-                remainder = DivideBy<2>(piece, n, remainder);
+                remainder = DivideByFactorOfBase<2>(piece, piece, n, remainder);
                 break;
             case 10:
-                remainder = DivideBy<10>(piece, n, remainder);
+                remainder = DivideByFactorOfBase<10>(piece, piece, n, remainder);
                 break;
             case 100:
-                remainder = DivideBy<100>(piece, n, remainder);
+                remainder = DivideByFactorOfBase<100>(piece, piece, n, remainder);
                 break;
             case 1000:
-                remainder = DivideBy<1000>(piece, n, remainder);
+                remainder = DivideByFactorOfBase<1000>(piece, piece, n, remainder);
                 break;
             case 10000:
-                remainder = DivideBy<10000>(piece, n, remainder);
+                remainder = DivideByFactorOfBase<10000>(piece, piece, n, remainder);
                 break;
             case 100000:
-                remainder = DivideBy<100000>(piece, n, remainder);
+                remainder = DivideByFactorOfBase<100000>(piece, piece, n, remainder);
                 break;
             case 1000000:
-                remainder = DivideBy<1000000>(piece, n, remainder);
+                remainder = DivideByFactorOfBase<1000000>(piece, piece, n, remainder);
                 break;
             case 10000000:
-                remainder = DivideBy<10000000>(piece, n, remainder);
+                remainder = DivideByFactorOfBase<10000000>(piece, piece, n, remainder);
                 break;
             case 100000000:
-                remainder = DivideBy<100000000>(piece, n, remainder);
+                remainder = DivideByFactorOfBase<100000000>(piece, piece, n, remainder);
                 break;
             default:
                 remainder = DivSmall(piece, piece, n, d, remainder);
