@@ -1,10 +1,36 @@
 // The helper thread: takes one task at a time; a task posted while it is busy runs on the caller.
 #include "Parallel.h"
 
+#include <chrono>
 #include <system_error>
 #include <utility>
 
 namespace engine {
+
+namespace {
+
+// How long a thread that waits for the other looks before it sleeps. A transform splits each of its
+// passes, and on a virtual machine a sleep and a wake-up (two system calls and a switch) cost as much
+// as a short pass: looking first took an eighth off √2 to 10^7 places and a sixth off a division of
+// that length, and nothing off one long product. Past this, the wait is a long one.
+constexpr auto kSpin = std::chrono::microseconds(50);
+
+// True once `ready` holds, looked at for kSpin at most.
+template <class Ready>
+bool SpinFor(const Ready& ready) {
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (ready()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        if (std::chrono::steady_clock::now() >= until) return ready();
+    }
+}
+
+}  // namespace
 
 int DefaultThreadCount() { return std::thread::hardware_concurrency() >= 2 ? 2 : 1; }
 
@@ -38,8 +64,9 @@ bool ForkJoin::TryPost(const std::function<void()>* task) {
 
 // Waits for the posted task; rethrows what it threw.
 void ForkJoin::Wait() {
+    SpinFor([this] { return done_.load(std::memory_order_acquire); });
     std::unique_lock lock(mutex_);
-    finished_.wait(lock, [this] { return done_; });
+    finished_.wait(lock, [this] { return done_.load(); });
     task_ = nullptr;
     if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
 }
@@ -47,9 +74,14 @@ void ForkJoin::Wait() {
 void ForkJoin::Loop() {
     std::unique_lock lock(mutex_);
     for (;;) {
+        lock.unlock();
+        SpinFor([this] {
+            return task_.load(std::memory_order_acquire) && !done_.load(std::memory_order_acquire);
+        });
+        lock.lock();
         wake_.wait(lock, [this] { return stop_ || (task_ && !done_); });
         if (stop_) return;
-        const std::function<void()>* task = task_;
+        const std::function<void()>* task = task_.load();
         lock.unlock();
         std::exception_ptr error;
         try {

@@ -1,6 +1,7 @@
 // Two-way fork-join on one long-lived helper thread, for the kernels that split their work in two.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -33,8 +34,9 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_, finished_;
-    const std::function<void()>* task_ = nullptr;
-    bool done_ = true;
+    // Written under the mutex; read without it too, by a thread that spins a little before it sleeps.
+    std::atomic<const std::function<void()>*> task_ = nullptr;
+    std::atomic<bool> done_ = true;
     bool stop_ = false;
     std::exception_ptr error_;
     std::thread thread_;

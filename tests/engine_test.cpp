@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -18,6 +19,7 @@
 #include "LongInt.h"
 #include "Multiply.h"
 #include "NttKernels.h"
+#include "Parallel.h"
 #include "PrimeProduct.h"
 #include "SquareRoot.h"
 #include "gmp_oracle.h"
@@ -254,6 +256,48 @@ TEST(ComputeContext, PartsOfAJobShareOneFraction) {
     context.Restart();
     context.SetWorkTotal(10);
     EXPECT_EQ(context.Fraction(), 0);
+}
+
+// The helper takes a task whether it is still looking for one or already asleep, and the caller
+// gets the result (or the failure) whether the helper finishes before it or long after it.
+TEST(ForkJoin, EveryTaskRunsOnceWhateverTheTimingAndFailuresComeBack) {
+    using std::chrono::milliseconds;
+    struct Case {
+        milliseconds idleBefore, helperTakes, callerTakes;
+    };
+    const Case cases[] = {{milliseconds(0), milliseconds(0), milliseconds(0)},
+                          {milliseconds(0), milliseconds(3), milliseconds(0)},
+                          {milliseconds(0), milliseconds(0), milliseconds(3)},
+                          {milliseconds(3), milliseconds(0), milliseconds(0)},
+                          {milliseconds(3), milliseconds(3), milliseconds(3)}};
+    ForkJoin forkJoin;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "idle " << c.idleBefore.count() << " ms, helper " << c.helperTakes.count()
+                     << " ms, caller " << c.callerTakes.count() << " ms");
+        int helperRuns = 0, callerRuns = 0;
+        for (int round = 0; round < 20; ++round) {
+            std::this_thread::sleep_for(c.idleBefore);
+            forkJoin.Invoke(
+                [&] {
+                    std::this_thread::sleep_for(c.helperTakes);
+                    ++helperRuns;
+                },
+                [&] {
+                    std::this_thread::sleep_for(c.callerTakes);
+                    ++callerRuns;
+                });
+        }
+        EXPECT_EQ(helperRuns, 20);
+        EXPECT_EQ(callerRuns, 20);
+        EXPECT_THROW(forkJoin.Invoke(
+                         [&] {
+                             std::this_thread::sleep_for(c.helperTakes);
+                             throw std::runtime_error("helper");
+                         },
+                         [&] { std::this_thread::sleep_for(c.callerTakes); }),
+                     std::runtime_error);
+    }
 }
 
 // A split's first half computes under the helper's context, which reports to the root: its work
