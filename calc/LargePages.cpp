@@ -17,10 +17,7 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 }  // namespace
 
-double ArenaRoundingBytes(double arenaBytes) {
-    // Allocate rounds an arena of a huge page or more up to whole huge pages.
-    return arenaBytes < static_cast<double>(kHugePage) ? 0 : static_cast<double>(kHugePage);
-}
+double ArenaAlignmentBytes() { return static_cast<double>(kHugePage); }
 
 void UseOneAllocatorArena() {
 #if defined(__GLIBC__)
@@ -49,11 +46,8 @@ namespace {
 
 void* Allocate(std::size_t bytes) {
     if (bytes < kHugePage) return std::aligned_alloc(64, (bytes + 63) / 64 * 64);
-    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* p = std::aligned_alloc(kHugePage, rounded);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (p) madvise(p, rounded, MADV_HUGEPAGE);  // advice only: a refusal leaves ordinary pages
-#endif
+    void* p = std::aligned_alloc(kHugePage, (bytes + 63) / 64 * 64);
+    if (p) AdviseHugePages(p, bytes);
     return p;
 }
 

@@ -11,9 +11,11 @@
 // Its `advise` marks the engine's large buffers (decimal text, long numbers) for huge pages too.
 const engine::ArenaMemory& LargePageArena();
 
-// The most the arena's rounding to whole huge pages adds to an arena of `arenaBytes`: a huge page
-// from one huge page up, none below.
-double ArenaRoundingBytes(double arenaBytes);
+// The address space an arena's alignment to a huge page maps below it, never touched: up to a huge
+// page for an arena of one huge page or more. Counted by ulimit -v and ulimit -d, never resident.
+// (The arena is not rounded up to whole huge pages: its last one, partly used, would be resident
+// whole; binomial(2·10^7, 10^7) peaked at 25.8 MB so, 22.3 MB without, in the same time.)
+double ArenaAlignmentBytes();
 
 // Makes every thread of the process allocate from one arena. glibc otherwise
 // reserves 64 MiB of address space for each thread's own arena, which the memory

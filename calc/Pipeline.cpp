@@ -184,9 +184,8 @@ double PlanBytes(const CommandPlan& plan, LineText text) {
     const double limbs = Limbs(plan.digits), line = text == LineText::Held ? plan.digits + 4 * limbs : 0;
     const double compute = std::max(plan.peakBytes, line);
     // Beside the scratch the plans count: the transforms' tables, grown to the longest product (about
-    // the line's length: a root's last product, n!'s last square), and the arena's rounding to huge pages.
-    const double transforms = engine::TwiddleTableBytes(static_cast<std::size_t>(std::clamp(limbs, 1.0, 1e15))) +
-                              ArenaRoundingBytes(4 * limbs);
+    // the line's length: a root's last product, n!'s last square).
+    const double transforms = engine::TwiddleTableBytes(static_cast<std::size_t>(std::clamp(limbs, 1.0, 1e15)));
     return kProcessBytes + transforms + (plan.check ? std::max(compute, plan.checkPeakBytes) : compute);
 }
 

@@ -18,6 +18,7 @@
 #include "Exception.h"
 #include "Expression.h"
 #include "Factorial.h"
+#include "LargePages.h"
 #include "SquareRoot.h"
 #include "Verify.h"
 #include "WorkWeights.h"
@@ -96,14 +97,15 @@ double FolderHeadroom(const std::string& folder) {
 // limit (8 MiB where none is set; past 64 MiB the thread is unlikely to start, and the work
 // goes on without it); the transforms' helper and the progress line's (or the window's
 // task). They share the allocator's one arena (UseOneAllocatorArena). Measured: 10^7!
-// peaks at 185 MB resident and 193 MB of address space.
+// peaks at 185 MB resident and 193 MB of address space. The transform arenas of the
+// computing thread and of the helper, aligned to huge pages, map a little below them too.
 double ThreadsAddressSpace() {
     constexpr double kMiB = 1 << 20;
     rlimit stack{};
     const double stackBytes = getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY
                                   ? std::min(static_cast<double>(stack.rlim_cur), 64 * kMiB)
                                   : 8 * kMiB;
-    return 2 * stackBytes;
+    return 2 * stackBytes + 2 * ArenaAlignmentBytes();
 }
 
 // The least headroom of the folder `path` under `mount` and of each folder above
