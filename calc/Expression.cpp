@@ -312,8 +312,8 @@ Integer ApplyOperation(Op op, const std::vector<const Integer*>& operands, engin
         case Op::Divide:
         case Op::Remainder: {
             if (b->IsZero()) throw EMathError("Division by zero");
-            engine::IntegerDivision qr = engine::DivideTruncating(a, *b, context);
-            return op == Op::Divide ? std::move(qr.quotient) : std::move(qr.remainder);
+            if (op == Op::Divide) return engine::QuotientTruncating(a, *b, context);
+            return std::move(engine::DivideTruncating(a, *b, context).remainder);
         }
         case Op::Power: {
             const bool aIsOne = a.magnitude == Limbs{1};

@@ -193,24 +193,12 @@ Limbs ReciprocalOfTop(const Limb* d, std::size_t k, ComputeContext& context) {
     return x;
 }
 
-// One block of the quotient. u[0..n+m) < v·B^m becomes its remainder u[0..n) (u[n..n+m) is
-// left as it was) and q[0..m) the quotient, for v normalized (n >= 2 limbs) and x =
-// B^(2k)/v_k within 3 units, v_k the top k limbs of v, m + 1 <= k <= n.
-//
-// The quotient is the top m + 2 limbs of u times the top m + 2 limbs of x, shifted down by
-// m + 3: x's top limbs are B^(n+m+1)/v within 7 units, so the estimate is ⌊u/v⌋ give or take
-// one. The remainder u - quotient·v, within v of [0, v), comes from the low n + 1 limbs of u
-// and of the product (its sign from the top one), and one addition or subtraction of v makes
-// both exact.
-void DivideBlock(Limb* q, Limb* u, std::size_t m, const Limbs& v, const Limbs& x, std::size_t k,
-                 ComputeContext& context) {
+// A block's quotient made exact from its estimate, within one of the truth: u[0..n+m) < v·B^m becomes
+// its remainder u[0..n) (u[n..n+m) is left as it was) and q[0..m) the quotient. The remainder u -
+// quotient·v, within v of [0, v), comes from the low n + 1 limbs of u and of the product (its sign
+// from the top one), and one addition or subtraction of v makes both exact.
+void SettleBlock(Limb* q, Limb* u, std::size_t m, const Limbs& v, Limbs quotient, ComputeContext& context) {
     const std::size_t n = v.size();
-    assert(n >= 2 && m >= 1 && m + 1 <= k && k <= n && x.size() <= k + 1);
-    Limbs top = CopyLimbs(u + n - 2, u + n + m, context);
-    Trim(top);
-    const Limbs xTop = CopyLimbs(x.data() + std::min(x.size(), k - m - 1), x.data() + x.size(), context);
-    Limbs quotient = MultiplyHigh(top, xTop, m + 3, context);
-    top = Limbs();
     if (const std::size_t wrap = BlockWrap(m, n, TransformLoops::Of(context));
         wrap != 0 && !quotient.empty()) {
         // u - q·v modulo B^wrap - 1 (wrap >= n + 2), read as the signed remainder, then modulo B^(n+1).
@@ -243,24 +231,66 @@ void DivideBlock(Limb* q, Limb* u, std::size_t m, const Limbs& v, const Limbs& x
     }
     assert(corrections <= 1 && u[n] == 0 && CompareN(u, v.data(), n) < 0 && quotient[m] == 0);
     std::copy(quotient.begin(), quotient.begin() + static_cast<std::ptrdiff_t>(m), q);
+}
+
+// One block of the quotient, as SettleBlock leaves it, for v normalized (n >= 2 limbs) and x =
+// B^(2k)/v_k within 3 units, v_k the top k limbs of v, m + 1 <= k <= n.
+//
+// The estimate is the top m + 2 limbs of u times the top m + 2 limbs of x, shifted down by m + 3:
+// x's top limbs are B^(n+m+1)/v within 7 units, so the estimate is ⌊u/v⌋ give or take one.
+void DivideBlock(Limb* q, Limb* u, std::size_t m, const Limbs& v, const Limbs& x, std::size_t k,
+                 ComputeContext& context) {
+    const std::size_t n = v.size();
+    assert(n >= 2 && m >= 1 && m + 1 <= k && k <= n && x.size() <= k + 1);
+    Limbs top = CopyLimbs(u + n - 2, u + n + m, context);
+    Trim(top);
+    const Limbs xTop = CopyLimbs(x.data() + std::min(x.size(), k - m - 1), x.data() + x.size(), context);
+    Limbs quotient = MultiplyHigh(top, xTop, m + 3, context);
+    top = Limbs();
+    SettleBlock(q, u, m, v, std::move(quotient), context);
     context.AddWork(ShortProductsWork(m, n));
 }
 
+// The fine estimate of a block's quotient, one limb longer: P = ⌊u_t·x / B^(m+4)⌋ for u_t the top
+// m + 3 limbs of u[0..n+m) < v·B^m, v normalized (n >= 3 limbs) and x = B^(2k)/v_k within 3 units
+// for k = m + 2 <= n, v_k the top k limbs of v. P lies within 3 of B·u/v, so ⌊u/v⌋ = ⌊P/B⌋ where
+// P's low limb f has 3 <= f <= B - 3 (B·u/v lies in (P - 2, P + 3)), and within one otherwise.
+//
+// With u = u_t·B^s + δu (0 <= δu < B^s, s = n - 3) and v = v_k·B^(n-k) + δv (0 <= δv < B^(n-k)),
+// T = u_t·B^m/v_k is the real u_t·B^(2k)/(v_k·B^(m+4)), and B·u/v lies between T·v_k/(v_k + 1) and
+// T·(u_t + 1)/u_t: within T/v_k < 2B^(m+1)/(B^(m+2)/2) = 4/B of T (v_k >= B^(m+2)/2 as v is
+// normalized, u_t < B^(m+3)). x's error moves u_t·x/B^(m+4) from T by 3·u_t/B^(m+4) < 3/B, and the
+// floor by less than one: P lies in (B·u/v - 2, B·u/v + 1).
+Limbs FineEstimate(const Limb* u, std::size_t m, std::size_t n, const Limbs& x, ComputeContext& context) {
+    assert(n >= 3 && m >= 1 && m + 2 <= n && x.size() <= m + 3);
+    Limbs top = CopyLimbs(u + n - 3, u + n + m, context);
+    Trim(top);
+    return MultiplyHigh(top, x, m + 4, context);
+}
+
+// Where the fine estimate's low limb leaves the quotient decided: 3 <= f <= B - 3, with room.
+bool Decided(const Limbs& fine) {
+    constexpr Limb kMargin = 8;
+    return !fine.empty() && fine[0] >= kMargin && fine[0] <= kBase - kMargin;
+}
+
 // How NewtonDivMod cuts a quotient of nq limbs by a divisor of nb: into blocks of `limbs` (the
-// top one shorter), with the reciprocal of the divisor's top limbs + 1 limbs. A reciprocal of k
+// top one shorter), with the reciprocal of the divisor's top limbs + 2 limbs (as many as it has, at
+// most), one more than a block needs, so that the last block's fine estimate (FineEstimate) may
+// decide a quotient without that block's remainder. A reciprocal of k
 // limbs costs about 2.5 products of k by k, a block of m limbs a product of m by m and one of m
 // by nb: in lengths, c blocks cost 5·nq/c + 3·nq + c·nb in all, fewest at c = √(5·nq/nb)
 // (two for a quotient as long as the divisor). No block is longer than nb - 1.
 struct Blocks {
-    std::size_t limbs;
-    std::size_t Reciprocal() const { return limbs + 1; }
+    std::size_t limbs, divisor;
+    std::size_t Reciprocal() const { return std::min(limbs + 2, divisor); }
 };
 Blocks QuotientBlocks(std::size_t nq, std::size_t nb) {
     const std::size_t longest = nb - 1;
     const auto best = static_cast<std::size_t>(
         std::lround(std::sqrt(5.0 * static_cast<double>(nq) / static_cast<double>(nb))));
     const std::size_t count = std::max({std::size_t{1}, (nq + longest - 1) / longest, best});
-    return {(nq + count - 1) / count};
+    return {(nq + count - 1) / count, nb};
 }
 
 double ReciprocalWork(std::size_t k) {
@@ -290,9 +320,15 @@ QuotientRemainder SchoolbookDivMod(const Limbs& a, const Limbs& b, ComputeContex
     return {std::move(q), std::move(u)};
 }
 
-QuotientRemainder NewtonDivMod(const Limbs& a, const Limbs& b, ComputeContext& context) {
+namespace {
+
+// NewtonDivMod, or its quotient alone (the remainder left empty): then the last block's fine estimate
+// decides the quotient without that block's remainder, but for about one dividend in 10^8, whose
+// estimate lies within a few units of a whole.
+QuotientRemainder NewtonDivide(const Limbs& a, const Limbs& b, bool remainder, ComputeContext& context) {
     assert(b.size() >= 2 && b.back() != 0);
-    if (Compare(a, b) < 0) return {{}, CopyLimbs(a.data(), a.data() + a.size(), context)};
+    if (Compare(a, b) < 0)
+        return {{}, remainder ? CopyLimbs(a.data(), a.data() + a.size(), context) : Limbs{}};
     const std::size_t n = b.size(), nq = QuotientLimbs(a.size(), n);
     const Blocks blocks = QuotientBlocks(nq, n);
     const std::size_t k = blocks.Reciprocal();
@@ -302,16 +338,44 @@ QuotientRemainder NewtonDivMod(const Limbs& a, const Limbs& b, ComputeContext& c
     u.resize(a.size() + 1, 0);  // u < v·B^nq
     const Limbs x = ReciprocalOfTop(v.data() + (n - k), k, context);
     // From the top down: u[s..s+n+m) holds the last block's remainder over the next m limbs of
-    // the dividend.
+    // the dividend. The last block (s = m) goes by its fine estimate where the reciprocal has the
+    // limb it needs, and needs no remainder where that decides it.
     Limbs q = ZeroLimbs(nq, context);
     const std::size_t top = nq % blocks.limbs ? nq % blocks.limbs : blocks.limbs;
-    for (std::size_t s = nq, m = top; s > 0; s -= m, m = blocks.limbs)
-        DivideBlock(q.data() + s - m, u.data() + s - m, m, v, x, k, context);
+    for (std::size_t s = nq, m = top; s > 0; s -= m, m = blocks.limbs) {
+        if (s > m || n < 3 || k != m + 2) {
+            DivideBlock(q.data() + s - m, u.data() + s - m, m, v, x, k, context);
+            continue;
+        }
+        Limbs fine = FineEstimate(u.data(), m, n, x, context);
+        const bool decided = Decided(fine);
+        fine.erase(fine.begin(),
+                   fine.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(1, fine.size())));
+        Trim(fine);
+        if (decided && !remainder) {
+            assert(fine.size() <= m);
+            std::copy(fine.begin(), fine.end(), q.begin());
+        } else {
+            SettleBlock(q.data(), u.data(), m, v, std::move(fine), context);
+        }
+        context.AddWork(ShortProductsWork(m, n));
+    }
+    Trim(q);
+    if (!remainder) return {std::move(q), {}};
     u.resize(n);
     DivideInPieces(u.data(), u.data(), n, f, context);
-    Trim(q);
     Trim(u);
     return {std::move(q), std::move(u)};
+}
+
+}  // namespace
+
+QuotientRemainder NewtonDivMod(const Limbs& a, const Limbs& b, ComputeContext& context) {
+    return NewtonDivide(a, b, true, context);
+}
+
+Limbs NewtonQuotient(const Limbs& a, const Limbs& b, ComputeContext& context) {
+    return NewtonDivide(a, b, false, context).quotient;
 }
 
 Limbs Reciprocal(const Limbs& b, ComputeContext& context) {
@@ -326,6 +390,13 @@ QuotientRemainder DivMod(const Limbs& a, const Limbs& b, ComputeContext& context
     if (b.size() == 1) return DivideByLimb(a, b[0], context);
     return b.size() < kDivisionNewtonThreshold ? SchoolbookDivMod(a, b, context)
                                                : NewtonDivMod(a, b, context);
+}
+
+Limbs Quotient(const Limbs& a, const Limbs& b, ComputeContext& context) {
+    assert(!b.empty() && b.back() != 0 && (a.empty() || a.back() != 0));
+    if (b.size() < kDivisionNewtonThreshold || Compare(a, b) < 0) return DivMod(a, b, context).quotient;
+    context.CheckCancelled();
+    return NewtonQuotient(a, b, context);
 }
 
 double DivisionWork(std::size_t na, std::size_t nb) {

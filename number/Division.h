@@ -18,6 +18,12 @@ struct QuotientRemainder {
 // Cancelled and watched through `context` (its progress counts DivisionWork).
 QuotientRemainder DivMod(const Limbs& a, const Limbs& b, ComputeContext& context);
 
+// ⌊a/b⌋ alone, as DivMod makes it, for trimmed a and b, b not zero: a long divisor's last block of
+// the quotient is decided from one limb more of its estimate, without that block's remainder (about
+// a product as long as b fewer), unless that estimate lies within a few units of a whole: for an
+// exact multiple, and about one random dividend in 10^8.
+Limbs Quotient(const Limbs& a, const Limbs& b, ComputeContext& context);
+
 // The transform work DivMod does for a dividend of na limbs and a divisor of nb limbs,
 // in the units of TransformWork, and the bytes it holds at its peak besides its operands.
 double DivisionWork(std::size_t na, std::size_t nb);
@@ -28,13 +34,15 @@ double DivisionPeakBytes(std::size_t na, std::size_t nb);
 // multiplies both first by the small factor that brings b's top limb to kBase/2 or more.
 // Schoolbook: Knuth's algorithm D, nq·nb limb products for a quotient of nq limbs.
 // Newton: the quotient in blocks of m <= nb - 1 limbs from the top, with the reciprocal of b's
-// top m + 1 limbs (below); each block's quotient from one high product of m + 2 limbs by m + 2
-// (within one of the truth), its remainder from one product of the quotient by b and one
+// top m + 2 limbs (m + 1 where b has no more; below); each block's quotient from one high product of m + 2
+// limbs by m + 2 (within one of the truth), its remainder from one product of the quotient by b and one
 // addition or subtraction of b. About √(5·nq/nb) blocks: a quotient as long as the divisor
 // takes two, a reciprocal of half its length and two products of each kind, about 3.3 products
 // as long as b·b in all; a long quotient reuses the reciprocal of all of b, two products a block.
 QuotientRemainder SchoolbookDivMod(const Limbs& a, const Limbs& b, ComputeContext& context);
 QuotientRemainder NewtonDivMod(const Limbs& a, const Limbs& b, ComputeContext& context);
+// NewtonDivMod's quotient alone, as Quotient takes it (the same arguments).
+Limbs NewtonQuotient(const Limbs& a, const Limbs& b, ComputeContext& context);
 
 // kBase^(2n) / b within 3 units (n + 1 limbs at most), for trimmed b of n >= 2 limbs whose top
 // limb is kBase/2 or more: Newton's iteration x + x·(1 - b·x), each step from the reciprocal of

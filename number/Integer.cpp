@@ -74,6 +74,11 @@ IntegerDivision DivideTruncating(const Integer& a, const Integer& b, ComputeCont
             MakeInteger(a.negative, std::move(qr.remainder))};
 }
 
+Integer QuotientTruncating(const Integer& a, const Integer& b, ComputeContext& context) {
+    assert(!b.IsZero());
+    return MakeInteger(a.negative != b.negative, Quotient(a.magnitude, b.magnitude, context));
+}
+
 std::string ToDecimal(const Integer& a, ComputeContext& context) {
     std::string text = a.negative ? "-" : "";
     AppendDecimal(text, a.magnitude, context);

@@ -37,6 +37,8 @@ struct IntegerDivision {
     Integer remainder;
 };
 IntegerDivision DivideTruncating(const Integer& a, const Integer& b, ComputeContext& context);
+// Its quotient alone (Quotient: a long division's last block without its remainder, mostly).
+Integer QuotientTruncating(const Integer& a, const Integer& b, ComputeContext& context);
 
 // The decimal text: a '-' before a negative value's digits; "0" for zero.
 std::string ToDecimal(const Integer& a, ComputeContext& context);

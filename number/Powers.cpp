@@ -232,7 +232,7 @@ Limbs NewtonStep(const Limbs& whole, std::size_t low, std::uint64_t k, const Lim
     // the root (below B^QuotientLimbs / B), is then at most 1 above ⌊x / r0^(k−1)⌋.
     const Scaled p = TruncatedPower(r, k - 1, PowerLimbs(logRoot, k), context);
     const std::size_t drop = p.shift + s * static_cast<std::size_t>(k - 1);
-    const Limbs q = DivMod(TopLimbs(whole, low + drop, context), p.v, context).quotient;
+    const Limbs q = Quotient(TopLimbs(whole, low + drop, context), p.v, context);
     Limbs sum = ShiftedSum(MultiplyBy64(r, k - 1, context), s, q, false, context);
     return ShiftedSum(DivideBy64(std::move(sum), k, context), 0, {1}, false, context);
 }

@@ -172,6 +172,13 @@ protected:
             ASSERT_EQ(got.remainder, expected.remainder)
                 << name << ", " << a.size() << " / " << b.size() << " limbs, seed " << seed_;
         }
+        // The quotient alone, whose last block may go without its remainder.
+        ASSERT_EQ(Quotient(a, b, context_), expected.quotient)
+            << "Quotient, " << a.size() << " / " << b.size() << " limbs, seed " << seed_;
+        if (b.size() >= 2) {
+            ASSERT_EQ(NewtonQuotient(a, b, context_), expected.quotient)
+                << "NewtonQuotient, " << a.size() << " / " << b.size() << " limbs, seed " << seed_;
+        }
     }
 
     void ExpectSameAsGmp(const Limbs& a, const Limbs& b) {
@@ -181,6 +188,8 @@ protected:
             << a.size() << " / " << b.size() << " limbs, seed " << seed_;
         ASSERT_EQ(ToDecimal(got.remainder, context_), r)
             << a.size() << " / " << b.size() << " limbs, seed " << seed_;
+        ASSERT_EQ(ToDecimal(Quotient(a, b, context_), context_), q)
+            << "Quotient, " << a.size() << " / " << b.size() << " limbs, seed " << seed_;
     }
 
     ComputeContext context_;
