@@ -50,10 +50,14 @@ using engine::ComputeContext;
 
 namespace {
 
+// Places of a square root long enough for its progress to show (after half a second) on a fast
+// machine, its scratch warm from the run before: about 2 s here.
+constexpr const char* kLongPlaces = "200000000";
+
 const std::string kSqrt2 =
     "1.4142135623730950488016887242096980785696718753769480731766797379907324784621070388503875343276415727";
 // An expression whose value takes long enough to show the progress and be cancelled.
-const std::string kLongExpression = "7^150000000";
+const std::string kLongExpression = "7^300000000";
 const std::string k100Factorial =
     "93326215443944152681699238856266700490715968264381621468592963895217599993229915608941463976156518286253"
     "697920827"
@@ -288,7 +292,7 @@ TEST_F(Form1Test, ALongCommandShowsProgressAndCancels) {
         SCOPED_TRACE(byKey ? "Esc" : "Cancel button");
         form->Memo1->Lines->Add("kept");
         const std::vector<std::string> before = Lines();
-        Type(form->Edit1, "60000000");
+        Type(form->Edit1, kLongPlaces);
         Click(form->Button1);
         EXPECT_TRUE(Lines().empty());  // the square root clears first
         ASSERT_TRUE(QTest::qWaitFor(
@@ -500,7 +504,7 @@ TEST_F(Form1Test, TheFocusGoesBackToTheButtonWhenTheCommandEnds) {
                                            {"refused", "100", "-4", &TForm1::Button1, false},
                                            {"refused", "abc", "2", &TForm1::Button3, false},
                                            {"refused", "2147483647", "2", &TForm1::Button3, false},
-                                           {"cancelled", "60000000", "2", &TForm1::Button1, true}}) {
+                                           {"cancelled", kLongPlaces, "2", &TForm1::Button1, true}}) {
         TButton* button = form->*c.button;
         SCOPED_TRACE(std::string(c.ending) + " " + button->Name());
         Type(form->Edit1, c.edit1);

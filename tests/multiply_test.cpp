@@ -292,6 +292,31 @@ TEST_F(MultiplyTest, LongestTransformsAgreeEverywayAndModuloPrimes) {
     }
 }
 
+// A long product's carry pass goes on two threads, the upper half from a carry of zero, and the lower
+// half's carry is added in after. a·(B^n - 1) = (a - 1)·B^n + (B^n - a) for a = 1 + c·B^t has t limbs of
+// zeros from the middle up, which that carry reaches through (the upper half made them all B - 1);
+// against one thread, whose pass is one. Each kind, whole and as a high product.
+TEST_F(MultiplyTest, TheCarryOfTheLowerHalfRunsThroughTheUpperHalf) {
+    ComputeContext two({.threads = 2}), one({.threads = 1});
+    for (const std::size_t n : {std::size_t{1} << 19, std::size_t{3} << 18}) {
+        Limbs a = Random(n);
+        std::fill(a.begin(), a.begin() + 1000, 0);
+        a[0] = 1;
+        const Limbs b = Nines(n);
+        for (const auto& [method, name] :
+             {std::pair<Method, const char*>{NarrowNttMultiply, "narrow"}, {WideNttMultiply, "wide"}}) {
+            const Limbs r = Product(method, a, b, two);
+            ASSERT_TRUE(std::all_of(r.begin() + static_cast<std::ptrdiff_t>(n),
+                                    r.begin() + static_cast<std::ptrdiff_t>(n + 1000),
+                                    [](Limb l) { return l == 0; }))
+                << n << " limbs, " << name << ", seed " << seed_;
+            ASSERT_EQ(r, Product(method, a, b, one)) << n << " limbs, " << name << ", seed " << seed_;
+        }
+        ASSERT_EQ(MultiplyHigh(a, b, n - 3, two), MultiplyHigh(a, b, n - 3, one))
+            << n << " limbs, seed " << seed_;
+    }
+}
+
 TEST_F(MultiplyTest, HighHalfIsTheProductShiftedDown) {
     for (const auto& [na, nb, drop] :
          std::vector<std::tuple<std::size_t, std::size_t, std::size_t>>{{40, 30, 0},
