@@ -441,7 +441,7 @@ Cost OperationCost(Op op, const std::vector<const Sized*>& in, double result) {
         case Op::Divide:
         case Op::Remainder:
             return {engine::DivisionPeakBytes(limbs(in[0]->digits), limbs(in[1]->digits)),
-                    engine::DivisionWork(limbs(in[0]->digits), limbs(in[1]->digits))};
+                    engine::DivisionWork(limbs(in[0]->digits), limbs(in[1]->digits), op == Op::Remainder)};
         case Op::Power:
             return {engine::PowerPeakBytes(lr), engine::PowerWork(lr)};
         case Op::Factorial: {

@@ -399,12 +399,13 @@ Limbs Quotient(const Limbs& a, const Limbs& b, ComputeContext& context) {
     return NewtonQuotient(a, b, context);
 }
 
-double DivisionWork(std::size_t na, std::size_t nb) {
+double DivisionWork(std::size_t na, std::size_t nb, bool remainder) {
     if (nb < 2 || na < nb) return 0;
     const std::size_t nq = QuotientLimbs(na, nb);
     if (nb < kDivisionNewtonThreshold) return Weights().rowLimb * static_cast<double>(nq * nb);
     const Blocks blocks = QuotientBlocks(nq, nb);
-    double work = ReciprocalWork(blocks.Reciprocal());
+    const std::size_t k = blocks.Reciprocal();
+    double work = ReciprocalWork(k);
     // The top block, then blocks of one length: counted, not walked (a long quotient has millions).
     const auto blockWork = [nb](std::size_t m) {
         const std::size_t wrap = BlockWrap(m, nb, TransformLoops::Here());
@@ -412,7 +413,12 @@ double DivisionWork(std::size_t na, std::size_t nb) {
                ShortProductsWork(m, nb);
     };
     const std::size_t top = nq % blocks.limbs ? nq % blocks.limbs : blocks.limbs;
-    return work + blockWork(top) + static_cast<double>((nq - top) / blocks.limbs) * blockWork(blocks.limbs);
+    work += blockWork(top) + static_cast<double>((nq - top) / blocks.limbs) * blockWork(blocks.limbs);
+    // The quotient alone: the last block by its fine estimate, without its remainder (but about once
+    // in 10^8, or for an exact multiple).
+    const std::size_t last = nq == top ? top : blocks.limbs;
+    if (remainder || nb < 3 || k != last + 2) return work;
+    return work - blockWork(last) + MultiplyWork(last + 3, last + 3) + ShortProductsWork(last, nb);
 }
 
 double DivisionPeakBytes(std::size_t na, std::size_t nb) {

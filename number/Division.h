@@ -26,7 +26,8 @@ Limbs Quotient(const Limbs& a, const Limbs& b, ComputeContext& context);
 
 // The transform work DivMod does for a dividend of na limbs and a divisor of nb limbs,
 // in the units of TransformWork, and the bytes it holds at its peak besides its operands.
-double DivisionWork(std::size_t na, std::size_t nb);
+// Without `remainder`, the work Quotient does where its last block goes without its remainder.
+double DivisionWork(std::size_t na, std::size_t nb, bool remainder = true);
 double DivisionPeakBytes(std::size_t na, std::size_t nb);
 
 // The two methods DivMod chooses between by the divisor's length (kDivisionNewtonThreshold), for

@@ -355,8 +355,8 @@ TEST_F(DivisionTest, CancelledBeforeTheCallThrows) {
     }
 }
 
-// The work DivMod reports through its products and rows is the work DivisionWork plans: the same
-// for schoolbook, and within the transforms' own estimate (TransformWork) for Newton's.
+// The work DivMod (and Quotient) reports through its products and rows is the work DivisionWork plans:
+// the same for schoolbook, and within the transforms' own estimate (TransformWork) for Newton's.
 TEST_F(DivisionTest, WorkIsThePlannedWork) {
     struct Lengths {
         std::size_t na, nb;
@@ -368,14 +368,19 @@ TEST_F(DivisionTest, WorkIsThePlannedWork) {
                                                      {100'000, 1000},
                                                      {100'000, 90'000},
                                                      {200'000, 100'000}}) {
-        const double before = context_.WorkDone();
-        DivMod(Operand(Kind::kRandom, na), Operand(Kind::kRandom, nb), context_);
-        const double done = context_.WorkDone() - before, planned = DivisionWork(na, nb);
-        if (nb < kDivisionNewtonThreshold) {
-            EXPECT_DOUBLE_EQ(done, planned) << na << " / " << nb << " limbs";
-        } else {
-            EXPECT_GT(planned, 0) << na << " / " << nb << " limbs";
-            EXPECT_NEAR(done / planned, 1.0, 0.2) << na << " / " << nb << " limbs";
+        const Limbs a = Operand(Kind::kRandom, na), b = Operand(Kind::kRandom, nb);
+        for (const bool remainder : {true, false}) {
+            const double before = context_.WorkDone();
+            remainder ? (void)DivMod(a, b, context_) : (void)Quotient(a, b, context_);
+            const double done = context_.WorkDone() - before, planned = DivisionWork(na, nb, remainder);
+            const std::string what = std::to_string(na) + " / " + std::to_string(nb) + " limbs" +
+                                     (remainder ? "" : ", the quotient alone");
+            if (nb < kDivisionNewtonThreshold) {
+                EXPECT_DOUBLE_EQ(done, planned) << what;
+            } else {
+                EXPECT_GT(planned, 0) << what;
+                EXPECT_NEAR(done / planned, 1.0, 0.2) << what;
+            }
         }
     }
 }
