@@ -46,8 +46,11 @@ namespace {
 
 void* Allocate(std::size_t bytes) {
     if (bytes < kHugePage) return std::aligned_alloc(64, (bytes + 63) / 64 * 64);
-    void* p = std::aligned_alloc(kHugePage, (bytes + 63) / 64 * 64);
-    if (p) AdviseHugePages(p, bytes);
+    // Not rounded up to whole huge pages (aligned_alloc would want that): the last one, partly used,
+    // would be resident whole.
+    void* p = nullptr;
+    if (posix_memalign(&p, kHugePage, bytes) != 0) return nullptr;
+    AdviseHugePages(p, bytes);
     return p;
 }
 

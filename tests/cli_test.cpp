@@ -427,7 +427,7 @@ TEST(Cli, CtrlCStopsTheComputationAndTheWriting) {
         RunScript(
             "mkfifo pipe; (dd bs=1 count=1 of=first 2>/dev/null; sleep 1; cat >rest) <pipe & reader=$!; "
             "env --default-signal=INT \"$1\" sqrt 2 --places 10000000 >pipe 2>err & pid=$!; "
-            "while [ ! -s first ]; do sleep 0.05; done; kill -INT $pid; "
+            "while [ ! -s first ] && kill -0 $pid 2>/dev/null; do sleep 0.05; done; kill -INT $pid; "
             "wait $pid; echo $? >status; wait $reader",
             folder);
         EXPECT_EQ(folder.Read("status"), "130\n");
@@ -546,7 +546,7 @@ TEST(Cli, StopSignalsAsTheShellSetsThem) {
     RunScript(
         "mkfifo pipe; (dd bs=1 count=1 of=first 2>/dev/null; sleep 1; cat >rest) <pipe & reader=$!; "
         "\"$1\" sqrt 2 --places 10000000 >pipe 2>err & pid=$!; "
-        "while [ ! -s first ]; do sleep 0.05; done; kill -TERM $pid; "
+        "while [ ! -s first ] && kill -0 $pid 2>/dev/null; do sleep 0.05; done; kill -TERM $pid; "
         "wait $pid; echo $? >status; wait $reader",
         folder);
     EXPECT_EQ(folder.Read("status"), "143\n");
@@ -598,7 +598,7 @@ TEST(Cli, ProgressAndMessagesOnATerminal) {
         "mkfifo pipe; (dd bs=1 count=1 of=first 2>/dev/null; sleep 1; cat >rest) <pipe & "
         "CLI=\"$1\" SHELL=/bin/sh timeout 120 script -qfec "
         "'TERM=dumb env --default-signal=INT \"$CLI\" sqrt 2 --places 10000000 >pipe & pid=$!; "
-        "while [ ! -s first ]; do sleep 0.05; done; kill -INT $pid; wait $pid' /dev/null >tty; wait",
+        "while [ ! -s first ] && kill -0 $pid 2>/dev/null; do sleep 0.05; done; kill -INT $pid; wait $pid' /dev/null >tty; wait",
         folder);
     const std::string tty = folder.Read("tty");
     const std::size_t message = tty.find("longint-cli: interrupted: the line written is cut short");
