@@ -6,6 +6,8 @@
 // result's length (a product as long as the result). Each timing is the least of
 // `repeats` runs (3, or the second argument), the two kinds interleaved so that the
 // machine's load falls on both alike. `ratio_bench 8` goes up to 10^8 places and 10^8!.
+// And the division of a 2·10^e-digit number by a 10^e-digit one, quotient and remainder
+// (DivMod) or the quotient alone (Quotient), against one product of two 10^e-digit numbers.
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +18,7 @@
 
 #include "Commands.h"
 #include "ComputeContext.h"
+#include "Division.h"
 #include "Factorial.h"
 #include "Limbs.h"
 #include "Multiply.h"
@@ -78,5 +81,14 @@ int main(int argc, char** argv) {
                     return (Factorial(static_cast<std::uint32_t>(p), c).significant.size() + 1) / 2;
                 },
                 repeats);
+        std::mt19937_64 random(2);
+        const std::size_t n = (p + kLimbDigits - 1) / kLimbDigits;
+        const Limbs a = RandomLimbs(2 * n, random), b = RandomLimbs(n, random);
+        std::snprintf(name, sizeof name, "10^%d-digit a / b, quotient and remainder", e);
+        Compare(
+            name, [&](ComputeContext& c) { return DivMod(a, b, c).quotient.empty() ? 0 : n; }, repeats);
+        std::snprintf(name, sizeof name, "10^%d-digit a / b, the quotient alone", e);
+        Compare(
+            name, [&](ComputeContext& c) { return Quotient(a, b, c).empty() ? 0 : n; }, repeats);
     }
 }
