@@ -148,12 +148,8 @@ class CarryPass {
                 Steady(p->x, p->begin / L, steady);
             }
             for (; i_ < stop; ++i_) {
-                std::uint64_t t = carry_;
-                if (p) t += Digit(p->x, i_ - p->begin);
-                if (i_ >= L && i_ - L < digits_) t += Digit(x2_, i_ - L);
-                if (i_ >= 2 * L && i_ - 2 * L < digits_) t += Digit(x3_, i_ - 2 * L);
-                carry_ = t / kBase;
-                if (i_ >= drop_) r_[i_ - drop_] = static_cast<Limb>(t - carry_ * kBase);
+                const Limb limb = Next(p);
+                if (i_ >= drop_) r_[i_ - drop_] = limb;
             }
         }
     }
@@ -193,24 +189,27 @@ class CarryPass {
     std::uint64_t Carry() const { return carry_; }
 
   private:
-      // The piece that holds x1's digit i_, or none past them all.
-      const auto* PieceHere() {
-          while (piece_ < pieceCount_ && pieces_[piece_].end <= i_) ++piece_;
-          return piece_ < pieceCount_ ? &pieces_[piece_] : nullptr;
-      }
+    // The piece that holds x1's digit i_, or none past them all.
+    const auto* PieceHere() {
+        while (piece_ < pieceCount_ && pieces_[piece_].end <= i_) ++piece_;
+        return piece_ < pieceCount_ ? &pieces_[piece_] : nullptr;
+    }
 
-      // Limbs i_ to i_ + L - 1 as Through makes them, kept in `held` rather than written.
-      void Hold(Limb* held) {
-          for (std::size_t k = 0; k < L; ++k, ++i_) {
-              const auto* p = PieceHere();
-              std::uint64_t t = carry_;
-              if (p) t += Digit(p->x, i_ - p->begin);
-              if (i_ >= L && i_ - L < digits_) t += Digit(x2_, i_ - L);
-              if (i_ >= 2 * L && i_ - 2 * L < digits_) t += Digit(x3_, i_ - 2 * L);
-              carry_ = t / kBase;
-              held[k] = static_cast<Limb>(t - carry_ * kBase);
-          }
-      }
+    // Limb i_ from its digits (x1's in piece p, where there is one) and the carry, which it updates.
+    template <class Piece>
+    Limb Next(const Piece* p) {
+        std::uint64_t t = carry_;
+        if (p) t += Digit(p->x, i_ - p->begin);
+        if (i_ >= L && i_ - L < digits_) t += Digit(x2_, i_ - L);
+        if (i_ >= 2 * L && i_ - 2 * L < digits_) t += Digit(x3_, i_ - 2 * L);
+        carry_ = t / kBase;
+        return static_cast<Limb>(t - carry_ * kBase);
+    }
+
+    // Limbs i_ to i_ + L - 1 as Through makes them, kept in `held` rather than written.
+    void Hold(Limb* held) {
+        for (std::size_t k = 0; k < L; ++k, ++i_) held[k] = Next(PieceHere());
+    }
 
     // A limb of three digits and a carry, below 3·B + 3: its limb and its carry (at most 3), by
     // comparisons, whose latency is shorter than a division's.
