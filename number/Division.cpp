@@ -268,6 +268,10 @@ Limbs FineEstimate(const Limb* u, std::size_t m, std::size_t n, const Limbs& x, 
     return MultiplyHigh(top, x, m + 4, context);
 }
 
+// Whether the last block, of m limbs, by a divisor of n limbs, goes by its fine estimate: where the
+// reciprocal, of k limbs, has the one limb more that FineEstimate needs.
+bool FineLastBlock(std::size_t m, std::size_t n, std::size_t k) { return n >= 3 && k == m + 2; }
+
 // Where the fine estimate's low limb leaves the quotient decided: 3 <= f <= B - 3, with room.
 bool Decided(const Limbs& fine) {
     constexpr Limb kMargin = 8;
@@ -343,7 +347,7 @@ QuotientRemainder NewtonDivide(const Limbs& a, const Limbs& b, bool remainder, C
     Limbs q = ZeroLimbs(nq, context);
     const std::size_t top = nq % blocks.limbs ? nq % blocks.limbs : blocks.limbs;
     for (std::size_t s = nq, m = top; s > 0; s -= m, m = blocks.limbs) {
-        if (s > m || n < 3 || k != m + 2) {
+        if (s > m || !FineLastBlock(m, n, k)) {
             DivideBlock(q.data() + s - m, u.data() + s - m, m, v, x, k, context);
             continue;
         }
@@ -394,7 +398,7 @@ QuotientRemainder DivMod(const Limbs& a, const Limbs& b, ComputeContext& context
 
 Limbs Quotient(const Limbs& a, const Limbs& b, ComputeContext& context) {
     assert(!b.empty() && b.back() != 0 && (a.empty() || a.back() != 0));
-    if (b.size() < kDivisionNewtonThreshold || Compare(a, b) < 0) return DivMod(a, b, context).quotient;
+    if (b.size() < kDivisionNewtonThreshold) return DivMod(a, b, context).quotient;
     context.CheckCancelled();
     return NewtonQuotient(a, b, context);
 }
@@ -417,7 +421,7 @@ double DivisionWork(std::size_t na, std::size_t nb, bool remainder) {
     // The quotient alone: the last block by its fine estimate, without its remainder (but about once
     // in 10^8, or for an exact multiple).
     const std::size_t last = nq == top ? top : blocks.limbs;
-    if (remainder || nb < 3 || k != last + 2) return work;
+    if (remainder || !FineLastBlock(last, nb, k)) return work;
     return work - blockWork(last) + MultiplyWork(last + 3, last + 3) + ShortProductsWork(last, nb);
 }
 

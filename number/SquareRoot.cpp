@@ -99,6 +99,15 @@ Signed Difference(std::uint32_t t, std::size_t shift, const Limbs& x, std::uint3
     return WrappedDifference(target, 2, shift, std::move(s), context);
 }
 
+// a[0..n) = (remainder·B^n + a) / d in place, by DivideByFactorOfBase<D> where d is one of the Ds
+// (a divisor the compiler knows), else by DivSmall; returns the remainder.
+template <Limb... Ds>
+Limb DivideInPlace(Limb* a, std::size_t n, Limb d, Limb remainder) {
+    Limb left = 0;
+    const bool known = ((d == Ds && (left = DivideByFactorOfBase<Ds>(a, a, n, remainder), true)) || ...);
+    return known ? left : DivSmall(a, a, n, d, remainder);
+}
+
 // a = a / d (d = 2 or a power of ten, or any d < kBase), top piece first, between
 // checks for a cancel; returns the remainder.
 Limb Divide(Limbs& a, Limb d, ComputeContext& context) {
@@ -108,37 +117,8 @@ Limb Divide(Limbs& a, Limb d, ComputeContext& context) {
         const std::size_t begin = end > kCancelCheckInterval ? end - kCancelCheckInterval : 0;
         Limb* piece = a.data() + begin;
         const std::size_t n = end - begin;
-        switch (d) {
-            case 2:
-                remainder = DivideByFactorOfBase<2>(piece, piece, n, remainder);
-                break;
-            case 10:
-                remainder = DivideByFactorOfBase<10>(piece, piece, n, remainder);
-                break;
-            case 100:
-                remainder = DivideByFactorOfBase<100>(piece, piece, n, remainder);
-                break;
-            case 1000:
-                remainder = DivideByFactorOfBase<1000>(piece, piece, n, remainder);
-                break;
-            case 10000:
-                remainder = DivideByFactorOfBase<10000>(piece, piece, n, remainder);
-                break;
-            case 100000:
-                remainder = DivideByFactorOfBase<100000>(piece, piece, n, remainder);
-                break;
-            case 1000000:
-                remainder = DivideByFactorOfBase<1000000>(piece, piece, n, remainder);
-                break;
-            case 10000000:
-                remainder = DivideByFactorOfBase<10000000>(piece, piece, n, remainder);
-                break;
-            case 100000000:
-                remainder = DivideByFactorOfBase<100000000>(piece, piece, n, remainder);
-                break;
-            default:
-                remainder = DivSmall(piece, piece, n, d, remainder);
-        }
+        remainder = DivideInPlace<2, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000>(piece, n, d,
+                                                                                                 remainder);
         context.AddWork(Weights().linear * static_cast<double>(n));
         end = begin;
     }
