@@ -158,18 +158,22 @@ Limbs MultiplyHigh(const Limbs& a, const Limbs& b, std::size_t drop, ComputeCont
 
 Limbs MultiplyHighInSlices(const Limbs& a, const Limbs& b, std::size_t drop, std::size_t slices,
                            ComputeContext& context) {
-    assert(slices >= 1);
+    assert(slices >= 1 && slices <= kBase);
     if (slices == 1 || b.size() < 2 * slices || a.empty()) return MultiplyHigh(a, b, drop, context);
     const std::size_t na = a.size(), nb = b.size(), slice = (nb + slices - 1) / slices;
     if (drop >= na + nb) return {};
-    // The sum from limb `low` up: the first product's limbs below `low` are the sum's own, as no
-    // other product reaches below slice.
-    const std::size_t low = std::min(drop, slice);
+    // The sum from limb `low` up. Where drop <= slice, the first product's limbs below it are the
+    // sum's own, as no other product reaches below slice: the sum is exact. Otherwise it keeps one
+    // limb below drop and each product's limbs below that are dropped, each losing less than a unit
+    // of that limb: the sum falls short of a·b/B^low by less than `slices` <= B units, and without
+    // its lowest limb it is ⌊a·b/B^drop⌋ or one less.
+    const std::size_t low = drop <= slice ? drop : drop - 1;
     Limbs sum = ZeroLimbs(na + nb - low, context);
     {
         Limbs part = ZeroLimbs(na + slice, context);
         for (std::size_t at = 0; at < nb; at += slice) {
             const std::size_t len = std::min(slice, nb - at), skip = at < low ? low - at : 0;
+            if (skip >= na + len) continue;
             Multiply(a.data(), na, b.data() + at, len, part.data(), context);
             const std::size_t to = at + skip - low, count = na + len - skip;
             const Limb carry = AddInPieces(sum.data() + to, sum.data() + to, part.data() + skip, count, context);

@@ -40,9 +40,11 @@ Limbs Multiply(const Limbs& a, const Limbs& b, ComputeContext& context);
 Limbs Square(const Limbs& a, ComputeContext& context);
 // ⌊a·b / kBase^drop⌋, without room for the full product besides the transforms' scratch.
 Limbs MultiplyHigh(const Limbs& a, const Limbs& b, std::size_t drop, ComputeContext& context);
-// The same from `slices` products of a by as many slices of b (slices >= 1), each added into a sum
-// that starts at min(drop, the slice's length): each product's transform is about na + nb/slices
-// limbs long rather than na + nb, for a lower peak at more time.
+// The same from `slices` products of a by as many slices of b (1 <= slices <= kBase): each product's
+// transform is about na + nb/slices limbs long rather than na + nb, for a lower peak at more time.
+// The products are added into a sum that starts at drop where drop <= a slice's length (the result
+// then exact), and otherwise one limb below drop, the limbs below that dropped: the result is then
+// ⌊a·b / kBase^drop⌋ or one less, in na + nb - drop + 1 limbs beside a product of na + nb/slices.
 Limbs MultiplyHighInSlices(const Limbs& a, const Limbs& b, std::size_t drop, std::size_t slices,
                            ComputeContext& context);
 // a² modulo kBase^w (1 <= w): the products r_i·r_j of its `pieces` pieces of ⌈w/pieces⌉ limbs (the

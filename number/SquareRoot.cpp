@@ -126,7 +126,8 @@ Limb Divide(Limbs& a, Limb d, ComputeContext& context) {
     return remainder;
 }
 
-// ⌊factor·d / (2·B^down)⌋: a Newton correction at a coarser scale, from `slices` products.
+// ⌊factor·d / (2·B^down)⌋: a Newton correction at a coarser scale, from `slices` products (in more than
+// one, possibly one less: a unit more of the root's error, which kRootErrorBound leaves room for).
 Limbs Correction(const Limbs& factor, const Limbs& d, std::size_t down, ComputeContext& context,
                  std::size_t slices = 1) {
     Limbs correction = MultiplyHighInSlices(factor, d, down, slices, context);
@@ -185,16 +186,21 @@ std::uint64_t IntegerSqrt(UInt128 x) {
 
 double SquareRootPeakBytes(std::size_t places, RootMemory memory) {
     // The last product z·e (k limbs by k + 1), its scratch as its plan takes it; beside it z, e,
-    // the product's 2k + 1 limbs and the k limbs kept. In slices, beside z and e, the sum of
-    // 2k + 1 - k/3 limbs and one slice's product of 4k/3: 5k again.
+    // the product's 2k + 1 limbs and the k limbs kept. In slices, beside z (k + 1 limbs at most)
+    // and e, the sum from one limb below the drop and one slice's product (MultiplyHighInSlices).
     // Before it, the last step's difference: its wrapped square's arena and its n + 4 limbs beside z
     // and a = v·z, the arena kept into the last product unless the root is lean.
-    // e keeps the memory of the difference it came from: n + 4 limbs where that is wrapped.
+    // e keeps the memory of the difference it came from, n + 4 limbs where that is wrapped, unless
+    // the root is lean.
     const std::size_t k = InverseRootScale(places);
     const MultiplyBytes last = LastProductScratch(places, memory);
     if (!Wraps(k)) return last.arena + last.rest + 4.0 * static_cast<double>(5 * k);
     const std::size_t n = StepLength(k, TransformLoops::Here());
-    const double product = last.arena + last.rest + 4.0 * static_cast<double>(4 * k + n + 4);
+    // Lean: z and e, the sum of 2k + 2 - (drop - 1) limbs, and a slice's product one longer than
+    // SliceProductLength for a z of k + 1 limbs.
+    const std::size_t lean = 2 * (k + 1) + (2 * k + 3 - LastProductDrop(places)) + SliceProductLength(k, memory) + 1;
+    const double product =
+        last.arena + last.rest + 4.0 * static_cast<double>(memory == RootMemory::kLean ? lean : 4 * k + n + 4);
     const double arena = 4.0 * static_cast<double>(WrappedScratchWords(n, true));
     const double difference = arena + 4.0 * static_cast<double>(n + 4 + 2 * k + 1);
     return memory == RootMemory::kLean ? std::max(product, difference)
@@ -235,8 +241,12 @@ Limbs ScaledSquareRoot(std::uint32_t value, std::size_t places, ComputeContext& 
     // Karp–Markstein: a = v·z ≈ √v·B^k, then x = a + z·(v - a²)/2 at twice the precision.
     // a is made again after the last product rather than kept through it.
     Signed e = Difference(value, 2 * k, MultiplyByWord(z, value, context), 1, k, context);
-    // Lean, the difference's wrapped square gives its arena back: the slices' products take less.
-    if (memory == RootMemory::kLean) context.ReleaseScratch();
+    // Lean, the difference's wrapped square gives its arena back, the slices' products taking less,
+    // and e goes to memory of its own length.
+    if (memory == RootMemory::kLean) {
+        context.ReleaseScratch();
+        e.magnitude = CopyLimbs(e.magnitude.data(), e.magnitude.data() + e.magnitude.size(), context);
+    }
     const Limbs correction =
         Correction(z, e.magnitude, LastProductDrop(places), context, LastProductSlices(memory));
     const bool negative = e.negative;

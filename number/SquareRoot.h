@@ -16,11 +16,12 @@ std::uint64_t IntegerSqrt(UInt128 x);
 
 // How the square root spends memory on its last product, z·e (two numbers of half the root's
 // length, the top half of their product kept): kFast takes it whole; kLean in kLeanSlices
-// products of z by a slice of e, whose transforms take about half the memory in all, for
-// about 1.5 times that product's time. The command's plan takes kLean only for a root that
-// would not fit in memory otherwise.
+// products of z by a slice of e, whose transforms take about 0.4 of its memory, summed from
+// one limb below the half kept, for about 2.8 times that product's transform work (a root to
+// 10^9 places 0.67 of the memory in 1.3 times the time). The command's plan takes kLean only
+// for a root that would not fit in memory otherwise.
 enum class RootMemory { kFast, kLean };
-inline constexpr std::size_t kLeanSlices = 3;
+inline constexpr std::size_t kLeanSlices = 5;
 
 // ⌊√value · 10^places⌋, exact (truncated, never rounded), for value >= 1.
 Limbs ScaledSquareRoot(std::uint32_t value, std::size_t places, ComputeContext& context,

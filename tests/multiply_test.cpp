@@ -335,28 +335,43 @@ TEST_F(MultiplyTest, HighHalfIsTheProductShiftedDown) {
     }
 }
 
-// The high product in slices of b is the same number as in one product: drops below, at and above a
-// slice's length (the sum starts at the smaller), slices that do not divide b, and a drop past the product.
-TEST_F(MultiplyTest, HighProductInSlicesIsTheHighProduct) {
-    for (const auto& [na, nb, drop, slices] :
-         std::vector<std::tuple<std::size_t, std::size_t, std::size_t, std::size_t>>{
-             {40, 30, 0, 3},
-             {40, 30, 9, 3},
-             {40, 30, 10, 3},
-             {40, 30, 45, 3},
-             {40, 31, 41, 4},
-             {40, 30, 70, 3},
-             {40, 30, 90, 3},
-             {30, 40, 35, 2},
-             {40, 5, 20, 3},
-             {3000, 3001, 3003, 3},
-             {30'000, 30'001, 30'003, 3}}) {
-        Limbs a = Random(na), b = Random(nb);
-        a.back() = b.back() = 7;  // trimmed operands
-        b[nb / 2] = 0;            // a slice may start with zeros
-        EXPECT_EQ(MultiplyHighInSlices(a, b, drop, slices, context_), MultiplyHigh(a, b, drop, context_))
-            << na << " x " << nb << " >> " << drop << " in " << slices << " slices, seed " << seed_;
-    }
+// The high product in slices of b is the high product, or one less where the drop passes a slice's
+// length (each slice's limbs below the drop's last limb are dropped): drops below, at and above a
+// slice's length, slices that do not divide b, a drop past the product, and operands of all nines,
+// whose dropped limbs carry the most.
+TEST_F(MultiplyTest, HighProductInSlicesIsTheHighProductOrOneLess) {
+    for (const bool nines : {false, true})
+        for (const auto& [na, nb, drop, slices] :
+             std::vector<std::tuple<std::size_t, std::size_t, std::size_t, std::size_t>>{
+                 {40, 30, 0, 3},
+                 {40, 30, 9, 3},
+                 {40, 30, 10, 3},
+                 {40, 30, 11, 3},
+                 {40, 30, 45, 3},
+                 {40, 31, 41, 4},
+                 {40, 30, 70, 3},
+                 {40, 30, 90, 3},
+                 {30, 40, 35, 2},
+                 {40, 5, 20, 3},
+                 {3000, 3001, 3003, 3},
+                 {3000, 3001, 3003, 5},
+                 {30'000, 30'001, 30'003, 5}}) {
+            Limbs a = Random(na), b = Random(nb);
+            if (nines) {
+                a.assign(na, kBase - 1);
+                b.assign(nb, kBase - 1);
+            } else {
+                a.back() = b.back() = 7;  // trimmed operands
+                b[nb / 2] = 0;            // a slice may start with zeros
+            }
+            const Limbs high = MultiplyHigh(a, b, drop, context_);
+            const Limbs sliced = MultiplyHighInSlices(a, b, drop, slices, context_);
+            const bool exact = drop <= (nb + slices - 1) / slices;
+            const bool oneLess = !high.empty() && sliced == Sub(high, {1});
+            EXPECT_TRUE(sliced == high || (!exact && oneLess))
+                << na << " x " << nb << " >> " << drop << " in " << slices << " slices"
+                << (nines ? ", all nines" : "") << ", seed " << seed_;
+        }
 }
 
 // a² modulo B^w from the pieces' products, against the whole square cut to w limbs: w below, at and
