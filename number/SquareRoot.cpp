@@ -198,9 +198,10 @@ double SquareRootPeakBytes(std::size_t places, RootMemory memory) {
     const std::size_t n = StepLength(k, TransformLoops::Here());
     // Lean: z and e, the sum of 2k + 2 - (drop - 1) limbs, and a slice's product one longer than
     // SliceProductLength for a z of k + 1 limbs.
-    const std::size_t lean = 2 * (k + 1) + (2 * k + 3 - LastProductDrop(places)) + SliceProductLength(k, memory) + 1;
-    const double product =
-        last.arena + last.rest + 4.0 * static_cast<double>(memory == RootMemory::kLean ? lean : 4 * k + n + 4);
+    const std::size_t lean =
+        2 * (k + 1) + (2 * k + 3 - LastProductDrop(places)) + SliceProductLength(k, memory) + 1;
+    const double product = last.arena + last.rest +
+                           4.0 * static_cast<double>(memory == RootMemory::kLean ? lean : 4 * k + n + 4);
     const double arena = 4.0 * static_cast<double>(WrappedScratchWords(n, true));
     const double difference = arena + 4.0 * static_cast<double>(n + 4 + 2 * k + 1);
     return memory == RootMemory::kLean ? std::max(product, difference)
