@@ -248,9 +248,9 @@ Limbs FoldModulo(Limbs x, std::size_t n) {
     return x;
 }
 
-// The pieces of the lean check's low square: each of its products' transforms about a seventh of
-// r's length, about as long as the lean root's last products'.
-constexpr std::size_t kLowSquarePieces = 7;
+// The pieces of the lean check's low square: each of its products' transforms about a fifth of r's
+// length, so that it holds less than the lean root's last product.
+constexpr std::size_t kLowSquarePieces = 5;
 
 // The length n of the check's modulus for a root of `limbs` limbs: kBase^n - 1 (a wrapped square)
 // or, lean, kBase^n (a low square); either way above 2·(2r + 1).
@@ -435,8 +435,8 @@ double VerifySqrtWork(double length, RootMemory memory) {
     const double limbs = std::ceil(length / kLimbDigits);
     const auto whole = static_cast<std::size_t>(std::min(limbs, 1e15));
     const std::size_t n = ModulusLimbs(whole, memory);
-    // The line written and read back, then the square: a wrapped one, or the pieces' products (four
-    // squares and twelve products for seven pieces), then D's residues.
+    // The line written and read back, then the square: a wrapped one, or the pieces' products (three
+    // squares and six products for five pieces), then D's residues.
     double square = 0;
     if (memory == RootMemory::kFast) {
         square = n <= kNttMaxLength ? WrappedWork(n, true) : TransformWork(2 * whole, true);
