@@ -426,7 +426,8 @@ struct Cost {
     double bytes = 0;
     double work = 0;
 };
-Cost OperationCost(Op op, const std::vector<const Sized*>& in, double result) {
+// `remainder`: a quotient comes with its remainder.
+Cost OperationCost(Op op, const std::vector<const Sized*>& in, double result, bool remainder) {
     // Lengths past any memory are cut to 10^15 limbs: the refusal follows from the values' own sizes.
     const auto limbs = [](double digits) { return static_cast<std::size_t>(std::min(LimbsOf(digits), 1e15)); };
     const double la = LimbsOf(in[0]->digits), lb = in.size() > 1 ? LimbsOf(in[1]->digits) : 0;
@@ -441,7 +442,8 @@ Cost OperationCost(Op op, const std::vector<const Sized*>& in, double result) {
         case Op::Divide:
         case Op::Remainder:
             return {engine::DivisionPeakBytes(limbs(in[0]->digits), limbs(in[1]->digits)),
-                    engine::DivisionWork(limbs(in[0]->digits), limbs(in[1]->digits), op == Op::Remainder)};
+                    engine::DivisionWork(limbs(in[0]->digits), limbs(in[1]->digits),
+                                         remainder || op == Op::Remainder)};
         case Op::Power:
             return {engine::PowerPeakBytes(lr), engine::PowerWork(lr)};
         case Op::Factorial: {
@@ -468,7 +470,7 @@ Cost OperationCost(Op op, const std::vector<const Sized*>& in, double result) {
 
 }  // namespace
 
-Expression::Estimate Expression::Size() const {
+Expression::Estimate Expression::Size(bool checked) const {
     engine::ComputeContext context(engine::ComputeOptions{1});
     Estimate estimate;
     std::vector<Sized> stack;
@@ -508,7 +510,7 @@ Expression::Estimate Expression::Size() const {
                 }
                 result.digits = Digits(*result.exact);
             } else if (std::max(result.digits, std::max(in[0]->digits, in.back()->digits)) <= kCostedDigits) {
-                cost = OperationCost(node.op, in, result.digits);
+                cost = OperationCost(node.op, in, result.digits, checked);
             }
             for (int k = 0; k < arity; ++k) {
                 live -= BytesOf(stack.back().digits);

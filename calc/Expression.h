@@ -61,7 +61,8 @@ public:
         double peakBytes = 0;      // the values held at once and the largest operation's scratch
         double work = 0;           // in the units of TransformWork
     };
-    Estimate Size() const;
+    // `checked`: evaluated with a StepCheck, each quotient comes with its remainder (the check reads it).
+    Estimate Size(bool checked = false) const;
     static constexpr double kExactDigits = 1000;
 
     // A check of one operation's result against its operands, run after each

@@ -107,7 +107,7 @@ CommandPlan RootPlan(std::int64_t places, std::uint64_t k, std::string valueText
     if (k == 0) throw ERangeError("A root's degree must be 1 or more.");
     const std::string quoted = QuoteForMessage(valueText);  // the message's; the text itself goes to the expression
     auto expression = std::make_shared<Expression>(std::move(valueText));
-    const Expression::Estimate value = expression->Size();
+    const Expression::Estimate value = expression->Size(verify);
     const std::size_t decimals = static_cast<std::size_t>(std::max<std::int64_t>(places, 0));
     const double scaled = value.resultDigits + static_cast<double>(k) * static_cast<double>(decimals);
 
@@ -152,7 +152,7 @@ CommandPlan RootPlan(std::int64_t places, std::uint64_t k, std::string valueText
 
 CommandPlan EvalPlan(std::string text, bool verify) {
     auto expression = std::make_shared<Expression>(std::move(text));
-    const Expression::Estimate estimate = expression->Size();
+    const Expression::Estimate estimate = expression->Size(verify);
     CommandPlan plan;
     plan.name = "eval";
     plan.subject = estimate.largestIsResult ? "The result" : "A value on the way to the result";

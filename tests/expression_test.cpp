@@ -238,6 +238,12 @@ TEST(Expression, SizesAreKnownBeforeAnyWork) {
         EXPECT_EQ(estimate.largestIsResult, c.largestIsResult);
         EXPECT_GE(estimate.peakBytes, 0.4 * estimate.largestDigits);
     }
+    // Checked, a quotient comes with its remainder, and its planned work is the remainder's.
+    const double quotient = Expression("(10^2000000+1)/(10^1000000+3)").Size().work,
+                 checked = Expression("(10^2000000+1)/(10^1000000+3)").Size(true).work,
+                 remainder = Expression("(10^2000000+1)%(10^1000000+3)").Size().work;
+    EXPECT_LT(quotient, checked);
+    EXPECT_DOUBLE_EQ(checked, remainder);
     // The bounds are never below the value's digits.
     for (const char* text : {"99999*99999", "10^2000-1", "(10^1500+7)*(10^1500+9)", "binomial(3000, 1500)",
                              "gcd(10^2000, 10^1999)", "sqrt(10^2001)", "1500!"}) {
