@@ -27,6 +27,10 @@ namespace {
 // buffers; measured as the peak resident size of the smallest commands (5.2 to 6.2 MB
 // on the development machines; a long job's peak stands 4 to 6.4 MB above its heap's).
 constexpr double kProcessBytes = 6.2e6;
+// What the allocator keeps resident beside the live blocks at a long job's peak (the freed ones of
+// its heap), as a share of them: measured up to 0.11% (the resident peak of the lean root to
+// 3·10^9 places stood 12.4 MB above its heap's, 5.93 GB); 0.2% is counted.
+constexpr double kAllocatorShare = 0.002;
 
 double Limbs(double digits) { return std::ceil(digits / engine::kLimbDigits); }
 std::size_t LimbCount(double digits) { return static_cast<std::size_t>(std::min(Limbs(digits), 1e15)); }
@@ -72,10 +76,15 @@ CommandPlan SqrtPlanWith(std::int64_t places, int value, Method method, bool ver
 CommandPlan SqrtPlan(std::int64_t places, int value, Method method, bool verify, LineText text,
                      const Headroom& available) {
     CheckRadicand(value);
-    const CommandPlan fast = SqrtPlanWith(places, value, method, verify, engine::RootMemory::kFast);
-    if (method != Method::Fast || PlanBytes(fast, text) <= available.bytes) return fast;
-    CommandPlan lean = SqrtPlanWith(places, value, method, verify, engine::RootMemory::kLean);
-    return PlanBytes(lean, text) < PlanBytes(fast, text) ? lean : fast;
+    // The fastest root that fits, else the one that takes least (whose size the refusal quotes).
+    CommandPlan plan = SqrtPlanWith(places, value, method, verify, engine::RootMemory::kFast);
+    if (method != Method::Fast) return plan;
+    for (const engine::RootMemory memory : {engine::RootMemory::kLean, engine::RootMemory::kLeanest}) {
+        if (PlanBytes(plan, text) <= available.bytes) break;
+        CommandPlan leaner = SqrtPlanWith(places, value, method, verify, memory);
+        if (PlanBytes(leaner, text) < PlanBytes(plan, text)) plan = std::move(leaner);
+    }
+    return plan;
 }
 
 CommandPlan FactorialPlan(int n, Method method, bool verify) {
@@ -186,7 +195,8 @@ double PlanBytes(const CommandPlan& plan, LineText text) {
     // Beside the scratch the plans count: the transforms' tables, grown to the longest product (about
     // the line's length: a root's last product, n!'s last square).
     const double transforms = engine::TwiddleTableBytes(static_cast<std::size_t>(std::clamp(limbs, 1.0, 1e15)));
-    return kProcessBytes + transforms + (plan.check ? std::max(compute, plan.checkPeakBytes) : compute);
+    return kProcessBytes + transforms +
+           (1 + kAllocatorShare) * (plan.check ? std::max(compute, plan.checkPeakBytes) : compute);
 }
 
 double PlanSeconds(const CommandPlan& plan) { return plan.seconds + (plan.check ? plan.checkSeconds : 0); }

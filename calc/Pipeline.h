@@ -43,8 +43,8 @@ enum class LineText { Held, Streamed };
 // (a negative radicand), ESyntaxError, EMathError (a fault among an expression's small values).
 
 // √value to `places` places; factorial n: the commands' 32-bit forms, by either method. The
-// fast root is planned lean (RootMemory::kLean) where it would not fit in `available` otherwise,
-// with its line's text as `text` has it.
+// fast root is planned lean (RootMemory::kLean, then kLeanest) where it would not fit in `available`
+// otherwise, with its line's text as `text` has it.
 CommandPlan SqrtPlan(std::int64_t places, int value, Method method, bool verify, LineText text = LineText::Held,
                      const Headroom& available = MemoryHeadroom());
 CommandPlan FactorialPlan(int n, Method method, bool verify);

@@ -256,7 +256,7 @@ constexpr std::size_t kLowSquarePieces = 5;
 // or, lean, kBase^n (a low square); either way above 2·(2r + 1).
 std::size_t ModulusLimbs(std::size_t limbs, RootMemory memory) {
     const std::size_t atLeast = limbs + 2;
-    if (memory == RootMemory::kLean || atLeast > kNttMaxLength) return atLeast;
+    if (memory != RootMemory::kFast || atLeast > kNttMaxLength) return atLeast;
     return std::max<std::size_t>(4, WrappedLength(atLeast, TransformLoops::Here()));
 }
 

@@ -148,15 +148,38 @@ std::size_t LastProductDrop(std::size_t places) {
 }
 // The last product's slices, and the length of one slice's product (z by a slice of e, of at most
 // k + 1 limbs).
-std::size_t LastProductSlices(RootMemory memory) { return memory == RootMemory::kLean ? kLeanSlices : 1; }
+std::size_t LastProductSlices(RootMemory memory) {
+    return memory == RootMemory::kFast ? 1 : memory == RootMemory::kLean ? kLeanSlices : kLeanestSlices;
+}
 std::size_t SliceProductLength(std::size_t k, RootMemory memory) {
     return k + (k + LastProductSlices(memory)) / LastProductSlices(memory);
 }
 // The scratch of the last product, or of one of its slices, as the plan takes it.
 MultiplyBytes LastProductScratch(std::size_t places, RootMemory memory) {
     const std::size_t k = InverseRootScale(places);
-    if (memory == RootMemory::kLean) return MultiplyScratch(k, SliceProductLength(k, memory) - k);
+    if (memory != RootMemory::kFast) return MultiplyScratch(k, SliceProductLength(k, memory) - k);
     return MultiplyScratch(k, k + 1, LastProductDrop(places));
+}
+
+// The arena of a Newton step's difference at `scale` limbs: its wrapped square's, or its whole square's.
+double DifferenceArena(std::size_t scale) {
+    return Wraps(scale)
+               ? 4.0 *
+                     static_cast<double>(WrappedScratchWords(StepLength(scale, TransformLoops::Here()), true))
+               : MultiplyScratch(scale + 1, scale + 1).arena;
+}
+
+// The largest arena of the Newton steps to the inverse root of k limbs (a difference and a product
+// each, from h = NewtonStart(scale) limbs, e of h + 2 at most) and of the last step's difference: the
+// context's arena grows to each and stays. Where the transforms' lengths round up unevenly, a step
+// before the last may take the most.
+double StepsArena(std::size_t k) {
+    double arena = DifferenceArena(k);
+    for (std::size_t scale = k; scale > 2; scale = NewtonStart(scale)) {
+        const std::size_t h = NewtonStart(scale);
+        arena = std::max({arena, DifferenceArena(h), MultiplyScratch(h, h + 2, 3 * h - scale).arena});
+    }
+    return arena;
 }
 
 // The transform work of a Newton step's difference and its product, at `scale` limbs, the product
@@ -164,8 +187,11 @@ MultiplyBytes LastProductScratch(std::size_t places, RootMemory memory) {
 double StepWork(std::size_t scale, RootMemory memory = RootMemory::kFast) {
     const double square = Wraps(scale) ? WrappedWork(StepLength(scale, TransformLoops::Here()), true)
                                        : TransformWork(2 * scale + 2, true);
-    return square + static_cast<double>(LastProductSlices(memory)) *
-                        TransformWork(SliceProductLength(scale, memory), false);
+    if (memory == RootMemory::kFast) return square + TransformWork(SliceProductLength(scale, memory), false);
+    const std::size_t slices = LastProductSlices(memory);
+    return square +
+           static_cast<double>(slices) *
+               MultiplyWork(static_cast<double>(scale), static_cast<double>((scale + slices) / slices));
 }
 
 // The transform work ahead: a difference and a product per Newton step, and in the last step.
@@ -188,23 +214,23 @@ double SquareRootPeakBytes(std::size_t places, RootMemory memory) {
     // The last product z·e (k limbs by k + 1), its scratch as its plan takes it; beside it z, e,
     // the product's 2k + 1 limbs and the k limbs kept. In slices, beside z (k + 1 limbs at most)
     // and e, the sum from one limb below the drop and one slice's product (MultiplyHighInSlices).
-    // Before it, the last step's difference: its wrapped square's arena and its n + 4 limbs beside z
-    // and a = v·z, the arena kept into the last product unless the root is lean.
+    // Before it, the last step's difference: its n + 4 limbs beside z and a = v·z, and the largest
+    // arena so far (StepsArena), kept into the last product unless the root is lean.
     // e keeps the memory of the difference it came from, n + 4 limbs where that is wrapped, unless
     // the root is lean.
     const std::size_t k = InverseRootScale(places);
     const MultiplyBytes last = LastProductScratch(places, memory);
-    if (!Wraps(k)) return last.arena + last.rest + 4.0 * static_cast<double>(5 * k);
+    const double arena = StepsArena(k);
+    if (!Wraps(k)) return std::max(last.arena, arena) + last.rest + 4.0 * static_cast<double>(5 * k);
     const std::size_t n = StepLength(k, TransformLoops::Here());
     // Lean: z and e, the sum of 2k + 2 - (drop - 1) limbs, and a slice's product one longer than
     // SliceProductLength for a z of k + 1 limbs.
     const std::size_t lean =
         2 * (k + 1) + (2 * k + 3 - LastProductDrop(places)) + SliceProductLength(k, memory) + 1;
     const double product = last.arena + last.rest +
-                           4.0 * static_cast<double>(memory == RootMemory::kLean ? lean : 4 * k + n + 4);
-    const double arena = 4.0 * static_cast<double>(WrappedScratchWords(n, true));
+                           4.0 * static_cast<double>(memory != RootMemory::kFast ? lean : 4 * k + n + 4);
     const double difference = arena + 4.0 * static_cast<double>(n + 4 + 2 * k + 1);
-    return memory == RootMemory::kLean ? std::max(product, difference)
+    return memory != RootMemory::kFast ? std::max(product, difference)
                                        : std::max(product + std::max(0.0, arena - last.arena), difference);
 }
 
@@ -244,7 +270,7 @@ Limbs ScaledSquareRoot(std::uint32_t value, std::size_t places, ComputeContext& 
     Signed e = Difference(value, 2 * k, MultiplyByWord(z, value, context), 1, k, context);
     // Lean, the difference's wrapped square gives its arena back, the slices' products taking less,
     // and e goes to memory of its own length.
-    if (memory == RootMemory::kLean) {
+    if (memory != RootMemory::kFast) {
         context.ReleaseScratch();
         e.magnitude = CopyLimbs(e.magnitude.data(), e.magnitude.data() + e.magnitude.size(), context);
     }

@@ -16,12 +16,13 @@ std::uint64_t IntegerSqrt(UInt128 x);
 
 // How the square root spends memory on its last product, z·e (two numbers of half the root's
 // length, the top half of their product kept): kFast takes it whole; kLean in kLeanSlices
-// products of z by a slice of e, whose transforms take about 0.4 of its memory, summed from
-// one limb below the half kept, for about 2.8 times that product's transform work (a root to
-// 10^9 places 0.67 of the memory in 1.3 times the time). The command's plan takes kLean only
-// for a root that would not fit in memory otherwise.
-enum class RootMemory { kFast, kLean };
-inline constexpr std::size_t kLeanSlices = 5;
+// products of z by a slice of e, summed from one limb below the half kept, whose transforms
+// take about 0.6 of its memory; kLeanest in kLeanestSlices, about 0.4 of it in about 2.8 times
+// its transform work (a root to 10^9 places 0.67 of the fast one's memory in 1.3 times its
+// time; to 3·10^9, 0.80 of kLean's in 1.22 times). The command's plan takes the fastest of them
+// that fits in memory.
+enum class RootMemory { kFast, kLean, kLeanest };
+inline constexpr std::size_t kLeanSlices = 3, kLeanestSlices = 5;
 
 // ⌊√value · 10^places⌋, exact (truncated, never rounded), for value >= 1.
 Limbs ScaledSquareRoot(std::uint32_t value, std::size_t places, ComputeContext& context,

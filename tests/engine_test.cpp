@@ -116,19 +116,25 @@ TEST(EngineSqrt, IsTheFloorOfTheRootAtLargeSizes) {
             ExpectFloorRoot(ScaledSquareRoot(value, places, context), value, places, context);
 }
 
-// The lean root takes its last product in slices: the same digits, with a lower peak where that product
-// is a long transform.
+// The lean roots take their last product in slices: the same digits, with a lower peak where that
+// product is a long transform, the leanest lower still.
 TEST(EngineSqrt, TheLeanRootIsTheSameRoot) {
     ComputeContext context;
-    for (const std::uint32_t value : {2u, 1000003u, 2147483647u})
-        for (const std::size_t places : {50u, 1'000u, 54'321u, 1'000'000u})
-            EXPECT_EQ(ScaledSquareRoot(value, places, context, RootMemory::kLean),
-                      ScaledSquareRoot(value, places, context))
-                << "value " << value << ", places " << places;
+    for (const RootMemory memory : {RootMemory::kLean, RootMemory::kLeanest})
+        for (const std::uint32_t value : {2u, 1000003u, 2147483647u})
+            for (const std::size_t places : {50u, 1'000u, 54'321u, 1'000'000u})
+                EXPECT_EQ(ScaledSquareRoot(value, places, context, memory),
+                          ScaledSquareRoot(value, places, context))
+                    << "value " << value << ", places " << places
+                    << (memory == RootMemory::kLean ? ", lean" : ", leanest");
     for (const std::size_t places :
-         {std::size_t{10'000'000}, std::size_t{1'000'000'000}, std::size_t{10'000'000'000}})
+         {std::size_t{10'000'000}, std::size_t{1'000'000'000}, std::size_t{10'000'000'000}}) {
         EXPECT_LT(SquareRootPeakBytes(places, RootMemory::kLean), 0.9 * SquareRootPeakBytes(places))
             << places;
+        EXPECT_LT(SquareRootPeakBytes(places, RootMemory::kLeanest),
+                  SquareRootPeakBytes(places, RootMemory::kLean))
+            << places;
+    }
 }
 
 TEST(EngineSqrt, MatchesGmp) {

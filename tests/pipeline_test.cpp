@@ -163,4 +163,11 @@ TEST(Pipeline, ARootThatWouldNotFitIsPlannedLean) {
                                       LineText::Streamed, small),
                      ERangeError);
     }
+    // Without the check, where the lean root would not fit either, the plan takes the leanest, slower still.
+    const Headroom tighter(18e9);
+    const CommandPlan lean = SqrtPlan(places, 2, Method::Fast, false, LineText::Streamed, tight),
+                      leanest = SqrtPlan(places, 2, Method::Fast, false, LineText::Streamed, tighter);
+    EXPECT_GT(PlanBytes(lean, LineText::Streamed), tighter.bytes);
+    EXPECT_LT(PlanBytes(leanest, LineText::Streamed), tighter.bytes);
+    EXPECT_GT(PlanSeconds(leanest), PlanSeconds(lean));
 }
