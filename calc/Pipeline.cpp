@@ -31,6 +31,11 @@ constexpr double kProcessBytes = 6.2e6;
 // its heap), as a share of them: measured up to 0.11% (the resident peak of the lean root to
 // 3·10^9 places stood 12.4 MB above its heap's, 5.93 GB); 0.2% is counted.
 constexpr double kAllocatorShare = 0.002;
+// glibc keeps the freed blocks at its heap's top resident up to its trim threshold, twice its mmap
+// threshold, which rises to the largest block freed below 32 MiB. A job that frees many blocks of
+// that size beside its peak (a k-th root's Newton steps) holds up to that much more: the fifth root
+// of 7 to 3·10^7 places stood 46 MB above its heap's peak of 456.7 MB. `block`: the largest such block.
+double HeapTopBytes(double block) { return 2 * std::min(block, 32.0 * 1024 * 1024); }
 
 double Limbs(double digits) { return std::ceil(digits / engine::kLimbDigits); }
 std::size_t LimbCount(double digits) { return static_cast<std::size_t>(std::min(Limbs(digits), 1e15)); }
@@ -124,7 +129,7 @@ CommandPlan RootPlan(std::int64_t places, std::uint64_t k, std::string valueText
     plan.name = k == 2 ? "sqrt" : "root";
     plan.digits = LineDigits(std::floor(value.resultDigits / static_cast<double>(k)) + 2 + static_cast<double>(decimals), true);
     const double valueBytes = 4 * Limbs(value.resultDigits), scaledBytes = 4 * Limbs(scaled);
-    plan.peakBytes = std::max(value.peakBytes, valueBytes + scaledBytes +
+    plan.peakBytes = std::max(value.peakBytes, valueBytes + scaledBytes + HeapTopBytes(scaledBytes) +
                                                    engine::RootPeakBytes(LimbCount(scaled), k));
     const double work =
         value.work + engine::RootWork(LimbCount(scaled), k) + engine::Weights().decimal * Limbs(plan.digits);
