@@ -146,18 +146,19 @@ std::size_t InverseRootScale(std::size_t places) { return (FractionLimbs(places)
 std::size_t LastProductDrop(std::size_t places) {
     return 3 * InverseRootScale(places) - FractionLimbs(places);
 }
-// The last product's slices, and the length of one slice's product (z by a slice of e, of at most
-// k + 1 limbs).
+// The last product's slices, the length of one slice of e (of at most k + 1 limbs), and of one
+// slice's product (z by a slice of e).
 std::size_t LastProductSlices(RootMemory memory) {
     return memory == RootMemory::kFast ? 1 : memory == RootMemory::kLean ? kLeanSlices : kLeanestSlices;
 }
-std::size_t SliceProductLength(std::size_t k, RootMemory memory) {
-    return k + (k + LastProductSlices(memory)) / LastProductSlices(memory);
+std::size_t SliceLength(std::size_t k, RootMemory memory) {
+    return (k + LastProductSlices(memory)) / LastProductSlices(memory);
 }
+std::size_t SliceProductLength(std::size_t k, RootMemory memory) { return k + SliceLength(k, memory); }
 // The scratch of the last product, or of one of its slices, as the plan takes it.
 MultiplyBytes LastProductScratch(std::size_t places, RootMemory memory) {
     const std::size_t k = InverseRootScale(places);
-    if (memory != RootMemory::kFast) return MultiplyScratch(k, SliceProductLength(k, memory) - k);
+    if (memory != RootMemory::kFast) return MultiplyScratch(k, SliceLength(k, memory));
     return MultiplyScratch(k, k + 1, LastProductDrop(places));
 }
 
@@ -188,10 +189,9 @@ double StepWork(std::size_t scale, RootMemory memory = RootMemory::kFast) {
     const double square = Wraps(scale) ? WrappedWork(StepLength(scale, TransformLoops::Here()), true)
                                        : TransformWork(2 * scale + 2, true);
     if (memory == RootMemory::kFast) return square + TransformWork(SliceProductLength(scale, memory), false);
-    const std::size_t slices = LastProductSlices(memory);
     return square +
-           static_cast<double>(slices) *
-               MultiplyWork(static_cast<double>(scale), static_cast<double>((scale + slices) / slices));
+           static_cast<double>(LastProductSlices(memory)) *
+               MultiplyWork(static_cast<double>(scale), static_cast<double>(SliceLength(scale, memory)));
 }
 
 // The transform work ahead: a difference and a product per Newton step, and in the last step.
