@@ -267,7 +267,8 @@ double TwiddleTableBytes(std::size_t length) {
     const std::size_t span = std::bit_ceil(n) / 2;
     const double levels = span < kNttBlock ? 0 : std::log2(static_cast<double>(span / kNttBlock)) + 1;
     const double words = static_cast<double>(kNttBlock) + levels * static_cast<double>(kTwiddleChunk + 1);
-    return 2.0 * (wide ? 3 * 8 : 6 * 4) * words;
+    // And beside them the pieces a pass makes as it goes.
+    return 2.0 * (wide ? 3 * 8 : 6 * 4) * words + 8.0 * static_cast<double>(kPassPieceWords);
 }
 
 double TransformWork(std::size_t length, bool square) {

@@ -101,7 +101,7 @@ MultiplyPlan PlanMultiply(std::size_t na, std::size_t nb, bool square, Transform
 std::size_t TransformScratchWords(std::size_t length, bool square, std::size_t drop = 0);
 
 // The bytes of the twiddle tables (Ntt.h) the longest transform of a product of `length` limbs grows on
-// this processor, which stay with the context's scratch beside its arena.
+// this processor, and of a pass's pieces, which stay with the context's scratch beside its arena.
 double TwiddleTableBytes(std::size_t length);
 
 // The work a product of `length` limbs costs in transforms, in the units the transforms report to

@@ -71,16 +71,29 @@ void Grow(TwiddleTablesOf<Word>& t, const M& m, std::size_t longestSpan, bool in
 // The tables of span h >= kNttBlock.
 std::size_t LevelOf(std::size_t h) { return static_cast<std::size_t>(std::countr_zero(h / kNttBlock)); }
 
-// Runs body(begin, end) over [0, count), in two halves on two threads when the transform is long.
+// Runs body(begin, end, half) over [0, count), in two halves on two threads when the transform is long:
+// half 0 is the first (or the whole, on one thread), half 1 the second.
 template <class Body>
 void Split(ComputeContext& context, std::size_t n, std::size_t count, Body body) {
     if (n < kParallelNtt || count < 2) {
-        body(std::size_t{0}, count);
+        body(std::size_t{0}, count, 0);
         return;
     }
     const std::size_t middle = count / 2;
-    context.ParallelInvoke([&] { body(std::size_t{0}, middle); }, [&] { body(middle, count); });
+    context.ParallelInvoke([&] { body(std::size_t{0}, middle, 0); }, [&] { body(middle, count, 1); });
 }
+
+// The context's kept pieces for a pass (TransformScratch::PassPieces), taken on the thread that starts
+// it: a half's 3·kChunk words at HalfPieces, and at SharedPieces kChunk words that both halves read.
+template <class Word>
+Word* PassPieces(ComputeContext& context) {
+    static_assert(sizeof(Word) <= sizeof(std::uint64_t) && 7 * kChunk <= kPassPieceWords);
+    return reinterpret_cast<Word*>(context.Scratch().PassPieces());
+}
+template <class Word>
+Word* HalfPieces(Word* pieces, int half) { return pieces + 3 * kChunk * static_cast<std::size_t>(half); }
+template <class Word>
+Word* SharedPieces(Word* pieces) { return pieces + 6 * kChunk; }
 
 // The progress units of one stage over one value.
 template <class M>
@@ -88,14 +101,14 @@ constexpr double ValueWork(const M&) {
     return M::kLimbsPerValue;  // a product counts about the same by either kind of transform
 }
 
-// run(g0, g1, c0, c1) over groups [0, groups) and twiddle chunks [0, chunks) of a pass, shared
+// run(g0, g1, c0, c1, half) over groups [0, groups) and twiddle chunks [0, chunks) of a pass, shared
 // between two threads by groups where there are two or more, else by chunks.
 template <class Run>
 void OverGroupsAndChunks(ComputeContext& context, std::size_t n, std::size_t groups, std::size_t chunks, Run run) {
     if (groups >= 2)
-        Split(context, n, groups, [&](std::size_t g0, std::size_t g1) { run(g0, g1, 0, chunks); });
+        Split(context, n, groups, [&](std::size_t g0, std::size_t g1, int half) { run(g0, g1, 0, chunks, half); });
     else
-        Split(context, n, chunks, [&](std::size_t c0, std::size_t c1) { run(0, 1, c0, c1); });
+        Split(context, n, chunks, [&](std::size_t c0, std::size_t c1, int half) { run(0, 1, c0, c1, half); });
 }
 
 // Reports work in pieces and checks for a cancel between them.
@@ -150,9 +163,9 @@ void Pass4(Word* a, std::size_t n, std::size_t h, const M& m, const TwiddleTable
     assert(h >= 2 * kChunk && n % (2 * h) == 0 && (h & (h - 1)) == 0);
     const std::size_t q = h / 2, groups = n / (2 * h), chunks = q / kChunk;
     const Word w4 = RootR(m, 4, inverse);  // ω_2h^q
-    auto run = [&](std::size_t g0, std::size_t g1, std::size_t c0, std::size_t c1) {
-        std::vector<Word> factors(3 * kChunk);  // off the stack, which may be 64 KiB in all
-        Word *wh = factors.data(), *whq = wh + kChunk, *wq = whq + kChunk;
+    Word* const kept = PassPieces<Word>(context);  // off the stack, which may be 64 KiB in all
+    auto run = [&](std::size_t g0, std::size_t g1, std::size_t c0, std::size_t c1, int half) {
+        Word *wh = HalfPieces(kept, half), *whq = wh + kChunk, *wq = whq + kChunk;
         Pieces<M> pieces(m, t, h, c0, k);
         Meter meter(context, 2 * ValueWork(m));
         for (std::size_t c = c0; c < c1; ++c) {
@@ -178,9 +191,9 @@ void Pass2(Word* a, std::size_t n, std::size_t h, const M& m, const TwiddleTable
     const NttKernelsOf<M>& k = context.KernelsFor(m);
     assert(h >= kChunk && n % (2 * h) == 0 && (h & (h - 1)) == 0);
     const std::size_t groups = n / (2 * h), chunks = h / kChunk;
-    auto run = [&](std::size_t g0, std::size_t g1, std::size_t c0, std::size_t c1) {
-        std::vector<Word> factors(kChunk);
-        Word* w = factors.data();
+    Word* const kept = PassPieces<Word>(context);
+    auto run = [&](std::size_t g0, std::size_t g1, std::size_t c0, std::size_t c1, int half) {
+        Word* w = HalfPieces(kept, half);
         Pieces<M> pieces(m, t, h, c0, k);
         Meter meter(context, ValueWork(m));
         for (std::size_t c = c0; c < c1; ++c) {
@@ -202,16 +215,16 @@ void Pass3(Word* a, std::size_t n, const M& m, bool inverse, ComputeContext& con
     assert(n % 3 == 0 && n / 3 % kChunk == 0);
     const std::size_t third = n / 3, chunks = third / kChunk;
     const Word w = RootR(m, n, inverse), omega3 = RootR(m, 3, inverse);
-    std::vector<Word> base(kChunk);
-    PowersByDoubling(k, m, w, kChunk, base.data());
-    const Word step = m.Mul(base.back(), w);
-    Split(context, n, chunks, [&](std::size_t c0, std::size_t c1) {
-        std::vector<Word> factors(2 * kChunk);
-        Word *w1 = factors.data(), *w2 = w1 + kChunk;
+    Word* const kept = PassPieces<Word>(context);
+    Word* const base = SharedPieces(kept);
+    PowersByDoubling(k, m, w, kChunk, base);
+    const Word step = m.Mul(base[kChunk - 1], w);
+    Split(context, n, chunks, [&](std::size_t c0, std::size_t c1, int half) {
+        Word *w1 = HalfPieces(kept, half), *w2 = w1 + kChunk;
         Word start = PowerR(m, w, c0 * kChunk);
         Meter meter(context, kRadix3Stages * ValueWork(m));
         for (std::size_t c = c0; c < c1; ++c) {
-            k.scale(w1, base.data(), kChunk, start, m);
+            k.scale(w1, base, kChunk, start, m);
             std::copy(w1, w1 + kChunk, w2);
             k.pointwise(w2, w1, kChunk, m);
             start = m.Mul(start, step);
@@ -229,7 +242,7 @@ void Blocks(Word* a, std::size_t n, std::size_t block, const M& m, const Twiddle
             bool inverse, ComputeContext& context) {
     assert(n % block == 0 && block <= kNttBlock);
     const NttKernelsOf<M>& k = context.KernelsFor(m);
-    Split(context, n, n / block, [&](std::size_t b0, std::size_t b1) {
+    Split(context, n, n / block, [&](std::size_t b0, std::size_t b1, int) {
         Meter meter(context, static_cast<double>(std::bit_width(block - 1)) * ValueWork(m));
         for (std::size_t b = b0; b < b1; ++b) {
             inverse ? k.inverseBlocks(a, b * block, (b + 1) * block, block, m, t.fine.data())

@@ -17,6 +17,11 @@ class ComputeContext;
 // make each piece when they need it from the two small tables below.
 inline constexpr std::size_t kTwiddleChunk = std::size_t{1} << 12;
 
+// The pieces a pass makes as it goes, kept in the context's scratch from pass to pass (a pass on two
+// threads would otherwise take them from the heap, outside every estimate of the memory): three pieces
+// for each of the pass's two halves, and one that both halves read. In 64-bit words, either prime's.
+inline constexpr std::size_t kPassPieceWords = 7 * kTwiddleChunk;
+
 // The twiddle factors of one prime in one direction (ω or ω^-1), for every
 // transform length: memory does not grow with the transform.
 template <class Word>

@@ -37,11 +37,18 @@ struct TransformScratch {
         }
         return arena_;
     }
-    // Gives the arena and the tables back.
+    // kPassPieceWords words for the twiddle pieces of a pass; made at the first call, on the thread
+    // that starts the pass, and kept beside the tables.
+    std::uint64_t* PassPieces() {
+        if (passPieces_.empty()) passPieces_.resize(kPassPieceWords);
+        return passPieces_.data();
+    }
+    // Gives the arena, the tables and the pass's pieces back.
     void Release() {
         FreeArena();
         twiddles = {};
         wideTwiddles = {};
+        passPieces_ = {};
     }
 
 private:
@@ -55,6 +62,7 @@ private:
     const ArenaMemory* memory_;
     std::uint32_t* arena_ = nullptr;
     std::size_t arenaWords_ = 0;
+    std::vector<std::uint64_t> passPieces_;
 };
 
 }  // namespace engine

@@ -149,25 +149,32 @@ TEST(Pipeline, ARootsCheckReportsItsPlannedWork) {
     }
 }
 
+// Each room just below a plan's bytes takes a leaner, slower root that fits it, until none is left: then
+// the leanest is refused. The rooms come from the plans, as the estimates differ from processor to
+// processor: fast, lean and leanest without the check, where the root sets the peak.
 TEST(Pipeline, ARootThatWouldNotFitIsPlannedLean) {
     const double places = 1e10;
-    const Headroom roomy(1e15), tight(24e9), small(1e9);
     for (const bool verify : {false, true}) {
-        const CommandPlan fast = SqrtPlan(places, 2, Method::Fast, verify, LineText::Streamed, roomy),
-                          lean = SqrtPlan(places, 2, Method::Fast, verify, LineText::Streamed, tight);
-        EXPECT_GT(PlanBytes(fast, LineText::Streamed), tight.bytes) << verify;
-        EXPECT_LT(PlanBytes(lean, LineText::Streamed), tight.bytes) << verify;
-        EXPECT_GT(PlanSeconds(lean), PlanSeconds(fast)) << verify;
-        EXPECT_NO_THROW(RefuseIfTooLarge(lean, LineText::Streamed, tight)) << verify;
-        EXPECT_THROW(RefuseIfTooLarge(SqrtPlan(places, 2, Method::Fast, verify, LineText::Streamed, small),
-                                      LineText::Streamed, small),
-                     ERangeError);
+        const auto planFor = [&](const Headroom& room) {
+            return SqrtPlan(places, 2, Method::Fast, verify, LineText::Streamed, room);
+        };
+        CommandPlan wider = planFor(Headroom(1e15));
+        int roots = 1;
+        for (;;) {
+            const Headroom room(PlanBytes(wider, LineText::Streamed) * 0.999);
+            const CommandPlan leaner = planFor(room);
+            if (PlanBytes(leaner, LineText::Streamed) > room.bytes) {
+                EXPECT_THROW(RefuseIfTooLarge(leaner, LineText::Streamed, room), ERangeError) << verify;
+                break;
+            }
+            EXPECT_GT(PlanSeconds(leaner), PlanSeconds(wider)) << verify << ", root " << roots;
+            EXPECT_NO_THROW(RefuseIfTooLarge(leaner, LineText::Streamed, room)) << verify;
+            wider = leaner;
+            ++roots;
+        }
+        if (!verify) {
+            EXPECT_EQ(roots, 3);
+        }
+        EXPECT_GE(roots, 2) << verify;
     }
-    // Without the check, where the lean root would not fit either, the plan takes the leanest, slower still.
-    const Headroom tighter(18e9);
-    const CommandPlan lean = SqrtPlan(places, 2, Method::Fast, false, LineText::Streamed, tight),
-                      leanest = SqrtPlan(places, 2, Method::Fast, false, LineText::Streamed, tighter);
-    EXPECT_GT(PlanBytes(lean, LineText::Streamed), tighter.bytes);
-    EXPECT_LT(PlanBytes(leanest, LineText::Streamed), tighter.bytes);
-    EXPECT_GT(PlanSeconds(leanest), PlanSeconds(lean));
 }
