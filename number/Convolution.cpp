@@ -85,10 +85,13 @@ void ConvolveTransforms(Word* x, const std::type_identity_t<Word>* y, std::size_
 
 // x[0..n) = n·R^-3 times the cyclic convolution of a and b modulo one prime; b == nullptr
 // squares a. y: n words of scratch for b.
+// kept: b's transform modulo this prime, made before (then y is not used).
 template <class M, class Word = typename M::Word>
 void ConvolveModulo(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t n, const M& m,
-                    Word* x, std::type_identity_t<Word>* y, ComputeContext& context) {
+                    Word* x, std::type_identity_t<Word>* y, const std::type_identity_t<Word>* kept,
+                    ComputeContext& context) {
     Transform(a, na, n, m, x, context);
+    if (kept) return ConvolveTransforms(x, kept, n, m, context);
     if (b) Transform(b, nb, n, m, y, context);
     ConvolveTransforms(x, b ? y : x, n, m, context);
 }
@@ -107,21 +110,23 @@ void MoveToPieces(const Word* x, const SplitResidues<Word>& pieces, std::size_t 
 
 // A product's three convolutions, then its limbs. The arena holds, one after the other, the first
 // prime's values that do not go in r (FirstResiduesIn), the second prime's kept to `count` once
-// transformed back, the third's transform and b's; the first prime's transform is made where the
-// second's goes, then moved to its pieces.
+// transformed back, the third's transform and b's (unless b's three transforms are `kept`, made
+// before: then b is not read); the first prime's transform is made where the second's goes, then
+// moved to its pieces.
 template <class M, class Word = typename M::Word>
 void ConvolveIntoResult(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
                         std::size_t drop, std::size_t len, std::size_t count, std::size_t n,
                         const PrimeSetOf<M>& primes, Word* arena, [[maybe_unused]] std::size_t words,
-                        ComputeContext& context) {
+                        ComputeContext& context, const Word* kept = nullptr) {
     const std::size_t spare = ResiduesSpareWords(count, drop, M::kLimbsPerValue == 2);
-    Word *x2 = arena + spare, *x3 = x2 + count, *y = b ? x3 + n : nullptr;
+    Word *x2 = arena + spare, *x3 = x2 + count, *y = b && !kept ? x3 + n : nullptr;
     assert(static_cast<std::size_t>((y ? y : x3) + n - arena) <= words);
+    const Word *k1 = kept, *k2 = kept ? kept + n : nullptr, *k3 = kept ? kept + 2 * n : nullptr;
     const SplitResidues<Word> x1 = FirstResiduesIn(r, count, drop, len, arena);
-    ConvolveModulo(a, na, b, nb, n, primes.m1, x2, y, context);
+    ConvolveModulo(a, na, b, nb, n, primes.m1, x2, y, k1, context);
     MoveToPieces(x2, x1, count, context);
-    ConvolveModulo(a, na, b, nb, n, primes.m2, x2, y, context);
-    ConvolveModulo(a, na, b, nb, n, primes.m3, x3, y, context);
+    ConvolveModulo(a, na, b, nb, n, primes.m2, x2, y, k2, context);
+    ConvolveModulo(a, na, b, nb, n, primes.m3, x3, y, k3, context);
     CrtToLimbs(x1, x2, x3, count, n, primes, r, drop, len, context);
 }
 
@@ -327,6 +332,65 @@ void WideNttMultiplyWrapped(const Limb* a, std::size_t na, const Limb* b, std::s
                             Limb* r, ComputeContext& context) {
     assert(b);
     WideWrapped(a, na, b, nb, n, r, context);
+}
+
+// b's transforms modulo the three primes of the kind Wrapped takes for n, one after the other.
+KeptTransforms::KeptTransforms(const Limb* b, std::size_t nb, std::size_t n, ComputeContext& context)
+    : KeptTransforms(b, nb, n, n >= 4 ? KindFor(n, context) : TransformKind::kNarrow, context) {}
+
+KeptTransforms::KeptTransforms(const Limb* b, std::size_t nb, std::size_t n, TransformKind kind,
+                               ComputeContext& context)
+    : nb_(nb), n_(n), wide_(kind == TransformKind::kWide) {
+    assert(nb >= 1 && nb <= n);
+    if (wide_) {
+        const std::size_t values = n / 2;
+        assert(n % 2 == 0 && IsTransformLength(values, kWidePrimes.m1));
+        words_.resize(3 * values);
+        const WideModulus* primes[] = {&kWidePrimes.m1, &kWidePrimes.m2, &kWidePrimes.m3};
+        for (std::size_t i = 0; i < 3; ++i) Transform(b, nb, values, *primes[i], words_.data() + i * values, context);
+    } else {
+        const PrimeSet& primes = PrimesFor(n);
+        assert(IsTransformLength(n, primes.m1));
+        words_.resize((3 * n + 1) / 2);
+        auto* y = reinterpret_cast<std::uint32_t*>(words_.data());
+        const Modulus* each[] = {&primes.m1, &primes.m2, &primes.m3};
+        for (std::size_t i = 0; i < 3; ++i) Transform(b, nb, n, *each[i], y + i * n, context);
+    }
+}
+
+bool KeptTransforms::Fits(std::size_t na) const {
+    return wide_ ? (na + nb_) / 2 <= n_ / 2 : na + nb_ - 1 <= n_;
+}
+
+void KeptTransforms::MultiplyWrapped(const Limb* a, std::size_t na, Limb* r, ComputeContext& context) const {
+    assert(na >= 1 && na <= n_);
+    if (wide_) {
+        const std::size_t values = n_ / 2, words = ResiduesSpareWords(values, 0, true) + 2 * values;
+        auto* arena = reinterpret_cast<std::uint64_t*>(context.Scratch().Arena(2 * words));
+        ConvolveIntoResult(a, na, nullptr, nb_, r, 0, n_ + 4, values, values, kWidePrimes, arena, words, context,
+                           words_.data());
+    } else {
+        const std::size_t words = ResiduesSpareWords(n_, 0, false) + 2 * n_;
+        ConvolveIntoResult(a, na, nullptr, nb_, r, 0, n_ + 4, n_, n_, PrimesFor(n_), context.Scratch().Arena(words),
+                           words, context, reinterpret_cast<const std::uint32_t*>(words_.data()));
+    }
+}
+
+void KeptTransforms::MultiplyHigh(const Limb* a, std::size_t na, std::size_t drop, Limb* r,
+                                  ComputeContext& context) const {
+    assert(na >= 1 && Fits(na) && drop <= na + nb_);
+    if (wide_) {
+        const std::size_t values = n_ / 2, count = (na + nb_) / 2;
+        const std::size_t words = ResiduesSpareWords(count, drop, true) + count + values;
+        auto* arena = reinterpret_cast<std::uint64_t*>(context.Scratch().Arena(2 * words));
+        ConvolveIntoResult(a, na, nullptr, nb_, r, drop, na + nb_, count, values, kWidePrimes, arena, words,
+                           context, words_.data());
+    } else {
+        const std::size_t count = na + nb_ - 1, words = ResiduesSpareWords(count, drop, false) + count + n_;
+        ConvolveIntoResult(a, na, nullptr, nb_, r, drop, na + nb_, count, n_, PrimesFor(n_),
+                           context.Scratch().Arena(words), words, context,
+                           reinterpret_cast<const std::uint32_t*>(words_.data()));
+    }
 }
 
 }  // namespace engine

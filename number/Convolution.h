@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "Limbs.h"
 #include "MultiplyPlan.h"
@@ -46,6 +48,32 @@ void NttSquareWrapped(const Limb* a, std::size_t na, std::size_t n, Limb* r, Com
 // The same for a·b (1 <= nb <= n): scratch 3n words (3n + 2 wide).
 void NttMultiplyWrapped(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t n, Limb* r,
                         ComputeContext& context);
+
+// A factor b's transforms modulo the three primes at the length of a product wrapped modulo
+// kBase^n - 1 (n a length WrappedLength gives, 1 <= nb <= n), made once for several products by b:
+// wrapped ones, and whole ones short enough not to wrap (Fits), each one transform fewer a prime than
+// alone. Of the kind NttMultiplyWrapped takes for n; holds 3n words of 32 bits beside the arena.
+class KeptTransforms {
+public:
+    KeptTransforms(const Limb* b, std::size_t nb, std::size_t n, ComputeContext& context);
+    // Of the kind given, for the tests (n even and n/2 a length of theirs, for the wide ones).
+    KeptTransforms(const Limb* b, std::size_t nb, std::size_t n, TransformKind kind, ComputeContext& context);
+    std::size_t Length() const { return n_; }
+    std::size_t FactorLimbs() const { return nb_; }
+    // Whether a·b for a of na limbs fits in the transforms' length unwrapped.
+    bool Fits(std::size_t na) const;
+    // r[0..n+4) as NttMultiplyWrapped(a, na, b, nb, n, r) leaves it; 1 <= na <= n; r does not overlap
+    // a. Scratch: 2n words (2n + 2 wide).
+    void MultiplyWrapped(const Limb* a, std::size_t na, Limb* r, ComputeContext& context) const;
+    // r[0..na+nb-drop) = ⌊a·b / B^drop⌋, as NttMultiplyHigh, for Fits(na); r overlaps neither a nor
+    // the scratch, which is NttMultiplyHigh's by a transform of length n less b's transform.
+    void MultiplyHigh(const Limb* a, std::size_t na, std::size_t drop, Limb* r, ComputeContext& context) const;
+
+private:
+    std::size_t nb_, n_;
+    bool wide_;
+    std::vector<std::uint64_t> words_;
+};
 
 // One kind of transform whatever the length, for the tests and the benchmarks: as
 // NttMultiply, NttSquare, NttSquareWrapped and NttMultiplyHigh; the narrow ones up to kNarrowMaxLength,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "ComputeContext.h"
@@ -114,6 +115,13 @@ std::size_t ReciprocalWrap(std::size_t k, std::size_t h, TransformLoops loops) {
     return WrappedIsShorter(k + 2, k, h + 1, loops) ? WrappedLength(k + 2, loops) : 0;
 }
 
+// Whether a Newton step to k limbs keeps y's transforms of its wrapped product d·y for its correction y·e
+// (h + 1 by at most k - h + 2 limbs, within the wrap unwrapped): where the step wraps d·y and the
+// correction goes by a transform too, one transform a prime fewer.
+bool KeepsY(std::size_t k, std::size_t h, std::size_t wrap, TransformLoops loops) {
+    return wrap != 0 && PlanMultiply(h + 1, k - h + 2, false, loops, h + 1).method == MultiplyMethod::kTransform;
+}
+
 // The same for the product q·v of a block (q of m + 1 limbs, v of n): the remainder lies in [-v, 2v).
 std::size_t BlockWrap(std::size_t m, std::size_t n, TransformLoops loops) {
     return WrappedIsShorter(n + 2, m + 1, n, loops) ? WrappedLength(n + 2, loops) : 0;
@@ -143,12 +151,19 @@ Limbs ReciprocalOfTop(const Limb* d, std::size_t k, ComputeContext& context) {
     // e from the low k + 1 limbs of d·y, which lies within 7·B^k of B^(k+h): negative (and its
     // magnitude) where d·y >= B^(k+h).
     const std::size_t wrap = ReciprocalWrap(k, h, TransformLoops::Of(context));
+    const std::optional<KeptTransforms> yTransforms =
+        KeepsY(k, h, wrap, TransformLoops::Of(context))
+            ? std::optional<KeptTransforms>(std::in_place, y.data(), y.size(), wrap, context)
+            : std::nullopt;
     bool negative;
     Limbs e;
     if (wrap != 0) {  // modulo B^wrap - 1, wrap >= k + 2: |e| < B^wrap / 2
         const Limb one = 1;
         Signed difference = WrappedDifference(
-            &one, 1, k + h, WrappedProduct(d, k, y.data(), y.size(), wrap, context), context);
+            &one, 1, k + h,
+            yTransforms ? WrappedProduct(d, k, *yTransforms, context)
+                        : WrappedProduct(d, k, y.data(), y.size(), wrap, context),
+            context);
         negative = difference.negative || difference.magnitude.empty();
         e = std::move(difference.magnitude);
         assert(e.size() <= k + 1);
@@ -172,7 +187,8 @@ Limbs ReciprocalOfTop(const Limb* d, std::size_t k, ComputeContext& context) {
     }
     e.erase(e.begin(), e.begin() + static_cast<std::ptrdiff_t>(std::min(e.size(), h - 1)));
     Trim(e);
-    const Limbs correction = MultiplyHigh(y, e, h + 1, context);  // < 14·B^(k-h)
+    // < 14·B^(k-h); y·e has at most k + 2 limbs, which the wrap holds unwrapped.
+    const Limbs correction = yTransforms ? MultiplyHigh(e, *yTransforms, h + 1, context) : MultiplyHigh(y, e, h + 1, context);
     Free(e);
 
     // x = y·B^(k-h) + correction, or - correction - 1.
@@ -301,6 +317,8 @@ double ReciprocalWork(std::size_t k) {
     if (k < kDivisionNewtonThreshold) return Weights().rowLimb * static_cast<double>((k + 1) * k);
     const std::size_t h = NewtonStart(k);
     const std::size_t wrap = ReciprocalWrap(k, h, TransformLoops::Here());
+    if (KeepsY(k, h, wrap, TransformLoops::Here()))
+        return ReciprocalWork(h) + KeptTransformsWork(wrap) + 2 * KeptProductWork(wrap);
     return ReciprocalWork(h) + (wrap != 0 ? WrappedWork(wrap, false) : MultiplyWork(k, h + 1)) +
            MultiplyWork(h + 1, k - h + 2);
 }
@@ -440,16 +458,20 @@ double DivisionPeakBytes(std::size_t na, std::size_t nb) {
     // A product taken wrapped holds its arena, its target and its folded product of `wrap` limbs.
     const TransformLoops loops = TransformLoops::Here();
     const std::size_t dyWrap = ReciprocalWrap(k, h, loops), lowWrap = BlockWrap(m, nb, loops);
-    const auto Wrapped = [](std::size_t wrap) {
-        return MultiplyBytes{4.0 * static_cast<double>(WrappedScratchWords(wrap, false)), 0};
+    const auto Wrapped = [](std::size_t wrap, bool square) {
+        return MultiplyBytes{4.0 * static_cast<double>(WrappedScratchWords(wrap, square)), 0};
     };
-    const MultiplyBytes dy = dyWrap != 0 ? Wrapped(dyWrap) : MultiplyScratch(k, h + 1),
+    // Where the step keeps y's transforms (3·dyWrap words), d·y takes a square's scratch beside them
+    // and y·e no more than alone.
+    const bool kept = KeepsY(k, h, dyWrap, loops);
+    const MultiplyBytes dy = dyWrap != 0 ? Wrapped(dyWrap, kept) : MultiplyScratch(k, h + 1),
                         ye = MultiplyScratch(h + 1, k - h + 2, h + 1),
                         high = MultiplyScratch(m + 2, m + 2, m + 3),
-                        low = lowWrap != 0 ? Wrapped(lowWrap) : MultiplyScratch(m + 1, nb);
+                        low = lowWrap != 0 ? Wrapped(lowWrap, false) : MultiplyScratch(m + 1, nb);
     const double arena = std::max({dy.arena, ye.arena, high.arena, low.arena});
     const double step =
-        4.0 * static_cast<double>((h + 1) + std::max(k + h + 1, 2 * dyWrap + 4) + (k - h + 3) + (k + 2)) +
+        4.0 * static_cast<double>((h + 1) + std::max(k + h + 1, 2 * dyWrap + 4) + (k - h + 3) + (k + 2) +
+                                  (kept ? 3 * dyWrap : 0)) +
         std::max(dy.rest, ye.rest);
     const double block = 4.0 * static_cast<double>((k + 2) + 2 * (m + 2) + (2 * m + 4) +
                                                    std::max(m + nb + 1, 3 * lowWrap + 4)) +

@@ -224,13 +224,37 @@ void AddWrapped(Limb* x, std::size_t n, std::size_t at, Limb c) {
     for (Limb carry = AddCarry(x + at, n - at, c); carry != 0;) carry = AddCarry(x, n, carry);
 }
 
+namespace {
+
+// r[0..n+4) as the wrapped products leave it, its top limbs folded back: n limbs.
+Limbs Folded(Limbs r, std::size_t n) {
+    for (std::size_t i = n; i < n + 4; ++i) AddWrapped(r.data(), n, (i - n) % n, r[i]);
+    r.resize(n);
+    return r;
+}
+
+}  // namespace
+
 Limbs WrappedProduct(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t n,
                      ComputeContext& context) {
     Limbs r = ZeroLimbs(n + 4, context);
     b ? NttMultiplyWrapped(a, na, b, nb, n, r.data(), context)
       : NttSquareWrapped(a, na, n, r.data(), context);
-    for (std::size_t i = n; i < n + 4; ++i) AddWrapped(r.data(), n, (i - n) % n, r[i]);
-    r.resize(n);
+    return Folded(std::move(r), n);
+}
+
+Limbs WrappedProduct(const Limb* a, std::size_t na, const KeptTransforms& b, ComputeContext& context) {
+    Limbs r = ZeroLimbs(b.Length() + 4, context);
+    b.MultiplyWrapped(a, na, r.data(), context);
+    return Folded(std::move(r), b.Length());
+}
+
+Limbs MultiplyHigh(const Limbs& a, const KeptTransforms& b, std::size_t drop, ComputeContext& context) {
+    const std::size_t length = a.size() + b.FactorLimbs();
+    if (a.empty() || drop >= length) return {};
+    Limbs r = ZeroLimbs(length - drop, context);
+    b.MultiplyHigh(a.data(), a.size(), drop, r.data(), context);
+    Trim(r);
     return r;
 }
 

@@ -10,6 +10,7 @@
 namespace engine {
 
 class ComputeContext;
+class KeptTransforms;
 
 // r[0..na+nb) = a·b. r overlaps neither operand; a or b may be empty (then r is all zero).
 void Multiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r, ComputeContext& context);
@@ -71,6 +72,10 @@ void AddWrapped(Limb* x, std::size_t n, std::size_t at, Limb c);
 // 1 <= na, nb <= n.
 Limbs WrappedProduct(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t n,
                      ComputeContext& context);
+// The same by b's kept transforms (of length n).
+Limbs WrappedProduct(const Limb* a, std::size_t na, const KeptTransforms& b, ComputeContext& context);
+// ⌊a·b / B^drop⌋ trimmed, as MultiplyHigh, by b's kept transforms, for b.Fits(a.size()).
+Limbs MultiplyHigh(const Limbs& a, const KeptTransforms& b, std::size_t drop, ComputeContext& context);
 // t·B^shift - s modulo B^n - 1, read in (-B^n/2, B^n/2): the difference itself wherever it is known
 // to lie there (zero may come out with either sign). t[0..nt) any number, s n limbs below B^n;
 // worked out in s's memory, the magnitude trimmed.

@@ -191,6 +191,18 @@ double WrappedWork(std::size_t n, bool square) {
            (Weights().crt + Weights().carry) * (values + 4);
 }
 
+double KeptTransformsWork(std::size_t n) {
+    // One load and one transform a prime, of n values counted as narrow ones.
+    const auto values = static_cast<double>(n);
+    return 3.0 * values * std::log2(values) + 3.0 * Weights().load * values;
+}
+
+double KeptProductWork(std::size_t n) {
+    // The other factor's load and transform and the transform back a prime, and the limbs: as a
+    // wrapped square.
+    return WrappedWork(n, true);
+}
+
 std::size_t WrappedScratchWords(std::size_t n, bool square) {
     // The first prime's values in the result (one wide value at most beside it), the second's, and
     // for a product the second operand's transform: 2n or 3n words, and two more wide.

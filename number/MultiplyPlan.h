@@ -66,6 +66,10 @@ bool WrappedIsShorter(std::size_t atLeast, std::size_t na, std::size_t nb, Trans
 // Its transform work, in the units of TransformWork, and its scratch in words of 32 bits.
 double WrappedWork(std::size_t n, bool square);
 std::size_t WrappedScratchWords(std::size_t n, bool square);
+// The work of making a factor's transforms at a wrapped length n and keeping them (KeptTransforms), and
+// of one product by them, wrapped or whole.
+double KeptTransformsWork(std::size_t n);
+double KeptProductWork(std::size_t n);
 
 enum class MultiplyMethod {
     kZero,        // an empty operand

@@ -442,6 +442,46 @@ TEST_F(MultiplyTest, WrappedProductsAtThePlansLengthsAreTheFoldedProduct) {
         }
 }
 
+// A factor's kept transforms, by both kinds, at 3·2^k and 2^k: each wrapped product is NttMultiplyWrapped's,
+// and each whole one up to the longest that fits unwrapped is the product itself, every drop at its ends
+// and between, several products by the same transforms one after the other, with other products between
+// them that take the arena.
+TEST_F(MultiplyTest, KeptTransformsGiveTheProductsTheFactorWouldAlone) {
+    for (const TransformKind kind : {TransformKind::kNarrow, TransformKind::kWide})
+        for (const std::size_t values : {std::size_t{3} << 12, std::size_t{1} << 14}) {
+            const bool wide = kind == TransformKind::kWide;
+            const std::size_t n = wide ? 2 * values : values;
+            for (const std::size_t nb : {std::size_t{1}, n / 3, n / 2 + 1, n}) {
+                const Limbs b = Random(nb);
+                const KeptTransforms kept(b.data(), nb, n, kind, context_);
+                const std::string what = std::to_string(nb) + " limbs kept at " + std::to_string(n) +
+                                         (wide ? " wide" : " narrow") + ", seed " + std::to_string(seed_);
+                for (const std::size_t na : {std::size_t{1}, n / 2, n - 1, n}) {
+                    const Limbs a = nb % 2 ? Nines(na) : Random(na);
+                    Limbs r(n + 4), alone(n + 4);
+                    kept.MultiplyWrapped(a.data(), na, r.data(), context_);
+                    Multiply(a, b, context_);  // takes the arena between
+                    (wide ? WideNttMultiplyWrapped : NarrowNttMultiplyWrapped)(a.data(), na, b.data(), nb, n,
+                                                                               alone.data(), context_);
+                    EXPECT_EQ(Folded(r, n), Folded(alone, n)) << na << " by " << what;
+                }
+                // The longest a that fits, and one shorter.
+                std::size_t longest = n;
+                while (longest > 0 && !kept.Fits(longest)) --longest;
+                ASSERT_EQ(longest, std::min(n, n + 1 - nb)) << what;  // a·b of at most n + 1 limbs
+                for (const std::size_t na : {longest, longest > 2 ? longest - 2 : longest}) {
+                    if (na == 0) continue;
+                    const Limbs a = Random(na), whole = Product(Multiply, a, b);
+                    for (const std::size_t drop : {std::size_t{0}, std::size_t{1}, (na + nb) / 2, na + nb - 1}) {
+                        Limbs high = MultiplyHigh(a, kept, drop, context_), expected(whole.begin() + drop, whole.end());
+                        Trim(expected);
+                        EXPECT_EQ(high, expected) << na << " by " << what << ", drop " << drop;
+                    }
+                }
+            }
+        }
+}
+
 // t - s modulo B^n - 1 read as a signed number: each sign, zero written either way (0 and B^n - 1; its
 // sign is either), differences that borrow past the top, and a t longer than s folded in; then a
 // shifted t.
