@@ -461,8 +461,15 @@ Cost OperationCost(Op op, const std::vector<const Sized*>& in, double result, bo
         case Op::Gcd:
             return {engine::GcdPeakBytes(limbs(std::max(in[0]->digits, in[1]->digits))),
                     engine::GcdWork(limbs(std::max(in[0]->digits, in[1]->digits)))};
-        case Op::Binomial:
-            return {engine::BinomialPeakBytes(lr), engine::BinomialWork(lr)};
+        case Op::Binomial: {
+            // The route n and m take where both are known.
+            double n = -1, m = -1;
+            if (in[0]->exact && in[1]->exact) {
+                n = Magnitude(*in[0]->exact);
+                m = std::max(0.0, std::min(Magnitude(*in[1]->exact), n - Magnitude(*in[1]->exact)));
+            }
+            return {engine::BinomialPeakBytes(lr, n, m), engine::BinomialWork(lr, n, m)};
+        }
         default:
             return {0, engine::Weights().linear * (la + lb + static_cast<double>(lr))};
     }

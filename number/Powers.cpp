@@ -479,6 +479,29 @@ bool ByPrimes(std::uint64_t n, std::uint64_t m, double limbs) {
     return PrimeRouteWork(static_cast<double>(n), limbs) <= WordRouteWork(static_cast<double>(m), limbs);
 }
 
+// The route binomial(n, ·) takes, m the smaller of k and n − k and limbs the result's: by the primes (n <
+// 2^32, where sieving them is the cheaper), by the factors n·(n − 1)··· with the primes of m! divided out
+// (n < 2^64), or by their product divided by m!. n as a double for the estimates; the binomial itself
+// reads whether n is below 2^64 from its limbs.
+enum class BinomialRoute { kPrimes, kWords, kBig };
+BinomialRoute RouteOf(double n, std::uint64_t m, double limbs) {
+    if (n >= 0x1p64) return BinomialRoute::kBig;
+    return ByPrimes(static_cast<std::uint64_t>(n), m, limbs) ? BinomialRoute::kPrimes : BinomialRoute::kWords;
+}
+
+double RouteWork(BinomialRoute route, double n, double m, double limbs) {
+    switch (route) {
+        case BinomialRoute::kPrimes:
+            return PrimeRouteWork(n, limbs);
+        case BinomialRoute::kWords:
+            return WordRouteWork(m, limbs);
+        case BinomialRoute::kBig:
+            break;
+    }
+    return WordRouteWork(m, 2 * limbs) +
+           DivisionWork(static_cast<std::size_t>(2 * limbs), static_cast<std::size_t>(limbs), true);
+}
+
 // binomial(n, m) = ∏ p^e(p), e(p) = e_n!(p) − e_m!(p) − e_(n−m)!(p).
 Limbs BinomialByPrimes(std::uint32_t n, std::uint32_t m, ComputeContext& context) {
     std::vector<std::uint32_t> primes = PrimesUpTo(n, context);
@@ -646,19 +669,17 @@ Limbs Binomial(const Limbs& n, const Limbs& k, ComputeContext& context) {
     const std::uint64_t m = ToU64(smaller);
     const double nd = std::pow(10.0, kLimbDigits * LogB(n));
     const double limbs = BinomialDigits(nd, static_cast<double>(m)) / kLimbDigits + 1;
-    if (!Below2To64(n)) {
-        context.SetWorkTotal(
-            WordRouteWork(static_cast<double>(m), 2 * limbs) +
-            DivisionWork(static_cast<std::size_t>(2 * limbs), static_cast<std::size_t>(limbs)));
-        return FallingProductByFactorial(n, m, context);
+    const BinomialRoute route = Below2To64(n) ? RouteOf(static_cast<double>(ToU64(n)), m, limbs) : BinomialRoute::kBig;
+    context.SetWorkTotal(RouteWork(route, nd, static_cast<double>(m), limbs));
+    switch (route) {
+        case BinomialRoute::kPrimes:
+            return BinomialByPrimes(static_cast<std::uint32_t>(ToU64(n)), static_cast<std::uint32_t>(m), context);
+        case BinomialRoute::kWords:
+            return FallingQuotient(ToU64(n), m, context);
+        case BinomialRoute::kBig:
+            break;
     }
-    const std::uint64_t n64 = ToU64(n);
-    if (ByPrimes(n64, m, limbs)) {
-        context.SetWorkTotal(PrimeRouteWork(nd, limbs));
-        return BinomialByPrimes(static_cast<std::uint32_t>(n64), static_cast<std::uint32_t>(m), context);
-    }
-    context.SetWorkTotal(WordRouteWork(static_cast<double>(m), limbs));
-    return FallingQuotient(n64, m, context);
+    return FallingProductByFactorial(n, m, context);
 }
 
 double PowerWork(std::size_t resultLimbs) {
@@ -702,27 +723,38 @@ double RootPeakBytes(std::size_t xLimbs, std::uint64_t k) {
     return std::max(check, step);
 }
 
-double BinomialWork(std::size_t resultLimbs) {
-    // The prime route for a central binomial, which sieves about 30 numbers a limb.
+double BinomialWork(std::size_t resultLimbs, double n, double m) {
     const auto limbs = static_cast<double>(resultLimbs);
+    if (n >= 0 && m >= 0) return RouteWork(RouteOf(n, static_cast<std::uint64_t>(m), limbs), n, m, limbs);
+    // The prime route for a central binomial, which sieves about 30 numbers a limb.
     return PrimeRouteWork(kLimbDigits / std::log10(2.0) * limbs, limbs);
 }
 
-double BinomialPeakBytes(std::size_t resultLimbs) {
+double BinomialPeakBytes(std::size_t resultLimbs, double n, double m) {
     const auto limbs = static_cast<double>(resultLimbs);
     // Products of the result's length: the arena, the result, the square or the part before it.
     const double products = TablesAnd(ScratchWords(limbs + 1, false) + 2.5 * limbs + 16);
     // The prime route: the primes up to n and their exponents, n <= kPrimeRouteNumbers·limbs + 65536.
-    const double primes = products + 1.5 * PrimesBytes(kPrimeRouteNumbers * limbs + 65536);
+    const bool known = n >= 0 && m >= 0;
+    const double primes = products + 1.5 * PrimesBytes(known ? n : kPrimeRouteNumbers * limbs + 65536);
     // The word route: m <= limbs·9 / log10 2; its primes up to m and what each still owes, and a chunk.
-    const double m = kLimbDigits / std::log10(2.0) * limbs + 1;
+    const double most = known ? m : kLimbDigits / std::log10(2.0) * limbs + 1;
     const double words =
-        products + PrimesBytes(m) + 8.0 * static_cast<double>(ChunkFactors(static_cast<std::uint64_t>(m)));
+        products + PrimesBytes(most) + 8.0 * static_cast<double>(ChunkFactors(static_cast<std::uint64_t>(most)));
     // n >= 2^64: the product (below twice the result, as m < 2^32 < √n) and m! divided.
     const double big =
         TablesAnd(ScratchWords(2 * limbs + 1, false) + 5 * limbs + 16) +
         DivisionPeakBytes(static_cast<std::size_t>(2 * limbs), static_cast<std::size_t>(limbs));
-    return std::max({primes, words, big});
+    if (!known) return std::max({primes, words, big});
+    switch (RouteOf(n, static_cast<std::uint64_t>(m), limbs)) {
+        case BinomialRoute::kPrimes:
+            return primes;
+        case BinomialRoute::kWords:
+            return words;
+        case BinomialRoute::kBig:
+            break;
+    }
+    return big;
 }
 
 Limbs ShiftUpDigits(const Limbs& a, std::uint64_t digits, ComputeContext& context) {

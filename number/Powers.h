@@ -31,7 +31,9 @@ double PowerWork(std::size_t resultLimbs);
 double PowerPeakBytes(std::size_t resultLimbs);
 double RootWork(std::size_t xLimbs, std::uint64_t k);
 double RootPeakBytes(std::size_t xLimbs, std::uint64_t k);
-double BinomialWork(std::size_t resultLimbs);
-double BinomialPeakBytes(std::size_t resultLimbs);
+// binomial(n, k) with m the smaller of k and n − k: by the route it takes for n and m where they are
+// given (n, m >= 0), else the prime route's work for a central binomial and the most any route holds.
+double BinomialWork(std::size_t resultLimbs, double n = -1, double m = -1);
+double BinomialPeakBytes(std::size_t resultLimbs, double n = -1, double m = -1);
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 // Expressions: precedence, associativity, the signs of / and %, every error with its message, deep nesting, sizes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -9,6 +10,7 @@
 #include "ComputeContext.h"
 #include "Expression.h"
 #include "Integer.h"
+#include "Powers.h"
 #include "Verify.h"
 #include "gmp_oracle.h"
 #include "test_seed.h"
@@ -244,6 +246,14 @@ TEST(Expression, SizesAreKnownBeforeAnyWork) {
                  remainder = Expression("(10^2000000+1)%(10^1000000+3)").Size().work;
     EXPECT_LT(quotient, checked);
     EXPECT_DOUBLE_EQ(checked, remainder);
+    // A binomial of known operands is sized by the route it takes: by the primes up to 2·10^8 here, not by
+    // the division by m! that an n of 2^64 or more would take.
+    const Expression binomial("binomial(200000000, 100000000)");
+    const auto resultLimbs = static_cast<std::size_t>(std::ceil(binomial.Size().resultDigits / 9));
+    const double route = engine::BinomialPeakBytes(resultLimbs, 2e8, 1e8),
+                 most = engine::BinomialPeakBytes(resultLimbs);
+    EXPECT_GE(binomial.Size().peakBytes, route);
+    EXPECT_LT(binomial.Size().peakBytes, (route + most) / 2);
     // The bounds are never below the value's digits.
     for (const char* text : {"99999*99999", "10^2000-1", "(10^1500+7)*(10^1500+9)", "binomial(3000, 1500)",
                              "gcd(10^2000, 10^1999)", "sqrt(10^2001)", "1500!"}) {

@@ -448,7 +448,7 @@ TEST_F(MultiplyTest, WrappedProductsAtThePlansLengthsAreTheFoldedProduct) {
 // them that take the arena.
 TEST_F(MultiplyTest, KeptTransformsGiveTheProductsTheFactorWouldAlone) {
     for (const TransformKind kind : {TransformKind::kNarrow, TransformKind::kWide})
-        for (const std::size_t values : {std::size_t{3} << 12, std::size_t{1} << 14}) {
+        for (const std::size_t values : {std::size_t{3} << 13, std::size_t{1} << 14}) {
             const bool wide = kind == TransformKind::kWide;
             const std::size_t n = wide ? 2 * values : values;
             for (const std::size_t nb : {std::size_t{1}, n / 3, n / 2 + 1, n}) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <new>
@@ -399,9 +400,17 @@ struct Named {
     bool workFromTheResult = true;  // PowerWork takes a base of one limb
 };
 
+// The limbs of binomial(n, m) for m much below n: n^m / m!, within a limb or two.
+std::size_t FewFactorsLimbs(double n, double m) {
+    return static_cast<std::size_t>((m * std::log10(n) - std::lgamma(m + 1) / std::log(10.0)) / 9) + 2;
+}
+
 std::vector<Named> LargeComputations(const Limbs& x) {
     const Limbs n{2'000'000}, half{1'000'000};
     const std::size_t powerLimbs = 500'000 / 9 + 2, binomialLimbs = 602'056 / 9 + 2;
+    // By the factors n·(n − 1)···, n below 2^64; and by their product divided by m!.
+    const Limbs wordsN = FromDecimal("1000000000000"), bigN = FromDecimal("10000000000000000000000000");
+    const std::size_t wordsLimbs = FewFactorsLimbs(1e12, 30'000), bigLimbs = FewFactorsLimbs(1e25, 10'000);
     return {
         {"3^1047951", [](ComputeContext& c) { return Power({3}, 1'047'951, c); }, PowerWork(powerLimbs),
          PowerPeakBytes(powerLimbs)},
@@ -413,6 +422,13 @@ std::vector<Named> LargeComputations(const Limbs& x) {
          RootPeakBytes(x.size(), 1'000)},
         {"binomial(2e6, 1e6)", [n, half](ComputeContext& c) { return Binomial(n, half, c); },
          BinomialWork(binomialLimbs), BinomialPeakBytes(binomialLimbs)},
+        // Each route's own estimates, from n and m.
+        {"binomial(2e6, 1e6) by the primes", [n, half](ComputeContext& c) { return Binomial(n, half, c); },
+         BinomialWork(binomialLimbs, 2e6, 1e6), BinomialPeakBytes(binomialLimbs, 2e6, 1e6)},
+        {"binomial(1e12, 30000) by its factors", [wordsN](ComputeContext& c) { return Binomial(wordsN, {30'000}, c); },
+         BinomialWork(wordsLimbs, 1e12, 30'000), BinomialPeakBytes(wordsLimbs, 1e12, 30'000)},
+        {"binomial(1e25, 10000) by their product", [bigN](ComputeContext& c) { return Binomial(bigN, {10'000}, c); },
+         BinomialWork(bigLimbs, 1e25, 10'000), BinomialPeakBytes(bigLimbs, 1e25, 10'000)},
     };
 }
 
