@@ -347,7 +347,8 @@ KeptTransforms::KeptTransforms(const Limb* b, std::size_t nb, std::size_t n, Tra
         assert(n % 2 == 0 && IsTransformLength(values, kWidePrimes.m1));
         words_.resize(3 * values);
         const WideModulus* primes[] = {&kWidePrimes.m1, &kWidePrimes.m2, &kWidePrimes.m3};
-        for (std::size_t i = 0; i < 3; ++i) Transform(b, nb, values, *primes[i], words_.data() + i * values, context);
+        for (std::size_t i = 0; i < 3; ++i)
+            Transform(b, nb, values, *primes[i], words_.data() + i * values, context);
     } else {
         const PrimeSet& primes = PrimesFor(n);
         assert(IsTransformLength(n, primes.m1));
@@ -367,12 +368,13 @@ void KeptTransforms::MultiplyWrapped(const Limb* a, std::size_t na, Limb* r, Com
     if (wide_) {
         const std::size_t values = n_ / 2, words = ResiduesSpareWords(values, 0, true) + 2 * values;
         auto* arena = reinterpret_cast<std::uint64_t*>(context.Scratch().Arena(2 * words));
-        ConvolveIntoResult(a, na, nullptr, nb_, r, 0, n_ + 4, values, values, kWidePrimes, arena, words, context,
-                           words_.data());
+        ConvolveIntoResult(a, na, nullptr, nb_, r, 0, n_ + 4, values, values, kWidePrimes, arena, words,
+                           context, words_.data());
     } else {
         const std::size_t words = ResiduesSpareWords(n_, 0, false) + 2 * n_;
-        ConvolveIntoResult(a, na, nullptr, nb_, r, 0, n_ + 4, n_, n_, PrimesFor(n_), context.Scratch().Arena(words),
-                           words, context, reinterpret_cast<const std::uint32_t*>(words_.data()));
+        ConvolveIntoResult(a, na, nullptr, nb_, r, 0, n_ + 4, n_, n_, PrimesFor(n_),
+                           context.Scratch().Arena(words), words, context,
+                           reinterpret_cast<const std::uint32_t*>(words_.data()));
     }
 }
 

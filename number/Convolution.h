@@ -67,7 +67,8 @@ public:
     void MultiplyWrapped(const Limb* a, std::size_t na, Limb* r, ComputeContext& context) const;
     // r[0..na+nb-drop) = ⌊a·b / B^drop⌋, as NttMultiplyHigh, for Fits(na); r overlaps neither a nor
     // the scratch, which is NttMultiplyHigh's by a transform of length n less b's transform.
-    void MultiplyHigh(const Limb* a, std::size_t na, std::size_t drop, Limb* r, ComputeContext& context) const;
+    void MultiplyHigh(const Limb* a, std::size_t na, std::size_t drop, Limb* r,
+                      ComputeContext& context) const;
 
 private:
     std::size_t nb_, n_;

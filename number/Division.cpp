@@ -119,7 +119,8 @@ std::size_t ReciprocalWrap(std::size_t k, std::size_t h, TransformLoops loops) {
 // (h + 1 by at most k - h + 2 limbs, within the wrap unwrapped): where the step wraps d·y and the
 // correction goes by a transform too, one transform a prime fewer.
 bool KeepsY(std::size_t k, std::size_t h, std::size_t wrap, TransformLoops loops) {
-    return wrap != 0 && PlanMultiply(h + 1, k - h + 2, false, loops, h + 1).method == MultiplyMethod::kTransform;
+    return wrap != 0 &&
+           PlanMultiply(h + 1, k - h + 2, false, loops, h + 1).method == MultiplyMethod::kTransform;
 }
 
 // The same for the product q·v of a block (q of m + 1 limbs, v of n): the remainder lies in [-v, 2v).
@@ -159,11 +160,11 @@ Limbs ReciprocalOfTop(const Limb* d, std::size_t k, ComputeContext& context) {
     Limbs e;
     if (wrap != 0) {  // modulo B^wrap - 1, wrap >= k + 2: |e| < B^wrap / 2
         const Limb one = 1;
-        Signed difference = WrappedDifference(
-            &one, 1, k + h,
-            yTransforms ? WrappedProduct(d, k, *yTransforms, context)
-                        : WrappedProduct(d, k, y.data(), y.size(), wrap, context),
-            context);
+        Signed difference =
+            WrappedDifference(&one, 1, k + h,
+                              yTransforms ? WrappedProduct(d, k, *yTransforms, context)
+                                          : WrappedProduct(d, k, y.data(), y.size(), wrap, context),
+                              context);
         negative = difference.negative || difference.magnitude.empty();
         e = std::move(difference.magnitude);
         assert(e.size() <= k + 1);
@@ -188,7 +189,8 @@ Limbs ReciprocalOfTop(const Limb* d, std::size_t k, ComputeContext& context) {
     e.erase(e.begin(), e.begin() + static_cast<std::ptrdiff_t>(std::min(e.size(), h - 1)));
     Trim(e);
     // < 14·B^(k-h); y·e has at most k + 2 limbs, which the wrap holds unwrapped.
-    const Limbs correction = yTransforms ? MultiplyHigh(e, *yTransforms, h + 1, context) : MultiplyHigh(y, e, h + 1, context);
+    const Limbs correction =
+        yTransforms ? MultiplyHigh(e, *yTransforms, h + 1, context) : MultiplyHigh(y, e, h + 1, context);
     Free(e);
 
     // x = y·B^(k-h) + correction, or - correction - 1.
@@ -469,10 +471,9 @@ double DivisionPeakBytes(std::size_t na, std::size_t nb) {
                         high = MultiplyScratch(m + 2, m + 2, m + 3),
                         low = lowWrap != 0 ? Wrapped(lowWrap, false) : MultiplyScratch(m + 1, nb);
     const double arena = std::max({dy.arena, ye.arena, high.arena, low.arena});
-    const double step =
-        4.0 * static_cast<double>((h + 1) + std::max(k + h + 1, 2 * dyWrap + 4) + (k - h + 3) + (k + 2) +
-                                  (kept ? 3 * dyWrap : 0)) +
-        std::max(dy.rest, ye.rest);
+    const double step = 4.0 * static_cast<double>((h + 1) + std::max(k + h + 1, 2 * dyWrap + 4) +
+                                                  (k - h + 3) + (k + 2) + (kept ? 3 * dyWrap : 0)) +
+                        std::max(dy.rest, ye.rest);
     const double block = 4.0 * static_cast<double>((k + 2) + 2 * (m + 2) + (2 * m + 4) +
                                                    std::max(m + nb + 1, 3 * lowWrap + 4)) +
                          std::max(high.rest, low.rest);

@@ -91,9 +91,13 @@ Word* PassPieces(ComputeContext& context) {
     return reinterpret_cast<Word*>(context.Scratch().PassPieces());
 }
 template <class Word>
-Word* HalfPieces(Word* pieces, int half) { return pieces + 3 * kChunk * static_cast<std::size_t>(half); }
+Word* HalfPieces(Word* pieces, int half) {
+    return pieces + 3 * kChunk * static_cast<std::size_t>(half);
+}
 template <class Word>
-Word* SharedPieces(Word* pieces) { return pieces + 6 * kChunk; }
+Word* SharedPieces(Word* pieces) {
+    return pieces + 6 * kChunk;
+}
 
 // The progress units of one stage over one value.
 template <class M>
@@ -106,7 +110,8 @@ constexpr double ValueWork(const M&) {
 template <class Run>
 void OverGroupsAndChunks(ComputeContext& context, std::size_t n, std::size_t groups, std::size_t chunks, Run run) {
     if (groups >= 2)
-        Split(context, n, groups, [&](std::size_t g0, std::size_t g1, int half) { run(g0, g1, 0, chunks, half); });
+        Split(context, n, groups,
+              [&](std::size_t g0, std::size_t g1, int half) { run(g0, g1, 0, chunks, half); });
     else
         Split(context, n, chunks, [&](std::size_t c0, std::size_t c1, int half) { run(0, 1, c0, c1, half); });
 }

@@ -669,11 +669,13 @@ Limbs Binomial(const Limbs& n, const Limbs& k, ComputeContext& context) {
     const std::uint64_t m = ToU64(smaller);
     const double nd = std::pow(10.0, kLimbDigits * LogB(n));
     const double limbs = BinomialDigits(nd, static_cast<double>(m)) / kLimbDigits + 1;
-    const BinomialRoute route = Below2To64(n) ? RouteOf(static_cast<double>(ToU64(n)), m, limbs) : BinomialRoute::kBig;
+    const BinomialRoute route =
+        Below2To64(n) ? RouteOf(static_cast<double>(ToU64(n)), m, limbs) : BinomialRoute::kBig;
     context.SetWorkTotal(RouteWork(route, nd, static_cast<double>(m), limbs));
     switch (route) {
         case BinomialRoute::kPrimes:
-            return BinomialByPrimes(static_cast<std::uint32_t>(ToU64(n)), static_cast<std::uint32_t>(m), context);
+            return BinomialByPrimes(static_cast<std::uint32_t>(ToU64(n)), static_cast<std::uint32_t>(m),
+                                    context);
         case BinomialRoute::kWords:
             return FallingQuotient(ToU64(n), m, context);
         case BinomialRoute::kBig:
@@ -739,8 +741,8 @@ double BinomialPeakBytes(std::size_t resultLimbs, double n, double m) {
     const double primes = products + 1.5 * PrimesBytes(known ? n : kPrimeRouteNumbers * limbs + 65536);
     // The word route: m <= limbs·9 / log10 2; its primes up to m and what each still owes, and a chunk.
     const double most = known ? m : kLimbDigits / std::log10(2.0) * limbs + 1;
-    const double words =
-        products + PrimesBytes(most) + 8.0 * static_cast<double>(ChunkFactors(static_cast<std::uint64_t>(most)));
+    const double words = products + PrimesBytes(most) +
+                         8.0 * static_cast<double>(ChunkFactors(static_cast<std::uint64_t>(most)));
     // n >= 2^64: the product (below twice the result, as m < 2^32 < √n) and m! divided.
     const double big =
         TablesAnd(ScratchWords(2 * limbs + 1, false) + 5 * limbs + 16) +

@@ -472,8 +472,10 @@ TEST_F(MultiplyTest, KeptTransformsGiveTheProductsTheFactorWouldAlone) {
                 for (const std::size_t na : {longest, longest > 2 ? longest - 2 : longest}) {
                     if (na == 0) continue;
                     const Limbs a = Random(na), whole = Product(Multiply, a, b);
-                    for (const std::size_t drop : {std::size_t{0}, std::size_t{1}, (na + nb) / 2, na + nb - 1}) {
-                        Limbs high = MultiplyHigh(a, kept, drop, context_), expected(whole.begin() + drop, whole.end());
+                    for (const std::size_t drop :
+                         {std::size_t{0}, std::size_t{1}, (na + nb) / 2, na + nb - 1}) {
+                        Limbs high = MultiplyHigh(a, kept, drop, context_),
+                              expected(whole.begin() + drop, whole.end());
                         Trim(expected);
                         EXPECT_EQ(high, expected) << na << " by " << what << ", drop " << drop;
                     }

@@ -425,9 +425,11 @@ std::vector<Named> LargeComputations(const Limbs& x) {
         // Each route's own estimates, from n and m.
         {"binomial(2e6, 1e6) by the primes", [n, half](ComputeContext& c) { return Binomial(n, half, c); },
          BinomialWork(binomialLimbs, 2e6, 1e6), BinomialPeakBytes(binomialLimbs, 2e6, 1e6)},
-        {"binomial(1e12, 30000) by its factors", [wordsN](ComputeContext& c) { return Binomial(wordsN, {30'000}, c); },
+        {"binomial(1e12, 30000) by its factors",
+         [wordsN](ComputeContext& c) { return Binomial(wordsN, {30'000}, c); },
          BinomialWork(wordsLimbs, 1e12, 30'000), BinomialPeakBytes(wordsLimbs, 1e12, 30'000)},
-        {"binomial(1e25, 10000) by their product", [bigN](ComputeContext& c) { return Binomial(bigN, {10'000}, c); },
+        {"binomial(1e25, 10000) by their product",
+         [bigN](ComputeContext& c) { return Binomial(bigN, {10'000}, c); },
          BinomialWork(bigLimbs, 1e25, 10'000), BinomialPeakBytes(bigLimbs, 1e25, 10'000)},
     };
 }
