@@ -270,9 +270,10 @@ void NttMultiplyHigh(const Limb* a, std::size_t na, const Limb* b, std::size_t n
 
 namespace {
 
-// a·b modulo kBase^n - 1 (b == nullptr: a²), before the top limbs are folded back, by one kind.
+// a·b modulo kBase^n - 1 (b == nullptr: a², or a·b by b's transforms where they are `kept`), before the
+// top limbs are folded back, by one kind.
 void NarrowWrapped(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t n, Limb* r,
-                   ComputeContext& context) {
+                   ComputeContext& context, const std::uint32_t* kept = nullptr) {
     assert(na >= 1 && na <= n && (!b || (nb >= 1 && nb <= n)) && n <= kNarrowMaxLength);
     const PrimeSet& primes = PrimesFor(n);
     assert(IsTransformLength(n, primes.m1) && IsTransformLength(n, primes.m2) &&
@@ -280,19 +281,19 @@ void NarrowWrapped(const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
     // All n coefficients are kept: the first prime's in r, the other two (and b's transform) in the arena.
     const std::size_t words = ResiduesSpareWords(n, 0, false) + (b ? 3 : 2) * n;
     ConvolveIntoResult(a, na, b, nb, r, 0, n + 4, n, n, primes, context.Scratch().Arena(words), words,
-                       context);
+                       context, kept);
 }
 
 // Values of two limbs, wrapped at n/2 of them: kBase^n - 1 = (kBase^2)^(n/2) - 1.
 void WideWrapped(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t n, Limb* r,
-                 ComputeContext& context) {
+                 ComputeContext& context, const std::uint64_t* kept = nullptr) {
     assert(n >= 4 && n % 2 == 0 && na >= 1 && na <= n && (!b || (nb >= 1 && nb <= n)) && n <= kNttMaxLength);
     const WidePrimeSet& primes = kWidePrimes;
     const std::size_t values = n / 2, words = ResiduesSpareWords(values, 0, true) + (b ? 3 : 2) * values;
     assert(IsTransformLength(values, primes.m1) && IsTransformLength(values, primes.m2) &&
            IsTransformLength(values, primes.m3));
     auto* arena = reinterpret_cast<std::uint64_t*>(context.Scratch().Arena(2 * words));
-    ConvolveIntoResult(a, na, b, nb, r, 0, n + 4, values, values, primes, arena, words, context);
+    ConvolveIntoResult(a, na, b, nb, r, 0, n + 4, values, values, primes, arena, words, context, kept);
 }
 
 void Wrapped(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t n, Limb* r,
@@ -364,18 +365,9 @@ bool KeptTransforms::Fits(std::size_t na) const {
 }
 
 void KeptTransforms::MultiplyWrapped(const Limb* a, std::size_t na, Limb* r, ComputeContext& context) const {
-    assert(na >= 1 && na <= n_);
-    if (wide_) {
-        const std::size_t values = n_ / 2, words = ResiduesSpareWords(values, 0, true) + 2 * values;
-        auto* arena = reinterpret_cast<std::uint64_t*>(context.Scratch().Arena(2 * words));
-        ConvolveIntoResult(a, na, nullptr, nb_, r, 0, n_ + 4, values, values, kWidePrimes, arena, words,
-                           context, words_.data());
-    } else {
-        const std::size_t words = ResiduesSpareWords(n_, 0, false) + 2 * n_;
-        ConvolveIntoResult(a, na, nullptr, nb_, r, 0, n_ + 4, n_, n_, PrimesFor(n_),
-                           context.Scratch().Arena(words), words, context,
-                           reinterpret_cast<const std::uint32_t*>(words_.data()));
-    }
+    wide_ ? WideWrapped(a, na, nullptr, nb_, n_, r, context, words_.data())
+          : NarrowWrapped(a, na, nullptr, nb_, n_, r, context,
+                          reinterpret_cast<const std::uint32_t*>(words_.data()));
 }
 
 void KeptTransforms::MultiplyHigh(const Limb* a, std::size_t na, std::size_t drop, Limb* r,
