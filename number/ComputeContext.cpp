@@ -19,8 +19,9 @@ ComputeContext::ComputeContext(ComputeOptions options)
       start_(Now()),
       threads_(options.threads >= 2 ? 2 : 1),
       kernels_(options.vectorKernels && VectorNttKernels() ? VectorNttKernels() : &PlainNttKernels()),
-      wideKernels_(options.vectorKernels && VectorWideNttKernels() ? VectorWideNttKernels()
-                                                                   : &PlainWideNttKernels()),
+      wideKernels_(options.wideKernels != nullptr                         ? options.wideKernels
+                   : options.vectorKernels && VectorWideNttKernels() ? VectorWideNttKernels()
+                                                                     : &PlainWideNttKernels()),
       forkJoin_(threads_ == 2 ? std::make_unique<ForkJoin>() : nullptr),
       scratch_(std::make_unique<TransformScratch>(options.arenaMemory)),
       arenaMemory_(options.arenaMemory) {}

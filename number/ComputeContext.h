@@ -45,6 +45,9 @@ struct ComputeOptions {
     int threads = DefaultThreadCount();
     // The vector transform loops where the processor has them; false keeps to the plain ones.
     bool vectorKernels = true;
+    // The wide transforms' loops, where given (one vector table of two the processor has, under test);
+    // otherwise as vectorKernels says.
+    const WideNttKernels* wideKernels = nullptr;
     // The arena's memory; nullptr takes operator new. Outlives the context.
     const ArenaMemory* arenaMemory = nullptr;
 };

@@ -142,11 +142,11 @@ std::size_t SlicedScratchWords(const TransformPlan& slice) {
 }
 
 TransformLoops TransformLoops::Of(const ComputeContext& context) {
-    return {context.VectorKernels(), context.VectorWideKernels()};
+    return {context.VectorKernels(), context.VectorWideKernels(), &context.WideKernels() == Avx512WideNttKernels()};
 }
 
 TransformLoops TransformLoops::Here() {
-    return {VectorNttKernels() != nullptr, VectorWideNttKernels() != nullptr};
+    return {VectorNttKernels() != nullptr, VectorWideNttKernels() != nullptr, Avx512WideNttKernels() != nullptr};
 }
 
 TransformPlan PlanTransform(std::size_t length, bool square, TransformKind kind, std::size_t drop) {
@@ -211,7 +211,7 @@ std::size_t WrappedScratchWords(std::size_t n, bool square) {
 }
 
 TransformKind TransformKindFor(std::size_t length, TransformLoops loops) {
-    return length > kNarrowMaxLength || loops.vectorWide ? TransformKind::kWide : TransformKind::kNarrow;
+    return length > kNarrowMaxLength || loops.wideFaster ? TransformKind::kWide : TransformKind::kNarrow;
 }
 
 MultiplyPlan PlanMultiply(std::size_t na, std::size_t nb, bool square, TransformLoops loops, std::size_t drop) {

@@ -23,9 +23,11 @@ enum class TransformKind {
     kWide,    // modulo three primes below 2^52, two limbs a value
 };
 
-// The transform loops a plan is made for: which kinds have vector loops.
+// The transform loops a plan is made for: which kinds have vector loops, and whether the wide kind's outrun
+// the narrow kind's (AVX-512 with the 52-bit multiply-add; AVX2's wide loops take 1.5 times the narrow
+// ones' time, bench/multiply_bench).
 struct TransformLoops {
-    bool vectorNarrow = false, vectorWide = false;
+    bool vectorNarrow = false, vectorWide = false, wideFaster = false;
     // Those of a context, or those a context with the default options has on this processor.
     static TransformLoops Of(const ComputeContext& context);
     static TransformLoops Here();
@@ -50,8 +52,8 @@ struct TransformPlan {
 // limbs are not kept (a high product, NttMultiplyHigh).
 TransformPlan PlanTransform(std::size_t length, bool square, TransformKind kind, std::size_t drop = 0);
 // The kind a product of `length` limbs takes: the wide transforms past kNarrowMaxLength, and at every
-// length where they have vector loops (AVX-512 with the 52-bit multiply-add: 0.5 to 0.7 of the
-// narrow transforms' time, bench/multiply_bench).
+// length where their vector loops are the faster (AVX-512 with the 52-bit multiply-add: 0.5 to 0.7 of
+// the narrow transforms' time, bench/multiply_bench).
 TransformKind TransformKindFor(std::size_t length, TransformLoops loops);
 
 // The length of a wrapped product or square (NttMultiplyWrapped: a·b modulo kBase^n - 1): the

@@ -20,8 +20,18 @@ const WideNttKernels* Avx512WideNttKernels() {
     return nullptr;
 }
 
+const WideNttKernels* Avx2WideNttKernels() {
+#ifdef LONGINT_AVX2_KERNELS
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return &kAvx2WideNttKernels;
+#endif
+    return nullptr;
+}
+
 const NttKernels* VectorNttKernels() { return Avx2NttKernels(); }
 
-const WideNttKernels* VectorWideNttKernels() { return Avx512WideNttKernels(); }
+const WideNttKernels* VectorWideNttKernels() {
+    const WideNttKernels* kernels = Avx512WideNttKernels();
+    return kernels != nullptr ? kernels : Avx2WideNttKernels();
+}
 
 }  // namespace engine

@@ -98,6 +98,9 @@ const NttKernels* VectorNttKernels();
 // AVX512F and AVX512IFMA) or nullptr where this build or this processor has none.
 const WideNttKernels& PlainWideNttKernels();
 const WideNttKernels* Avx512WideNttKernels();
+// Their AVX2 loops, the products exact in double precision by FMA, or nullptr likewise.
+const WideNttKernels* Avx2WideNttKernels();
+// The fastest of the two this processor has, or nullptr.
 const WideNttKernels* VectorWideNttKernels();
 
 // The vector tables, each defined in a file built for its instruction set (NttAvx2.cpp, NttAvx512.cpp),
@@ -106,5 +109,6 @@ const WideNttKernels* VectorWideNttKernels();
 // instructions. Read them through the functions above, which ask the processor (NttKernels.cpp).
 extern const NttKernels kAvx2NttKernels;
 extern const WideNttKernels kAvx512WideNttKernels;
+extern const WideNttKernels kAvx2WideNttKernels;
 
 }  // namespace engine

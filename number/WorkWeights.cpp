@@ -50,7 +50,7 @@ constexpr WorkWeights kWideVectorWeights{.load = 1,
 }  // namespace
 
 const WorkWeights& Weights() {
-    static const WorkWeights& weights = VectorWideNttKernels() ? kWideVectorWeights : kNarrowVectorWeights;
+    static const WorkWeights& weights = Avx512WideNttKernels() ? kWideVectorWeights : kNarrowVectorWeights;
     return weights;
 }
 

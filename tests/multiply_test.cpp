@@ -429,7 +429,8 @@ TEST_F(MultiplyTest, WrappedProductsAtThePlansLengthsAreTheFoldedProduct) {
         }
     }
     for (const TransformLoops loops :
-         {TransformLoops{false, false}, TransformLoops{true, false}, TransformLoops{true, true}})
+         {TransformLoops{false, false}, TransformLoops{true, false}, TransformLoops{true, true},
+          TransformLoops{true, true, true}})
         for (std::size_t atLeast = 1; atLeast <= kNttMaxLength; atLeast = atLeast * 3 / 2 + 1) {
             const std::size_t n = WrappedLength(atLeast, loops);
             EXPECT_GE(n, atLeast);
@@ -582,8 +583,13 @@ TEST_F(MultiplyTest, VectorTransformsMatchPlainTransforms) {
     for (const PrimeSet& primes : {kPowerOfTwoPrimes, kThreePowerPrimes})
         for (const Modulus& m : {primes.m1, primes.m2, primes.m3})
             ExpectVectorTransformsMatchPlain(m, context_, rng_, seed_);
-    for (const WideModulus& m : {kWidePrimes.m1, kWidePrimes.m2, kWidePrimes.m3})
-        ExpectVectorTransformsMatchPlain(m, context_, rng_, seed_);
+    // Each wide vector table the processor has, AVX2's too where AVX-512's is the context's.
+    for (const WideNttKernels* wide : {Avx512WideNttKernels(), Avx2WideNttKernels()}) {
+        if (wide == nullptr) continue;
+        ComputeContext context({.wideKernels = wide});
+        for (const WideModulus& m : {kWidePrimes.m1, kWidePrimes.m2, kWidePrimes.m3})
+            ExpectVectorTransformsMatchPlain(m, context, rng_, seed_);
+    }
 }
 
 // The loops that the transforms above leave aside (Garner's reconstruction, an operand's load) or take only
@@ -695,6 +701,9 @@ TEST_F(MultiplyTest, VectorLoopsMatchPlainLoops) {
     for (const PrimeSet& primes : {kPowerOfTwoPrimes, kThreePowerPrimes})
         ExpectVectorLoopsMatchPlain(PlainNttKernels(), context_.Kernels(), primes, rng_, seed_);
     ExpectVectorLoopsMatchPlain(PlainWideNttKernels(), context_.WideKernels(), kWidePrimes, rng_, seed_);
+    // Both wide vector tables where the processor has them, the one the context does not run too.
+    for (const WideNttKernels* wide : {Avx512WideNttKernels(), Avx2WideNttKernels()})
+        if (wide != nullptr) ExpectVectorLoopsMatchPlain(PlainWideNttKernels(), *wide, kWidePrimes, rng_, seed_);
 }
 
 #if defined(__x86_64__)
@@ -705,6 +714,8 @@ TEST(NttKernels, VectorLoopsWhereTheProcessorHasThem) {
     EXPECT_EQ(Avx512WideNttKernels() != nullptr,
               __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512ifma") != 0 &&
                   __builtin_cpu_supports("avx512dq") != 0);
+    EXPECT_EQ(Avx2WideNttKernels() != nullptr,
+              __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0);
 }
 #endif
 
@@ -836,7 +847,8 @@ TEST(MultiplyPlan, TransformLengthsFitTheirPrimes) {
             if (length <= kNttMaxLength) lengths.push_back(length);
     lengths.push_back(kNttMaxLength);
     for (const TransformLoops loops :
-         {TransformLoops{false, false}, TransformLoops{true, false}, TransformLoops{true, true}})
+         {TransformLoops{false, false}, TransformLoops{true, false}, TransformLoops{true, true},
+          TransformLoops{true, true, true}})
         for (const std::size_t length : lengths) {
             const TransformPlan t = PlanTransform(length, false, TransformKindFor(length, loops));
             EXPECT_GE(t.n, t.values) << length;
