@@ -17,6 +17,7 @@
 
 #include "Commands.h"
 #include "ComputeContext.h"
+#include "Convolution.h"
 #include "Crt.h"
 #include "DecimalText.h"
 #include "Division.h"
@@ -87,6 +88,26 @@ int main() {
         double table, seconds;  // the table's weight, and the time of one step measured
     };
     std::vector<Row> rows;
+
+    // A wide transform's stage against a narrow one's: the product of the unit by the wide transforms
+    // over its time by the narrow ones, each the best of several (wall time, on two threads where the
+    // machine has them): the transforms are most of either.
+    {
+        const Limbs a = Random(n, rng), b = Random(n, rng);
+        Limbs r(2 * n);
+        ComputeContext product;
+        const auto best = [&](auto multiply) {
+            double wall = 1e30;
+            for (int i = 0; i < 8; ++i) {
+                const auto start = std::chrono::steady_clock::now();
+                multiply(a.data(), n, b.data(), n, r.data(), product);
+                wall = std::min(wall, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            }
+            return wall;
+        };
+        const double ratio = best(WideNttMultiply) / best(NarrowNttMultiply);
+        rows.push_back({"wideStage (a wide product over a narrow one)", Weights().wideStage, ratio * unit});
+    }
 
     // Garner's reconstruction and the carries of the narrow transforms: CrtToLimbs over n coefficients
     // (n limbs), per limb, from residues copied in afresh (it uses them up), as a product runs it (wall

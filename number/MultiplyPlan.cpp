@@ -61,6 +61,12 @@ bool OneTransform(std::size_t length, TransformLoops loops) {
     return length <= kNttMaxLength && !(slowWide && length <= 8 * kNarrowMaxLength);
 }
 
+// The work of a transform stage over one limb of a product of `length` limbs (its transform's kind on
+// this processor), in the units of a narrow one's.
+double StageWork(std::size_t length) {
+    return TransformKindFor(length, TransformLoops::Here()) == TransformKind::kWide ? Weights().wideStage : 1.0;
+}
+
 // What a product by transforms does: `transforms` transforms of `capacity` limbs (n values of one limb,
 // or of two wide), `loads` operands loaded modulo each of the three primes over the whole transform
 // (Convolution.cpp's Load), and `out` limbs reconstructed and carried.
@@ -68,7 +74,8 @@ struct TransformSteps {
     double capacity, transforms, loads, out, products = 1;
     // Its work, in TransformWork's units.
     double Work() const {
-        return transforms * capacity * std::log2(capacity) + 3.0 * Weights().load * loads * capacity +
+        return StageWork(static_cast<std::size_t>(capacity)) * transforms * capacity * std::log2(capacity) +
+               3.0 * Weights().load * loads * capacity +
                (Weights().crt + Weights().carry) * out;
     }
     // Its time, as the length its transforms and reconstructions pass over. The transforms' time grows
@@ -186,7 +193,7 @@ double WrappedWork(std::size_t n, bool square) {
     // Three primes, two transforms each for a square and three otherwise, of n values counted as
     // narrow ones, and the linear work beside them, operands of up to n limbs (as TransformWork counts).
     const auto values = static_cast<double>(n);
-    return 3.0 * (square ? 2 : 3) * values * std::log2(values) +
+    return StageWork(n) * 3.0 * (square ? 2 : 3) * values * std::log2(values) +
            3.0 * Weights().load * (square ? 1 : 2) * values +
            (Weights().crt + Weights().carry) * (values + 4);
 }
@@ -194,7 +201,7 @@ double WrappedWork(std::size_t n, bool square) {
 double KeptTransformsWork(std::size_t n) {
     // One load and one transform a prime, of n values counted as narrow ones.
     const auto values = static_cast<double>(n);
-    return 3.0 * values * std::log2(values) + 3.0 * Weights().load * values;
+    return StageWork(n) * 3.0 * values * std::log2(values) + 3.0 * Weights().load * values;
 }
 
 double KeptProductWork(std::size_t n) {
@@ -293,14 +300,14 @@ double TransformWork(std::size_t length, bool square) {
         return 0;
     // Three primes, two transforms for a square and three otherwise, each of log2(N) stages over N values,
     // counted as narrow ones (one limb a value) whatever the kind: a stage reports a value's limbs
-    // (Ntt.cpp), so the wide ones, of half as many values, count about the same.
+    // (Ntt.cpp), so the wide ones, of half as many values, count about the same, at their stage's weight.
     // Beside them, the linear work of each: the operands' limbs loaded modulo each prime, and each
     // limb of the product reconstructed and carried.
     const std::size_t n = ShortestLength(one, 62, 62);
     const double products = static_cast<double>(length) / static_cast<double>(one);
     const double transforms = 3.0 * (square ? 2 : 3) * products;
     const double loads = 3.0 * Weights().load * static_cast<double>(square ? (one + 2) / 2 : one + 1);
-    return transforms * static_cast<double>(n) * std::log2(static_cast<double>(n)) +
+    return StageWork(one) * transforms * static_cast<double>(n) * std::log2(static_cast<double>(n)) +
            products * (loads + (Weights().crt + Weights().carry) * static_cast<double>(one + 1));
 }
 

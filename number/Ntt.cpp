@@ -99,10 +99,10 @@ Word* SharedPieces(Word* pieces) {
     return pieces + 6 * kChunk;
 }
 
-// The progress units of one stage over one value.
+// The progress units of one stage over one value: a value's limbs, the wide ones' at their weight.
 template <class M>
-constexpr double ValueWork(const M&) {
-    return M::kLimbsPerValue;  // a product counts about the same by either kind of transform
+double ValueWork(const M&) {
+    return M::kLimbsPerValue == 1 ? 1.0 : M::kLimbsPerValue * Weights().wideStage;
 }
 
 // run(g0, g1, c0, c1, half) over groups [0, groups) and twiddle chunks [0, chunks) of a pass, shared

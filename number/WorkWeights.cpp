@@ -7,10 +7,12 @@ namespace engine {
 
 namespace {
 
-// Measured on a 2-core machine with AVX2 (the narrow vector transforms).
+// Measured on a 2-core machine with AVX2 (the narrow vector transforms; the wide ones' stage on AVX2 with FMA,
+// bench/work_weights_bench on a later machine).
 constexpr WorkWeights kNarrowVectorWeights{.load = 1,
                                            .crt = 12,
                                            .carry = 2,
+                                           .wideStage = 1.6,
                                            .linear = 2,
                                            .decimal = 10,
                                            .shortProduct = 3,
@@ -32,6 +34,7 @@ constexpr WorkWeights kNarrowVectorWeights{.load = 1,
 constexpr WorkWeights kWideVectorWeights{.load = 1,
                                          .crt = 12,
                                          .carry = 2,
+                                         .wideStage = 1,
                                          .linear = 12,
                                          .decimal = 38,
                                          .shortProduct = 10,

@@ -14,6 +14,9 @@ struct WorkWeights {
     // coefficient's residues into limbs, per limb; carrying one limb of the product. The wide
     // transforms count a value of two limbs twice.
     double load, crt, carry;
+    // A stage of a wide transform, per limb of its values, against one of a narrow transform over one
+    // limb (the unit): where the narrow ones take every product they can, the wide ones take those past.
+    double wideStage;
     // One limb of a linear pass: a sum, a shift, a copy (Multiply.cpp, Powers.cpp, an expression's sums).
     double linear;
     // One limb turned into nine digits of text, or back (DecimalText.cpp, the line's writer).
