@@ -197,6 +197,51 @@ void Convolve(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb
                                  : ConvolveNarrow(a, na, b, nb, r, drop, plan, context);
 }
 
+// A matrix product by one kind of transform, its arena nine transforms' words and then 12·count: modulo
+// each prime, the eight entries' transforms (x's, then y's; zero for an empty entry), then the four sums,
+// each where a transform it no longer needs lay (the first in the ninth), transformed back and kept to
+// `count` values; after the three primes, each entry's limbs.
+template <class M, class Word = typename M::Word>
+void MatrixByTransforms(const LimbSpan x[4], const LimbSpan y[4], Limb* const r[4], std::size_t len,
+                        std::size_t count, std::size_t n, const PrimeSetOf<M>& primes, Word* arena,
+                        ComputeContext& context) {
+    Word* t[9];
+    for (std::size_t i = 0; i < 9; ++i) t[i] = arena + i * n;
+    Word* residues = arena + 9 * n;  // entry e modulo prime k at (3·e + k)·count
+    const M* each[] = {&primes.m1, &primes.m2, &primes.m3};
+    for (std::size_t k = 0; k < 3; ++k) {
+        const M& m = *each[k];
+        const NttKernelsOf<M>& kernels = context.KernelsFor(m);
+        for (std::size_t e = 0; e < 8; ++e) {
+            const LimbSpan& entry = e < 4 ? x[e] : y[e - 4];
+            if (entry.size == 0)
+                std::fill(t[e], t[e] + n, Word{0});
+            else
+                Transform(entry.data, entry.size, n, m, t[e], context);
+        }
+        // r00 = x0·y0 + x1·y2 (into the ninth), r01 = x0·y1 + x1·y3 (into x0's), r10 = x2·y0 + x3·y2
+        // (into x1's), r11 = x2·y1 + x3·y3 (into x2's).
+        const std::size_t sums[4][5] = {{8, 0, 4, 1, 6}, {0, 0, 5, 1, 7}, {1, 2, 4, 3, 6}, {2, 2, 5, 3, 7}};
+        for (std::size_t e = 0; e < 4; ++e) {
+            const std::size_t* s = sums[e];
+            InPieces(n, context, [&](std::size_t begin, std::size_t end) {
+                kernels.pointwiseSum(t[s[0]] + begin, t[s[1]] + begin, t[s[2]] + begin, t[s[3]] + begin,
+                                     t[s[4]] + begin, end - begin, m);
+            });
+        }
+        for (std::size_t e = 0; e < 4; ++e) {
+            Word* sum = t[sums[e][0]];
+            InverseNtt(sum, n, m, context);
+            std::copy(sum, sum + count, residues + (3 * e + k) * count);
+        }
+    }
+    for (std::size_t e = 0; e < 4; ++e) {
+        Word* first = residues + 3 * e * count;
+        CrtToLimbs(SplitResidues<Word>::Whole(first, count), first + count, first + 2 * count, count, n, primes,
+                   r[e], 0, len, context);
+    }
+}
+
 // The kind the plan takes for a product of `length` limbs under this context.
 TransformKind KindFor(std::size_t length, const ComputeContext& context) {
     return TransformKindFor(length, TransformLoops::Of(context));
@@ -250,6 +295,33 @@ void NttMultiplySlices(const Limb* a, std::size_t na, const Limb* b, std::size_t
     else
         SlicesIntoResult(a, na, b, nb, slice, r, plan.values, plan.n, PrimesFor(plan.n), arena, plan.scratchWords,
                          context);
+}
+
+void NttMatrixProduct(const LimbSpan x[4], const LimbSpan y[4], std::size_t length, Limb* const r[4],
+                      ComputeContext& context) {
+    NttMatrixProduct(x, y, length, r, KindFor(length, context), context);
+}
+
+void NttMatrixProduct(const LimbSpan x[4], const LimbSpan y[4], std::size_t length, Limb* const r[4],
+                      TransformKind kind, ComputeContext& context) {
+    const TransformPlan plan = MatrixProductPlan(length, kind);
+    const std::size_t len = length + 2;
+    // A sum's coefficients are below twice a product's: narrow, 2·2^27·10^18 < 10^27, which the digits
+    // take (CrtDigits.h); wide, 2·V·10^36 for V values, below the primes' product for V <= 2^35.
+    assert(plan.kind == TransformKind::kNarrow || plan.values <= kWideMaxCoefficients / 2);
+    for (std::size_t e = 0; e < 4; ++e)
+        for (std::size_t k = 0; k < 2; ++k) {
+            [[maybe_unused]] const LimbSpan &u = x[2 * (e / 2) + k], &v = y[2 * k + e % 2];
+            assert(u.size == 0 || v.size == 0 || u.size + v.size - 1 <= length);
+        }
+    std::uint32_t* arena = context.Scratch().Arena(plan.scratchWords);
+    for ([[maybe_unused]] const Limb* entry : {r[0], r[1], r[2], r[3]})
+        assert(!Overlaps(entry, len, arena, plan.scratchWords));
+    if (plan.kind == TransformKind::kWide)
+        MatrixByTransforms(x, y, r, len, plan.values, plan.n, kWidePrimes, reinterpret_cast<std::uint64_t*>(arena),
+                           context);
+    else
+        MatrixByTransforms(x, y, r, len, plan.values, plan.n, PrimesFor(plan.n), arena, context);
 }
 
 void NttMultiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,

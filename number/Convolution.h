@@ -76,6 +76,24 @@ private:
     std::vector<std::uint64_t> words_;
 };
 
+// A run of limbs, low limb first; empty for zero.
+struct LimbSpan {
+    const Limb* data = nullptr;
+    std::size_t size = 0;
+};
+
+// r = x·y for 2×2 matrices of naturals, entries row by row (x[0] x[1] / x[2] x[3]): r[2i + j] =
+// x[2i]·y[j] + x[2i + 1]·y[2 + j], by MatrixProductPlan(length, the kind a product of `length` limbs
+// takes) for `length` at least every such
+// product's na + nb - 1 (and at most kNttMaxLength): each entry of x and y transformed once, each sum
+// taken before its transform back. Each r[e] has len = length + 2 limbs, all written; r overlaps
+// neither the entries nor the scratch. Scratch: the plan's scratchWords.
+void NttMatrixProduct(const LimbSpan x[4], const LimbSpan y[4], std::size_t length, Limb* const r[4],
+                      ComputeContext& context);
+// By the kind given, for the tests (up to kNarrowMaxLength for the narrow one).
+void NttMatrixProduct(const LimbSpan x[4], const LimbSpan y[4], std::size_t length, Limb* const r[4],
+                      TransformKind kind, ComputeContext& context);
+
 // One kind of transform whatever the length, for the tests and the benchmarks: as
 // NttMultiply, NttSquare, NttSquareWrapped and NttMultiplyHigh; the narrow ones up to kNarrowMaxLength,
 // the wide ones from n >= 4 for the wrapped square.

@@ -18,6 +18,7 @@
 #include <cassert>
 #include <cstdint>
 #include <numeric>
+#include <optional>
 #include <utility>
 
 #include "ComputeContext.h"
@@ -53,12 +54,18 @@ private:
 };
 
 // x·y, its work reported where it is below the transforms (which report their own); with room for
-// one limb more, for a sum of two products.
-Limbs Product(const Limbs& x, const Limbs& y, Meter& meter) {
+// one limb more, for a sum of two products. By y's transforms where they are kept (y not empty, and
+// the product fits them).
+Limbs Product(const Limbs& x, const Limbs& y, Meter& meter, const KeptTransforms* yKept = nullptr) {
     const std::size_t longer = std::max(x.size(), y.size()), shorter = std::min(x.size(), y.size());
-    meter.Add(ShortProductWork(longer, shorter));
     Limbs r = ZeroLimbs(longer + shorter + 1, meter.context);
-    Multiply(x.data(), x.size(), y.data(), y.size(), r.data(), meter.context);
+    if (yKept && !x.empty()) {
+        assert(yKept->FactorLimbs() == y.size() && yKept->Fits(x.size()));
+        yKept->MultiplyHigh(x.data(), x.size(), 0, r.data(), meter.context);
+    } else {
+        meter.Add(ShortProductWork(longer, shorter));
+        Multiply(x.data(), x.size(), y.data(), y.size(), r.data(), meter.context);
+    }
     Trim(r);
     return r;
 }
@@ -141,8 +148,33 @@ struct Matrix {
     bool IsIdentity() const { return u01.empty() && u10.empty(); }
 };
 
-// M ← M·N, by eight products.
+// Whether a matrix product whose entries have up to m and n limbs goes by transforms, each entry
+// transformed once (NttMatrixProduct): where a product of the longest entries is one transform.
+bool MatricesByTransforms(std::size_t m, std::size_t n, TransformLoops loops) {
+    return m > 0 && n > 0 && PlanMultiply(m, n, false, loops).method == MultiplyMethod::kTransform;
+}
+
+std::size_t Longest(const Matrix& M) { return std::max({M.u00.size(), M.u01.size(), M.u10.size(), M.u11.size()}); }
+
+// M ← M·N: by transforms where MatricesByTransforms says, or by eight products.
 void MultiplyMatrices(Matrix& M, const Matrix& N, Meter& meter) {
+    const std::size_t m = Longest(M), n = Longest(N);
+    if (MatricesByTransforms(m, n, TransformLoops::Of(meter.context))) {
+        const auto span = [](const Limbs& x) { return LimbSpan{x.data(), x.size()}; };
+        const LimbSpan x[4] = {span(M.u00), span(M.u01), span(M.u10), span(M.u11)};
+        const LimbSpan y[4] = {span(N.u00), span(N.u01), span(N.u10), span(N.u11)};
+        const std::size_t length = m + n - 1;
+        Limbs r[4];
+        for (Limbs& entry : r) entry = ZeroLimbs(length + 2, meter.context);
+        Limb* const to[4] = {r[0].data(), r[1].data(), r[2].data(), r[3].data()};
+        NttMatrixProduct(x, y, length, to, meter.context);
+        for (Limbs& entry : r) Trim(entry);
+        M.u00 = std::move(r[0]);
+        M.u01 = std::move(r[1]);
+        M.u10 = std::move(r[2]);
+        M.u11 = std::move(r[3]);
+        return;
+    }
     const auto row = [&](Limbs& x, Limbs& y) {
         Limbs first = Product(x, N.u00, meter);
         AddTo(first, Product(y, N.u10, meter), meter);
@@ -348,10 +380,22 @@ bool Steps(Limbs& a, Limbs& b, std::size_t s, Matrix* M, std::size_t until, Mete
 
 bool HalfGcd(Limbs& a, Limbs& b, Matrix* M, Meter& meter);
 
+// Whether the low parts' products by the matrix's entries (parts of up to `part` limbs, entries of up to
+// `entry`) go by each part's transforms, made once for its two products: where a product of that size
+// is one transform. The length of those transforms.
+bool KeepsLowParts(std::size_t part, std::size_t entry, TransformLoops loops) {
+    if (part == 0 || entry == 0) return false;
+    const MultiplyMethod method = PlanMultiply(part, entry, false, loops).method;
+    return method == MultiplyMethod::kTransform;
+}
+std::size_t LowPartLength(std::size_t part, std::size_t entry, TransformLoops loops) {
+    return WrappedLength(part + entry, loops);
+}
+
 // x ← kBase^p·high − y·z + u·v, in x's own memory, for kBase^p·high > y·z and the result below
-// kBase^#x: no step leaves the limbs x has.
+// kBase^#x: no step leaves the limbs x has. By z's and v's transforms where they are kept.
 void Combine(Limbs& x, std::size_t p, const Limbs& high, const Limbs& y, const Limbs& z, const Limbs& u,
-             const Limbs& v, Meter& meter) {
+             const Limbs& v, Meter& meter, const KeptTransforms* zKept, const KeptTransforms* vKept) {
     assert(p + high.size() <= x.size());
     x.resize(p + high.size());
     for (std::size_t at = 0; at < p; at += kPassChunk) {
@@ -360,8 +404,8 @@ void Combine(Limbs& x, std::size_t p, const Limbs& high, const Limbs& y, const L
                   x.begin() + static_cast<std::ptrdiff_t>(std::min(p, at + kPassChunk)), 0);
     }
     std::copy(high.begin(), high.end(), x.begin() + static_cast<std::ptrdiff_t>(p));
-    SubtractFrom(x, Product(y, z, meter), meter);
-    AddTo(x, Product(u, v, meter), meter);
+    SubtractFrom(x, Product(y, z, meter, zKept), meter);
+    AddTo(x, Product(u, v, meter, vKept), meter);
 }
 
 // The half-gcd of the limbs from p up of a and b, carried down to the whole numbers: with the
@@ -382,9 +426,21 @@ bool ReduceByLeading(Limbs& a, Limbs& b, std::size_t p, Matrix* M, Meter& meter)
     Limbs b0 = CopyLimbs(b.data(), b.data() + p, meter.context);
     Trim(a0);
     Trim(b0);
-    Combine(a, p, a1, N.u01, b0, N.u11, a0, meter);
+    // Each low part goes into two products, by its transforms made once where those are one transform.
+    const std::size_t part = std::max(a0.size(), b0.size());
+    const std::size_t entry = std::max({N.u00.size(), N.u01.size(), N.u10.size(), N.u11.size()});
+    const TransformLoops loops = TransformLoops::Of(meter.context);
+    std::optional<KeptTransforms> a0Kept, b0Kept;
+    if (KeepsLowParts(part, entry, loops)) {
+        const std::size_t length = LowPartLength(part, entry, loops);
+        if (!a0.empty()) a0Kept.emplace(a0.data(), a0.size(), length, meter.context);
+        if (!b0.empty()) b0Kept.emplace(b0.data(), b0.size(), length, meter.context);
+    }
+    const KeptTransforms* a0t = a0Kept ? &*a0Kept : nullptr;
+    const KeptTransforms* b0t = b0Kept ? &*b0Kept : nullptr;
+    Combine(a, p, a1, N.u01, b0, N.u11, a0, meter, b0t, a0t);
     Free(a1);
-    Combine(b, p, b1, N.u10, a0, N.u00, b0, meter);
+    Combine(b, p, b1, N.u10, a0, N.u00, b0, meter, a0t, b0t);
     if (M) {
         if (M->IsIdentity())
             *M = std::move(N);
@@ -472,27 +528,44 @@ double ProductWork(double x, double y) {
     return ShortProductWork(static_cast<std::size_t>(x), static_cast<std::size_t>(y)) + MultiplyWork(x, y);
 }
 
+// The four products of the low parts (of `part` limbs) by a matrix's entries (of `entry`), as
+// ReduceByLeading takes them.
+double LowPartsWork(double part, double entry) {
+    const auto p = static_cast<std::size_t>(part), e = static_cast<std::size_t>(entry);
+    const TransformLoops loops = TransformLoops::Here();
+    if (!KeepsLowParts(p, e, loops)) return 4 * ProductWork(entry, part);
+    const std::size_t length = LowPartLength(p, e, loops);
+    return 2 * KeptTransformsWork(length) + 4 * KeptProductWork(length);
+}
+
+// A matrix product of entries of m by n limbs, as MultiplyMatrices takes it.
+double MatrixWork(double m, double n) {
+    const auto a = static_cast<std::size_t>(m), b = static_cast<std::size_t>(n);
+    if (MatricesByTransforms(a, b, TransformLoops::Here())) return MatrixProductWork(a + b - 1);
+    return 8 * ProductWork(m, n);
+}
+
 // The half-gcd of n limbs: below the threshold, Lehmer steps taking n/2 limbs off numbers of 3n/4
 // limbs and a matrix of n/8 limbs (two rows) on average; above it, two half-gcds of n/2 limbs,
-// four products of n/4 by n/2 limbs and four of n/4 by n/4 that carry their matrices down, and
-// eight of n/4 by n/4 that multiply the matrices.
+// the products of low parts of n/2 and of n/4 limbs by entries of n/4 that carry their matrices
+// down, and the product of the matrices, of entries of n/4.
 double HalfGcdWork(double n) {
     if (n < kHalfGcdThreshold) return LehmerWork(n / 2, 3 * n / 4, n / 4);
     const double q = n / 4;
-    return 2 * HalfGcdWork(n / 2) + 4 * ProductWork(q, 2 * q) + 12 * ProductWork(q, q) +
+    return 2 * HalfGcdWork(n / 2) + LowPartsWork(2 * q, q) + LowPartsWork(q, q) + MatrixWork(q, q) +
            12 * Weights().gcdAdd * n;
 }
 
 }  // namespace
 
 double GcdWork(std::size_t n) {
-    // The half-gcd of the leading third and four products of n/6 by 2n/3 limbs take n/6 limbs off;
+    // The half-gcd of the leading third and the low parts' products (2n/3 by n/6 limbs) take n/6 limbs off;
     // below the threshold, Lehmer steps over numbers of m/2 limbs on average. The steps between
     // the half-gcds and the divisions, left out, add about an eighth (measured from 10^4 to 3·10^5
     // limbs: the work reported 1.06 to 1.15 times this sum).
     double work = 0, m = static_cast<double>(n);
     for (; m >= static_cast<double>(kGcdHalfGcdThreshold); m -= m / 6)
-        work += HalfGcdWork(m / 3) + 4 * ProductWork(m / 6, 2 * m / 3) + 4 * Weights().gcdAdd * m;
+        work += HalfGcdWork(m / 3) + LowPartsWork(2 * m / 3, m / 6) + 4 * Weights().gcdAdd * m;
     return 1.12 * (work + LehmerWork(m, m / 2, 0));
 }
 
@@ -503,6 +576,16 @@ double GcdPeakBytes(std::size_t n) {
     // eighth more room), the low parts (4n/3), a product of n/6 by 2n/3 limbs (5n/6) with the sum
     // of its slices (n/2) and the transforms' arena for a slice (a product of n/2 limbs).
     const double step = 4 * (6.1 * m + static_cast<double>(TransformScratchWords(n / 2 + 2, false)));
+    // Or, inside that half-gcd (of t = n/3 limbs), the product of its two matrices: the numbers and their
+    // leading thirds, the half-gcd's own numbers (t), the two matrices (entries of t/4, an eighth more
+    // room), the product's four entries (t/2) and its transforms' arena.
+    const std::size_t t = n / 3;
+    const double matrices =
+        n < 3 * kHalfGcdThreshold
+            ? 0
+            : 4 * (2 * m + 3 * static_cast<double>(t) + 2.25 * static_cast<double>(t) + 2.0 * static_cast<double>(t)) +
+                  4 * static_cast<double>(
+                          MatrixProductPlan(t / 2 + 1, TransformKindFor(t / 2 + 1, TransformLoops::Here())).scratchWords);
     // Or a division, where one number is much shorter: the numbers, and DivMod's own or the copy and
     // the product of a short quotient.
     double division = 4 * 2 * m;
@@ -510,7 +593,7 @@ double GcdPeakBytes(std::size_t n) {
         division = std::max(division, DivisionPeakBytes(n, std::max<std::size_t>(divisor, 1)));
     // The transforms' twiddle tables, where the products reach them: a few hundred kilobytes of each kind.
     const double twiddles = n >= 3 * kNttThreshold ? 1 << 20 : 0;
-    return 1.1 * std::max(step, 4 * 2.2 * m + division) + twiddles + 4096;
+    return 1.1 * std::max({step, matrices, 4 * 2.2 * m + division}) + twiddles + 4096;
 }
 
 }  // namespace engine

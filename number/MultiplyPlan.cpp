@@ -204,6 +204,21 @@ double KeptTransformsWork(std::size_t n) {
     return StageWork(n) * 3.0 * values * std::log2(values) + 3.0 * Weights().load * values;
 }
 
+TransformPlan MatrixProductPlan(std::size_t length, TransformKind kind) {
+    TransformPlan plan = PlanTransform(length, false, kind);
+    plan.scratchWords = (plan.kind == TransformKind::kWide ? 2 : 1) * (9 * plan.n + 12 * plan.values);
+    return plan;
+}
+
+double MatrixProductWork(std::size_t length) {
+    // Three primes, eight transforms and four back each, of n values counted as narrow ones; the eight
+    // entries loaded and the four sums' limbs reconstructed and carried.
+    const TransformPlan plan = MatrixProductPlan(length, TransformKindFor(length, TransformLoops::Here()));
+    const auto n = static_cast<double>(plan.kind == TransformKind::kWide ? 2 * plan.n : plan.n);
+    return StageWork(length) * 3.0 * 12 * n * std::log2(n) + 3.0 * Weights().load * 8 * n +
+           4 * (Weights().crt + Weights().carry) * static_cast<double>(length + 2);
+}
+
 double KeptProductWork(std::size_t n) {
     // The other factor's load and transform and the transform back a prime, and the limbs: as a
     // wrapped square.

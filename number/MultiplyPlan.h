@@ -73,6 +73,14 @@ std::size_t WrappedScratchWords(std::size_t n, bool square);
 double KeptTransformsWork(std::size_t n);
 double KeptProductWork(std::size_t n);
 
+// A product of two 2×2 matrices by transforms (NttMatrixProduct) whose entries' products are at most
+// `length` limbs long (na + nb - 1): one transform of the given kind (TransformKindFor(length) but in
+// the tests) and the length a product of `length` limbs takes by it, each entry transformed once, each entry of the product a sum of two products taken before its
+// transform back. Its scratch in words of 32 bits: the eight transforms and one more, and the four
+// entries' residues modulo the three primes; its work in the units of TransformWork.
+TransformPlan MatrixProductPlan(std::size_t length, TransformKind kind);
+double MatrixProductWork(std::size_t length);
+
 enum class MultiplyMethod {
     kZero,        // an empty operand
     kSchoolbook,  // the shorter operand below kKaratsubaThreshold

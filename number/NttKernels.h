@@ -67,6 +67,9 @@ struct NttKernelsOf {
                           const Modulus& m, const Word* itw);
     // x[i] = x[i]·y[i]·R^-1 for i < n; x may be y.
     void (*pointwise)(Word* x, const Word* y, std::size_t n, const Modulus& m);
+    // r[i] = (x[i]·y[i] + u[i]·v[i])·R^-1 for i < n: the transform of a sum of two products; r may be x or u.
+    void (*pointwiseSum)(Word* r, const Word* x, const Word* y, const Word* u, const Word* v, std::size_t n,
+                         const Modulus& m);
     // x[i] = y[i]·c·R^-1 for i < n; x may be y.
     void (*scale)(Word* x, const Word* y, std::size_t n, Word c, const Modulus& m);
     // Residues to mixed-radix digits, c = y1 + p1·y2 + p1·p2·y3, in place for i < n.

@@ -111,6 +111,11 @@ void Pointwise(Word* x, const Word* y, std::size_t n, const M& m) {
 }
 
 template <class M, class Word = typename M::Word>
+void PointwiseSum(Word* r, const Word* x, const Word* y, const Word* u, const Word* v, std::size_t n, const M& m) {
+    for (std::size_t i = 0; i < n; ++i) r[i] = m.Add(m.Mul(x[i], y[i]), m.Mul(u[i], v[i]));
+}
+
+template <class M, class Word = typename M::Word>
 void Scale(Word* x, const Word* y, std::size_t n, Word c, const M& m) {
     for (std::size_t i = 0; i < n; ++i) x[i] = m.Mul(y[i], c);
 }
@@ -174,8 +179,8 @@ template <class M>
 constexpr NttKernelsOf<M> PlainKernels() {
     return {ForwardRadix2<M>, InverseRadix2<M>, ForwardRadix4<M>, InverseRadix4<M>,
             ForwardRadix3<M>, InverseRadix3<M>, ForwardBlocks<M>, InverseBlocks<M>,
-            Pointwise<M>,     Scale<M>,         Garner<M>,        Digits<M>,
-            LoadLimbs<M>};
+            Pointwise<M>,     PointwiseSum<M>,  Scale<M>,         Garner<M>,
+            Digits<M>,        LoadLimbs<M>};
 }
 
 const NttKernels kPlain = PlainKernels<Modulus>();

@@ -232,6 +232,15 @@ struct VectorLoops {
         L::Plain().pointwise(x + i, y + i, n - i, m);
     }
 
+    static void PointwiseSum(Word* r, const Word* x, const Word* y, const Word* u, const Word* v, std::size_t n,
+                             const Mod& m) {
+        const L l(m);
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8)
+            L::Store(r + i, l.Add(l.Mul(L::Load(x + i), L::Load(y + i)), l.Mul(L::Load(u + i), L::Load(v + i))));
+        L::Plain().pointwiseSum(r + i, x + i, y + i, u + i, v + i, n - i, m);
+    }
+
     static void Scale(Word* x, const Word* y, std::size_t n, Word c, const Mod& m) {
         const L l(m);
         const Reg factor = L::Broadcast(c);
@@ -311,8 +320,8 @@ struct VectorLoops {
 
     static constexpr NttKernelsOf<Mod> Table() {
         return {ForwardRadix2, InverseRadix2, ForwardRadix4, InverseRadix4, ForwardRadix3, InverseRadix3,
-                Blocks<true>,  Blocks<false>, Pointwise,     Scale,         Garner,        Digits,
-                LoadLimbs};
+                Blocks<true>,  Blocks<false>, Pointwise,     PointwiseSum,  Scale,         Garner,
+                Digits,        LoadLimbs};
     }
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <random>
 #include <string>
@@ -485,6 +486,60 @@ TEST_F(MultiplyTest, KeptTransformsGiveTheProductsTheFactorWouldAlone) {
         }
 }
 
+// A product of 2×2 matrices by transforms, by both kinds, is the sums of the eight products: entries of
+// unequal lengths, empty ones (a zero, as a reduction's first steps leave), all nines (the sums' carries
+// into their last limb), with a canary past each entry.
+TEST_F(MultiplyTest, MatrixProductByTransformsIsTheSumsOfProducts) {
+    const std::vector<std::array<std::size_t, 8>> sizes = {
+        {700, 650, 651, 700, 700, 700, 700, 700},  {1, 700, 0, 699, 300, 1, 700, 0},
+        {2000, 1999, 1, 2000, 1000, 999, 1000, 1}, {0, 0, 0, 5000, 3000, 3000, 3000, 3000},
+    };
+    for (const TransformKind kind : {TransformKind::kNarrow, TransformKind::kWide})
+        for (const auto& size : sizes)
+            for (const bool nines : {false, true}) {
+                Limbs entries[8];
+                for (std::size_t e = 0; e < 8; ++e) {
+                    entries[e] = nines ? Nines(size[e]) : Random(size[e]);
+                    if (!nines && !entries[e].empty() && entries[e].back() == 0) entries[e].back() = 1;
+                }
+                LimbSpan x[4], y[4];
+                for (std::size_t e = 0; e < 4; ++e) {
+                    x[e] = {entries[e].data(), entries[e].size()};
+                    y[e] = {entries[4 + e].data(), entries[4 + e].size()};
+                }
+                std::size_t length = 1;
+                for (std::size_t e = 0; e < 4; ++e)
+                    for (std::size_t k = 0; k < 2; ++k)
+                        if (x[2 * (e / 2) + k].size > 0 && y[2 * k + e % 2].size > 0)
+                            length = std::max(length, x[2 * (e / 2) + k].size + y[2 * k + e % 2].size - 1);
+                Limbs r[4];
+                Limb* to[4];
+                for (std::size_t e = 0; e < 4; ++e) {
+                    r[e].assign(length + 3, 12345);
+                    r[e].back() = kCanary;
+                    to[e] = r[e].data();
+                }
+                NttMatrixProduct(x, y, length, to, kind, context_);
+                for (std::size_t e = 0; e < 4; ++e) {
+                    const std::string what = std::string(kind == TransformKind::kWide ? "wide" : "narrow") +
+                                             ", entry " + std::to_string(e) + ", sizes " +
+                                             std::to_string(size[0]) + "..., seed " + std::to_string(seed_);
+                    EXPECT_EQ(r[e].back(), kCanary) << what;
+                    r[e].pop_back();
+                    Limbs expected(length + 2, 0);
+                    for (std::size_t k = 0; k < 2; ++k) {
+                        const Limbs &u = entries[2 * (e / 2) + k], &v = entries[4 + 2 * k + e % 2];
+                        if (u.empty() || v.empty()) continue;
+                        const Limbs p = Product(Schoolbook, u, v);
+                        ASSERT_EQ(AddCarry(expected.data() + p.size(), expected.size() - p.size(),
+                                           AddN(expected.data(), expected.data(), p.data(), p.size())),
+                                  0u);
+                    }
+                    EXPECT_EQ(r[e], expected) << what;
+                }
+            }
+}
+
 // t - s modulo B^n - 1 read as a signed number: each sign, zero written either way (0 and B^n - 1; its
 // sign is either), differences that borrow past the top, and a t longer than s folded in; then a
 // shifted t.
@@ -620,6 +675,14 @@ void ExpectVectorLoopsMatchPlain(const NttKernelsOf<M>& plain, const NttKernelsO
             plain.pointwise(a.data(), y.data(), n, m);
             vector.pointwise(b.data(), y.data(), n, m);
             EXPECT_EQ(a, b) << "pointwise, n " << n << ", p " << m.p << ", seed " << seed;
+            const std::vector<Word> u = values(m, n), v = values(m, n);
+            std::vector<Word> sumPlain(n), sumVector(n);
+            plain.pointwiseSum(sumPlain.data(), x.data(), y.data(), u.data(), v.data(), n, m);
+            vector.pointwiseSum(sumVector.data(), x.data(), y.data(), u.data(), v.data(), n, m);
+            EXPECT_EQ(sumPlain, sumVector) << "pointwise sum, n " << n << ", p " << m.p << ", seed " << seed;
+            std::vector<Word> inPlace = u;  // r may be u
+            vector.pointwiseSum(inPlace.data(), x.data(), y.data(), inPlace.data(), v.data(), n, m);
+            EXPECT_EQ(inPlace, sumPlain) << "pointwise sum into u, n " << n << ", seed " << seed;
             const Word c = random(m);
             plain.scale(a.data(), x.data(), n, c, m);
             vector.scale(b.data(), x.data(), n, c, m);
