@@ -675,13 +675,13 @@ void ExpectVectorLoopsMatchPlain(const NttKernelsOf<M>& plain, const NttKernelsO
             plain.pointwise(a.data(), y.data(), n, m);
             vector.pointwise(b.data(), y.data(), n, m);
             EXPECT_EQ(a, b) << "pointwise, n " << n << ", p " << m.p << ", seed " << seed;
-            const std::vector<Word> u = values(m, n), v = values(m, n);
+            const std::vector<Word> u = values(m, n), w = values(m, n);
             std::vector<Word> sumPlain(n), sumVector(n);
-            plain.pointwiseSum(sumPlain.data(), x.data(), y.data(), u.data(), v.data(), n, m);
-            vector.pointwiseSum(sumVector.data(), x.data(), y.data(), u.data(), v.data(), n, m);
+            plain.pointwiseSum(sumPlain.data(), x.data(), y.data(), u.data(), w.data(), n, m);
+            vector.pointwiseSum(sumVector.data(), x.data(), y.data(), u.data(), w.data(), n, m);
             EXPECT_EQ(sumPlain, sumVector) << "pointwise sum, n " << n << ", p " << m.p << ", seed " << seed;
             std::vector<Word> inPlace = u;  // r may be u
-            vector.pointwiseSum(inPlace.data(), x.data(), y.data(), inPlace.data(), v.data(), n, m);
+            vector.pointwiseSum(inPlace.data(), x.data(), y.data(), inPlace.data(), w.data(), n, m);
             EXPECT_EQ(inPlace, sumPlain) << "pointwise sum into u, n " << n << ", seed " << seed;
             const Word c = random(m);
             plain.scale(a.data(), x.data(), n, c, m);
