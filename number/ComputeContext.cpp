@@ -104,7 +104,7 @@ void ComputeContext::ParallelInvoke(const std::function<void()>& first, const st
 }
 
 void ComputeContext::ParallelInvokeSplit(const std::function<void(ComputeContext&)>& first,
-                                         const std::function<void(ComputeContext&)>& second) {
+                                         const std::function<void(ComputeContext&)>& second, bool keepScratch) {
     if (!forkJoin_ || helperBusy_) {  // one thread, or a call nested in another's second half
         first(*this);
         second(*this);
@@ -114,11 +114,12 @@ void ComputeContext::ParallelInvokeSplit(const std::function<void(ComputeContext
     helperBusy_ = true;
     struct Done {
         ComputeContext& context;
+        bool keep;
         ~Done() {
-            context.helper_->scratch_->Release();
+            if (!keep) context.helper_->scratch_->Release();
             context.helperBusy_ = false;
         }
-    } done{*this};
+    } done{*this, keepScratch};
     forkJoin_->Invoke([&] { first(*helper_); }, [&] { second(*this); });
 }
 

@@ -111,9 +111,11 @@ public:
     // tree): where they run on two threads, first computes under the helper's context (this one's
     // cancel and progress, scratch of its own, one thread) and second under
     // this one; otherwise both under this one, in turn. The helper's scratch goes back once both
-    // are done, so that it adds nothing to the peak of what follows.
+    // are done, so that it adds nothing to the peak of what follows; or, `keepScratch`, stays for
+    // the next split until this context's goes back (ReleaseScratch): for many short halves, whose
+    // helper would otherwise make its twiddle tables again each time.
     void ParallelInvokeSplit(const std::function<void(ComputeContext&)>& first,
-                             const std::function<void(ComputeContext&)>& second);
+                             const std::function<void(ComputeContext&)>& second, bool keepScratch = false);
 
     const NttKernels& Kernels() const { return *kernels_; }
     const WideNttKernels& WideKernels() const { return *wideKernels_; }

@@ -209,16 +209,25 @@ void MatrixByTransforms(const LimbSpan x[4], const LimbSpan y[4], Limb* const r[
     for (std::size_t i = 0; i < 9; ++i) t[i] = arena + i * n;
     Word* residues = arena + 9 * n;  // entry e modulo prime k at (3·e + k)·count
     const M* each[] = {&primes.m1, &primes.m2, &primes.m3};
+    // Transforms too short for two threads each go two at a time, half of them on the helper's.
+    const bool split = SplitsProducts(n);
+    const auto halves = [&](std::size_t count, const auto& run) {
+        if (!split) return run(0, count, context);
+        context.ParallelInvokeSplit([&](ComputeContext& c) { run(0, count / 2, c); },
+                                    [&](ComputeContext& c) { run(count / 2, count, c); }, true);
+    };
     for (std::size_t k = 0; k < 3; ++k) {
         const M& m = *each[k];
         const NttKernelsOf<M>& kernels = context.KernelsFor(m);
-        for (std::size_t e = 0; e < 8; ++e) {
-            const LimbSpan& entry = e < 4 ? x[e] : y[e - 4];
-            if (entry.size == 0)
-                std::fill(t[e], t[e] + n, Word{0});
-            else
-                Transform(entry.data, entry.size, n, m, t[e], context);
-        }
+        halves(8, [&](std::size_t from, std::size_t to, ComputeContext& c) {
+            for (std::size_t e = from; e < to; ++e) {
+                const LimbSpan& entry = e < 4 ? x[e] : y[e - 4];
+                if (entry.size == 0)
+                    std::fill(t[e], t[e] + n, Word{0});
+                else
+                    Transform(entry.data, entry.size, n, m, t[e], c);
+            }
+        });
         // r00 = x0·y0 + x1·y2 (into the ninth), r01 = x0·y1 + x1·y3 (into x0's), r10 = x2·y0 + x3·y2
         // (into x1's), r11 = x2·y1 + x3·y3 (into x2's).
         const std::size_t sums[4][5] = {{8, 0, 4, 1, 6}, {0, 0, 5, 1, 7}, {1, 2, 4, 3, 6}, {2, 2, 5, 3, 7}};
@@ -229,11 +238,13 @@ void MatrixByTransforms(const LimbSpan x[4], const LimbSpan y[4], Limb* const r[
                                      t[s[4]] + begin, end - begin, m);
             });
         }
-        for (std::size_t e = 0; e < 4; ++e) {
-            Word* sum = t[sums[e][0]];
-            InverseNtt(sum, n, m, context);
-            std::copy(sum, sum + count, residues + (3 * e + k) * count);
-        }
+        halves(4, [&](std::size_t from, std::size_t to, ComputeContext& c) {
+            for (std::size_t e = from; e < to; ++e) {
+                Word* sum = t[sums[e][0]];
+                InverseNtt(sum, n, m, c);
+                std::copy(sum, sum + count, residues + (3 * e + k) * count);
+            }
+        });
     }
     for (std::size_t e = 0; e < 4; ++e) {
         Word* first = residues + 3 * e * count;

@@ -438,9 +438,24 @@ bool ReduceByLeading(Limbs& a, Limbs& b, std::size_t p, Matrix* M, Meter& meter)
     }
     const KeptTransforms* a0t = a0Kept ? &*a0Kept : nullptr;
     const KeptTransforms* b0t = b0Kept ? &*b0Kept : nullptr;
-    Combine(a, p, a1, N.u01, b0, N.u11, a0, meter, b0t, a0t);
+    // a and b apart, on two threads where their products' transforms take one each.
+    const auto combine = [&](bool first, ComputeContext& c) {
+        std::optional<Meter> own;
+        if (&c != &meter.context) own.emplace(c);
+        Meter& m = own ? *own : meter;
+        if (first)
+            Combine(a, p, a1, N.u01, b0, N.u11, a0, m, b0t, a0t);
+        else
+            Combine(b, p, b1, N.u10, a0, N.u00, b0, m, a0t, b0t);
+    };
+    if (SplitsProducts(WrappedLength(part + entry, loops)))
+        meter.context.ParallelInvokeSplit([&](ComputeContext& c) { combine(true, c); },
+                                          [&](ComputeContext& c) { combine(false, c); }, true);
+    else {
+        combine(true, meter.context);
+        combine(false, meter.context);
+    }
     Free(a1);
-    Combine(b, p, b1, N.u10, a0, N.u00, b0, meter, a0t, b0t);
     if (M) {
         if (M->IsIdentity())
             *M = std::move(N);
@@ -507,7 +522,9 @@ Limbs Gcd(const Limbs& a0, const Limbs& b0, ComputeContext& context) {
         // The half-gcd of the leading third of the limbs takes about n/6 limbs off the numbers.
         if (!ReduceByLeading(a, b, 2 * n / 3, nullptr, meter)) RemainderStep(a, b, meter);
     }
-    return LehmerGcd(std::move(a), std::move(b), meter);
+    Limbs g = LehmerGcd(std::move(a), std::move(b), meter);
+    context.ReleaseScratch();  // the helper's too, which the products two at a time kept
+    return g;
 }
 
 namespace {
@@ -591,9 +608,14 @@ double GcdPeakBytes(std::size_t n) {
     double division = 4 * 2 * m;
     for (const std::size_t divisor : {n, n / 2, n / 4, n / 8, n / 16, n / 64})
         division = std::max(division, DivisionPeakBytes(n, std::max<std::size_t>(divisor, 1)));
-    // The transforms' twiddle tables, where the products reach them: a few hundred kilobytes of each kind.
+    // The transforms' twiddle tables, where the products reach them: a few hundred kilobytes of each kind;
+    // and the helper's scratch, kept for the products two at a time, for transforms below kParallelNtt.
     const double twiddles = n >= 3 * kNttThreshold ? 1 << 20 : 0;
-    return 1.1 * std::max({step, matrices, 4 * 2.2 * m + division}) + twiddles + 4096;
+    const double helper = n >= kSplitProducts ? 4.0 * static_cast<double>(TransformScratchWords(
+                                                      std::min(n, kParallelNtt - 1), false)) +
+                                                      TwiddleTableBytes(std::min(n, kParallelNtt - 1))
+                                              : 0;
+    return 1.1 * std::max({step, matrices, 4 * 2.2 * m + division}) + twiddles + helper + 4096;
 }
 
 }  // namespace engine

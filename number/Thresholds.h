@@ -25,6 +25,11 @@ inline constexpr std::size_t kDivisionNewtonThreshold = 32;
 inline constexpr std::size_t kNttBlock = std::size_t{1} << 13;
 // Transforms of at least this many elements are shared between two threads.
 inline constexpr std::size_t kParallelNtt = std::size_t{1} << 16;
+// Shorter ones from this length on go two at a time on two threads where they do not wait on each
+// other (the gcd's low parts and matrices): a gcd of 10^4 limbs 61 ms on one thread, 51 ms so.
+inline constexpr std::size_t kSplitProducts = 1024;
+// Whether products or transforms of `length` limbs or values go two at a time on two threads.
+constexpr bool SplitsProducts(std::size_t length) { return length >= kSplitProducts && length < kParallelNtt; }
 
 // From this length on, the half-gcd reduces the numbers by the half-gcd of their leading half
 // rather than by Lehmer steps alone (measured by the gcd of 20,000 limbs: 74 ms with 100, 70 ms
