@@ -26,8 +26,9 @@ inline constexpr std::size_t kNttBlock = std::size_t{1} << 13;
 // Transforms of at least this many elements are shared between two threads.
 inline constexpr std::size_t kParallelNtt = std::size_t{1} << 16;
 // Shorter ones from this length on go two at a time on two threads where they do not wait on each
-// other (the gcd's low parts and matrices): a gcd of 10^4 limbs 61 ms on one thread, 51 ms so.
-inline constexpr std::size_t kSplitProducts = 1024;
+// other (the gcd's low parts and matrices; measured by the gcd of 10^4 limbs: 61 ms none so, 51 ms
+// from 1024 limbs on, 50 ms from 256; of 111,111 limbs: 1.26 s, 1.00 s and 0.96 s).
+inline constexpr std::size_t kSplitProducts = 256;
 // Whether products or transforms of `length` limbs or values go two at a time on two threads.
 constexpr bool SplitsProducts(std::size_t length) { return length >= kSplitProducts && length < kParallelNtt; }
 
