@@ -211,10 +211,10 @@ void MatrixByTransforms(const LimbSpan x[4], const LimbSpan y[4], Limb* const r[
     const M* each[] = {&primes.m1, &primes.m2, &primes.m3};
     // Transforms too short for two threads each go two at a time, half of them on the helper's.
     const bool split = SplitsProducts(n);
-    const auto halves = [&](std::size_t count, const auto& run) {
-        if (!split) return run(0, count, context);
-        context.ParallelInvokeSplit([&](ComputeContext& c) { run(0, count / 2, c); },
-                                    [&](ComputeContext& c) { run(count / 2, count, c); }, true);
+    const auto halves = [&](std::size_t items, const auto& run) {
+        if (!split) return run(0, items, context);
+        context.ParallelInvokeSplit([&](ComputeContext& c) { run(0, items / 2, c); },
+                                    [&](ComputeContext& c) { run(items / 2, items, c); }, true);
     };
     for (std::size_t k = 0; k < 3; ++k) {
         const M& m = *each[k];
