@@ -248,7 +248,8 @@ MultiplyPlan PlanMultiply(std::size_t na, std::size_t nb, bool square, Transform
         plan.method = MultiplyMethod::kSchoolbook;
         return plan;
     }
-    if (na + nb < kNttThreshold || 2 * nb < kNttThreshold) {
+    const std::size_t threshold = loops.wideFaster ? kNttThreshold : kNarrowNttThreshold;
+    if (na + nb < threshold || 2 * nb < threshold) {
         // Past Karatsuba's threshold a much longer a is faster in slices by transforms: at three times b's
         // length 1.1 to 1.8 times, at 64 times 2.1 to 3.1 (b of 96 to 175 limbs); at twice, slower for
         // the shortest b.

@@ -8,10 +8,15 @@ namespace engine {
 // Below this length of the shorter operand, schoolbook multiplication
 // (measured: 64 limbs 2.1 µs schoolbook, 2.3 µs Karatsuba; 128 limbs 7.9 µs and 7.8 µs).
 inline constexpr std::size_t kKaratsubaThreshold = 96;
-// From this length of the product on, the number-theoretic transform (measured by
+// From this length of the product on (na + nb, and twice the shorter operand), the number-theoretic
+// transform, where its loops are the wide ones with AVX-512's multiply-add (measured by
 // bench/multiply_bench: 160 × 160 limbs 8.9 µs by Karatsuba, 9.2 µs by transforms; 192 × 192
 // limbs 12.6 µs and 9.9 µs).
 inline constexpr std::size_t kNttThreshold = 352;
+// The same where the narrow transforms take the products (AVX2, or no vector loops): measured by
+// Multiply on one thread, 176 × 176 limbs 14.4 µs by Karatsuba, 33.0 µs by transforms; 320 × 320 40.5
+// and 66.5 µs; 448 × 448 67.9 and 70.4 µs; 512 × 512 72 µs by transforms.
+inline constexpr std::size_t kNarrowNttThreshold = 1024;
 // From this many times the shorter operand's length on, a longer operand goes in slices by transforms
 // sharing the shorter one's where the shorter is in Karatsuba's range (measured: 288 × 96 limbs 12.0 µs
 // by Karatsuba, 10.5 µs in slices; 192 × 96, 8.0 µs and 12.2 µs; 256 × 128, 12.4 µs and 10.5 µs).

@@ -252,6 +252,10 @@ TEST_F(MultiplyTest, DispatchMatchesGmpAroundEveryThreshold) {
         {kKaratsubaThreshold, kKaratsubaThreshold},
         {kNttThreshold / 2, kNttThreshold / 2},
         {kNttThreshold / 2 + 1, kNttThreshold / 2},
+        {kNarrowNttThreshold / 2, kNarrowNttThreshold / 2},  // where the narrow transforms take over
+        {kNarrowNttThreshold / 2 + 1, kNarrowNttThreshold / 2},
+        {kNarrowNttThreshold / 2 - 1, kNarrowNttThreshold / 2},
+        {kNarrowNttThreshold / 2 - 1, kNarrowNttThreshold / 2 + 1},
         {4000, 999},
         {4000, 1000},  // slices from na >= 4·nb
         {third / 2, third / 2},
