@@ -209,7 +209,7 @@ void MatrixByTransforms(const LimbSpan x[4], const LimbSpan y[4], Limb* const r[
     for (std::size_t i = 0; i < 9; ++i) t[i] = arena + i * n;
     Word* residues = arena + 9 * n;  // entry e modulo prime k at (3·e + k)·count
     const M* each[] = {&primes.m1, &primes.m2, &primes.m3};
-    // Transforms too short for two threads each go two at a time, half of them on the helper's.
+    // Transforms of the lengths that go two at a time (SplitsProducts): half of them on the helper's thread.
     const bool split = SplitsProducts(n);
     const auto halves = [&](std::size_t items, const auto& run) {
         if (!split) return run(0, items, context);

@@ -438,7 +438,7 @@ bool ReduceByLeading(Limbs& a, Limbs& b, std::size_t p, Matrix* M, Meter& meter)
     }
     const KeptTransforms* a0t = a0Kept ? &*a0Kept : nullptr;
     const KeptTransforms* b0t = b0Kept ? &*b0Kept : nullptr;
-    // a and b apart, on two threads where their products' transforms take one each.
+    // a and b apart, on two threads where their products are of the lengths that go two at a time.
     const auto combine = [&](bool first, ComputeContext& c) {
         std::optional<Meter> own;
         if (&c != &meter.context) own.emplace(c);
@@ -592,7 +592,10 @@ double GcdPeakBytes(std::size_t n) {
     // (2n limbs), their leading thirds reduced (2n/3), the matrix (four entries of n/6, and an
     // eighth more room), the low parts (4n/3), a product of n/6 by 2n/3 limbs (5n/6) with the sum
     // of its slices (n/2) and the transforms' arena for a slice (a product of n/2 limbs).
-    const double step = 4 * (6.1 * m + static_cast<double>(TransformScratchWords(n / 2 + 2, false)));
+    // Where the products for a and for b go two at a time, both at once: two products and two arenas.
+    const bool both = n - n / 6 < kSplitProductsBelow;
+    const double step = 4 * (6.1 * m + (both ? 5 * m / 6 : 0) +
+                             (both ? 2 : 1) * static_cast<double>(TransformScratchWords(n / 2 + 2, false)));
     // Or, inside that half-gcd (of t = n/3 limbs), the product of its two matrices: the numbers and their
     // leading thirds, the half-gcd's own numbers (t), the two matrices (entries of t/4, an eighth more
     // room), the product's four entries (t/2) and its transforms' arena.
@@ -609,13 +612,16 @@ double GcdPeakBytes(std::size_t n) {
     for (const std::size_t divisor : {n, n / 2, n / 4, n / 8, n / 16, n / 64})
         division = std::max(division, DivisionPeakBytes(n, std::max<std::size_t>(divisor, 1)));
     // The transforms' twiddle tables, where the products reach them: a few hundred kilobytes of each kind;
-    // and the helper's scratch, kept for the products two at a time, for transforms below kParallelNtt.
+    // and the helper's scratch, kept for the products two at a time, for products below kSplitProductsBelow.
     const double twiddles = n >= 3 * kNttThreshold ? 1 << 20 : 0;
-    const double helper = n >= kSplitProducts ? 4.0 * static_cast<double>(TransformScratchWords(
-                                                      std::min(n, kParallelNtt - 1), false)) +
-                                                      TwiddleTableBytes(std::min(n, kParallelNtt - 1))
-                                              : 0;
-    return 1.1 * std::max({step, matrices, 4 * 2.2 * m + division}) + twiddles + helper + 4096;
+    const std::size_t split = std::min(n, kSplitProductsBelow - 1);
+    const double helper =
+        n >= kSplitProducts
+            ? 4.0 * static_cast<double>(TransformScratchWords(split, false)) + TwiddleTableBytes(split)
+            : 0;
+    // A fifth more for what the model leaves out: the heap's pieces, and the helper's thread's own heap
+    // (measured peaks from 3000 to 1.4·10^6 limbs: 0.28 to 0.94 of this).
+    return 1.2 * std::max({step, matrices, 4 * 2.2 * m + division}) + twiddles + helper + 4096;
 }
 
 }  // namespace engine

@@ -30,12 +30,16 @@ inline constexpr std::size_t kDivisionNewtonThreshold = 32;
 inline constexpr std::size_t kNttBlock = std::size_t{1} << 13;
 // Transforms of at least this many elements are shared between two threads.
 inline constexpr std::size_t kParallelNtt = std::size_t{1} << 16;
-// Shorter ones from this length on go two at a time on two threads where they do not wait on each
-// other (the gcd's low parts and matrices; measured by the gcd of 10^4 limbs: 61 ms none so, 51 ms
-// from 1024 limbs on, 50 ms from 256; of 111,111 limbs: 1.26 s, 1.00 s and 0.96 s).
+// Products and transforms from kSplitProducts to kSplitProductsBelow limbs (or values) go two at a time on
+// two threads where they do not wait on each other (the gcd's low parts and matrices), each on one
+// thread, rather than one after the other, each on both past kParallelNtt. Measured by the gcd of 10^4
+// limbs: 61 ms with none so, 51 ms from 1024 limbs on, 50 ms from 256; of 111,111 limbs: 1.26 s, 1.00 s
+// and 0.96 s; of two random numbers of 1,111,112 limbs: 14.18 s below 2^16, 13.77 s below 2^18, 13.53 s
+// below 2^20.
 inline constexpr std::size_t kSplitProducts = 256;
+inline constexpr std::size_t kSplitProductsBelow = std::size_t{1} << 20;
 // Whether products or transforms of `length` limbs or values go two at a time on two threads.
-constexpr bool SplitsProducts(std::size_t length) { return length >= kSplitProducts && length < kParallelNtt; }
+constexpr bool SplitsProducts(std::size_t length) { return length >= kSplitProducts && length < kSplitProductsBelow; }
 
 // From this length on, the half-gcd reduces the numbers by the half-gcd of their leading half
 // rather than by Lehmer steps alone (measured by the gcd of 20,000 limbs: 74 ms with 100, 70 ms
