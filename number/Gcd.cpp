@@ -620,7 +620,7 @@ double GcdPeakBytes(std::size_t n) {
             ? 4.0 * static_cast<double>(TransformScratchWords(split, false)) + TwiddleTableBytes(split)
             : 0;
     // A fifth more for what the model leaves out: the heap's pieces, and the helper's thread's own heap
-    // (measured peaks from 3000 to 1.4·10^6 limbs: 0.28 to 0.94 of this).
+    // (measured peaks from 3000 to 1.4·10^6 limbs: 0.34 to 0.93 of this).
     return 1.2 * std::max({step, matrices, 4 * 2.2 * m + division}) + twiddles + helper + 4096;
 }
 

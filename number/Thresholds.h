@@ -35,9 +35,10 @@ inline constexpr std::size_t kParallelNtt = std::size_t{1} << 16;
 // thread, rather than one after the other, each on both past kParallelNtt. Measured by the gcd of 10^4
 // limbs: 61 ms with none so, 51 ms from 1024 limbs on, 50 ms from 256; of 111,111 limbs: 1.26 s, 1.00 s
 // and 0.96 s; of two random numbers of 1,111,112 limbs: 14.18 s below 2^16, 13.77 s below 2^18, 13.53 s
-// below 2^20.
+// below 2^20, where both halves of the outermost step run at once (a 10^7-digit gcd's peak 74.6 MiB
+// against 64.9 below 2^18).
 inline constexpr std::size_t kSplitProducts = 256;
-inline constexpr std::size_t kSplitProductsBelow = std::size_t{1} << 20;
+inline constexpr std::size_t kSplitProductsBelow = std::size_t{1} << 18;
 // Whether products or transforms of `length` limbs or values go two at a time on two threads.
 constexpr bool SplitsProducts(std::size_t length) { return length >= kSplitProducts && length < kSplitProductsBelow; }
 
