@@ -148,18 +148,19 @@ struct Matrix {
     bool IsIdentity() const { return u01.empty() && u10.empty(); }
 };
 
-// Whether a matrix product whose entries have up to m and n limbs goes by transforms, each entry
-// transformed once (NttMatrixProduct): where a product of the longest entries is one transform.
-bool MatricesByTransforms(std::size_t m, std::size_t n, TransformLoops loops) {
+// Whether a product of m by n limbs is one transform: where the products of a matrix's entries are, the
+// matrix product goes by transforms with each entry transformed once (NttMatrixProduct), and where the
+// low parts' products by a matrix's entries are, each low part's transforms are made once for its two.
+bool OneTransform(std::size_t m, std::size_t n, TransformLoops loops) {
     return m > 0 && n > 0 && PlanMultiply(m, n, false, loops).method == MultiplyMethod::kTransform;
 }
 
 std::size_t Longest(const Matrix& M) { return std::max({M.u00.size(), M.u01.size(), M.u10.size(), M.u11.size()}); }
 
-// M ← M·N: by transforms where MatricesByTransforms says, or by eight products.
+// M ← M·N: by transforms where a product of the longest entries is one transform, or by eight products.
 void MultiplyMatrices(Matrix& M, const Matrix& N, Meter& meter) {
     const std::size_t m = Longest(M), n = Longest(N);
-    if (MatricesByTransforms(m, n, TransformLoops::Of(meter.context))) {
+    if (OneTransform(m, n, TransformLoops::Of(meter.context))) {
         const auto span = [](const Limbs& x) { return LimbSpan{x.data(), x.size()}; };
         const LimbSpan x[4] = {span(M.u00), span(M.u01), span(M.u10), span(M.u11)};
         const LimbSpan y[4] = {span(N.u00), span(N.u01), span(N.u10), span(N.u11)};
@@ -380,14 +381,8 @@ bool Steps(Limbs& a, Limbs& b, std::size_t s, Matrix* M, std::size_t until, Mete
 
 bool HalfGcd(Limbs& a, Limbs& b, Matrix* M, Meter& meter);
 
-// Whether the low parts' products by the matrix's entries (parts of up to `part` limbs, entries of up to
-// `entry`) go by each part's transforms, made once for its two products: where a product of that size
-// is one transform. The length of those transforms.
-bool KeepsLowParts(std::size_t part, std::size_t entry, TransformLoops loops) {
-    if (part == 0 || entry == 0) return false;
-    const MultiplyMethod method = PlanMultiply(part, entry, false, loops).method;
-    return method == MultiplyMethod::kTransform;
-}
+// The length of the low parts' transforms (parts of up to `part` limbs, entries of up to `entry`), kept
+// for their products by a matrix's entries: a wrapped length at which those do not wrap.
 std::size_t LowPartLength(std::size_t part, std::size_t entry, TransformLoops loops) {
     return WrappedLength(part + entry, loops);
 }
@@ -428,11 +423,11 @@ bool ReduceByLeading(Limbs& a, Limbs& b, std::size_t p, Matrix* M, Meter& meter)
     Trim(b0);
     // Each low part goes into two products, by its transforms made once where those are one transform.
     const std::size_t part = std::max(a0.size(), b0.size());
-    const std::size_t entry = std::max({N.u00.size(), N.u01.size(), N.u10.size(), N.u11.size()});
+    const std::size_t entry = Longest(N);
     const TransformLoops loops = TransformLoops::Of(meter.context);
     std::optional<KeptTransforms> a0Kept, b0Kept;
-    if (KeepsLowParts(part, entry, loops)) {
-        const std::size_t length = LowPartLength(part, entry, loops);
+    const std::size_t length = LowPartLength(part, entry, loops);
+    if (OneTransform(part, entry, loops)) {
         if (!a0.empty()) a0Kept.emplace(a0.data(), a0.size(), length, meter.context);
         if (!b0.empty()) b0Kept.emplace(b0.data(), b0.size(), length, meter.context);
     }
@@ -448,7 +443,7 @@ bool ReduceByLeading(Limbs& a, Limbs& b, std::size_t p, Matrix* M, Meter& meter)
         else
             Combine(b, p, b1, N.u10, a0, N.u00, b0, m, a0t, b0t);
     };
-    if (SplitsProducts(WrappedLength(part + entry, loops)))
+    if (SplitsProducts(length))
         meter.context.ParallelInvokeSplit([&](ComputeContext& c) { combine(true, c); },
                                           [&](ComputeContext& c) { combine(false, c); }, true);
     else {
@@ -550,7 +545,7 @@ double ProductWork(double x, double y) {
 double LowPartsWork(double part, double entry) {
     const auto p = static_cast<std::size_t>(part), e = static_cast<std::size_t>(entry);
     const TransformLoops loops = TransformLoops::Here();
-    if (!KeepsLowParts(p, e, loops)) return 4 * ProductWork(entry, part);
+    if (!OneTransform(p, e, loops)) return 4 * ProductWork(entry, part);
     const std::size_t length = LowPartLength(p, e, loops);
     return 2 * KeptTransformsWork(length) + 4 * KeptProductWork(length);
 }
@@ -558,7 +553,7 @@ double LowPartsWork(double part, double entry) {
 // A matrix product of entries of m by n limbs, as MultiplyMatrices takes it.
 double MatrixWork(double m, double n) {
     const auto a = static_cast<std::size_t>(m), b = static_cast<std::size_t>(n);
-    if (MatricesByTransforms(a, b, TransformLoops::Here())) return MatrixProductWork(a + b - 1);
+    if (OneTransform(a, b, TransformLoops::Here())) return MatrixProductWork(a + b - 1);
     return 8 * ProductWork(m, n);
 }
 

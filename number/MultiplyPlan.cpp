@@ -149,11 +149,12 @@ std::size_t SlicedScratchWords(const TransformPlan& slice) {
 }
 
 TransformLoops TransformLoops::Of(const ComputeContext& context) {
-    return {context.VectorKernels(), context.VectorWideKernels(), &context.WideKernels() == Avx512WideNttKernels()};
+    return {context.VectorKernels(), context.VectorWideKernels(), WideLoopsOutrunNarrow(&context.WideKernels())};
 }
 
 TransformLoops TransformLoops::Here() {
-    return {VectorNttKernels() != nullptr, VectorWideNttKernels() != nullptr, Avx512WideNttKernels() != nullptr};
+    return {VectorNttKernels() != nullptr, VectorWideNttKernels() != nullptr,
+            WideLoopsOutrunNarrow(VectorWideNttKernels())};
 }
 
 TransformPlan PlanTransform(std::size_t length, bool square, TransformKind kind, std::size_t drop) {

@@ -27,6 +27,10 @@ const WideNttKernels* Avx2WideNttKernels() {
     return nullptr;
 }
 
+bool WideLoopsOutrunNarrow(const WideNttKernels* kernels) {
+    return kernels != nullptr && kernels == Avx512WideNttKernels();
+}
+
 const NttKernels* VectorNttKernels() { return Avx2NttKernels(); }
 
 const WideNttKernels* VectorWideNttKernels() {

@@ -105,6 +105,9 @@ const WideNttKernels* Avx512WideNttKernels();
 const WideNttKernels* Avx2WideNttKernels();
 // The fastest of the two this processor has, or nullptr.
 const WideNttKernels* VectorWideNttKernels();
+// Whether these wide loops outrun the narrow transforms' vector loops, so that the wide transforms take
+// every length: AVX-512's (the plan's TransformLoops::wideFaster, and the work weights' table).
+bool WideLoopsOutrunNarrow(const WideNttKernels* kernels);
 
 // The vector tables, each defined in a file built for its instruction set (NttAvx2.cpp, NttAvx512.cpp),
 // the one thing such a file shows the rest of the program: anything else of it, an inline function

@@ -53,7 +53,8 @@ constexpr WorkWeights kWideVectorWeights{.load = 1,
 }  // namespace
 
 const WorkWeights& Weights() {
-    static const WorkWeights& weights = Avx512WideNttKernels() ? kWideVectorWeights : kNarrowVectorWeights;
+    static const WorkWeights& weights =
+        WideLoopsOutrunNarrow(VectorWideNttKernels()) ? kWideVectorWeights : kNarrowVectorWeights;
     return weights;
 }
 
