@@ -54,23 +54,30 @@ bool EndsInZeros(const engine::Limbs& r, std::size_t count) {
 
 namespace {
 
-CommandPlan SqrtPlanWith(std::int64_t places, int value, Method method, bool verify, engine::RootMemory memory) {
+// The root by one way of spending memory, and its check by another (each fast, lean or leanest: see
+// RootMemory; the check is fast or lean).
+CommandPlan SqrtPlanWith(std::int64_t places, int value, Method method, bool verify, engine::RootMemory root,
+                         engine::RootMemory check) {
     CommandPlan plan;
     plan.name = "sqrt";
     plan.method = method;
-    const auto root = static_cast<long long>(std::llround(std::sqrt(std::max(0.0, static_cast<double>(value)))));
-    plan.digits = LineDigits(SqrtLineLength(places, value), root * root != value);  // a perfect square has no point
-    plan.peakBytes = SqrtMemory(places, value, method, memory);
-    plan.seconds = EstimatedSqrtSeconds(places, value, method, memory);
+    const auto whole =
+        static_cast<long long>(std::llround(std::sqrt(std::max(0.0, static_cast<double>(value)))));
+    plan.digits =
+        LineDigits(SqrtLineLength(places, value), whole * whole != value);  // a perfect square has no point
+    plan.peakBytes = SqrtMemory(places, value, method, root);
+    plan.seconds = EstimatedSqrtSeconds(places, value, method, root);
     plan.classicalSeconds = method == Method::Classical ? ClassicalSqrtSeconds(places, value) : 0;
-    plan.compute = [=](ComputeContext& c) { return SqrtResult(places, value, method, c, memory); };
+    plan.compute = [=](ComputeContext& c) { return SqrtResult(places, value, method, c, root); };
     if (verify) {
-        // The check reads the line back a piece at a time, beside its limbs.
-        plan.checkPeakBytes = 4 * Limbs(plan.digits) + VerifySqrtPeakBytes(plan.digits, memory);
-        plan.checkWork = VerifySqrtWork(plan.digits, memory);
+        // The check reads the line back a piece at a time, beside its limbs (a reference method's line
+        // is its text, read back into limbs of the check's own).
+        plan.checkPeakBytes =
+            4 * Limbs(plan.digits) + VerifySqrtPeakBytes(plan.digits, check, method == Method::Classical);
+        plan.checkWork = VerifySqrtWork(plan.digits, check);
         plan.checkSeconds = SecondsForWork(plan.checkWork);
         plan.check = [=](const ResultLine& line, ComputeContext& c) {
-            return VerifySqrtLine(line, places, value, memory, c);
+            return VerifySqrtLine(line, places, value, check, c);
         };
     }
     return plan;
@@ -81,15 +88,27 @@ CommandPlan SqrtPlanWith(std::int64_t places, int value, Method method, bool ver
 CommandPlan SqrtPlan(std::int64_t places, int value, Method method, bool verify, LineText text,
                      const Headroom& available) {
     CheckRadicand(value);
-    // The fastest root that fits, else the one that takes least (whose size the refusal quotes).
-    CommandPlan plan = SqrtPlanWith(places, value, method, verify, engine::RootMemory::kFast);
-    if (method != Method::Fast) return plan;
-    for (const engine::RootMemory memory : {engine::RootMemory::kLean, engine::RootMemory::kLeanest}) {
-        if (PlanBytes(plan, text) <= available.bytes) break;
-        CommandPlan leaner = SqrtPlanWith(places, value, method, verify, memory);
-        if (PlanBytes(leaner, text) < PlanBytes(plan, text)) plan = std::move(leaner);
-    }
-    return plan;
+    using engine::RootMemory;
+    if (method != Method::Fast)
+        return SqrtPlanWith(places, value, method, verify, RootMemory::kFast, RootMemory::kFast);
+    // The root, then its check once the root has given back all but its line: each the fastest of its
+    // ways that fits, else the one that takes least (whose size the refusal quotes).
+    const auto rootBytes = [&](RootMemory way) {
+        return PlanBytes(SqrtPlanWith(places, value, method, false, way, way), text);
+    };
+    const auto checkBytes = [&](RootMemory way) {
+        CommandPlan plan = SqrtPlanWith(places, value, method, true, way, way);
+        plan.peakBytes = 0;  // the check's peak alone, beside the line
+        return PlanBytes(plan, text);
+    };
+    RootMemory root = RootMemory::kLeanest, check = RootMemory::kLean;
+    for (const RootMemory way : {RootMemory::kFast, RootMemory::kLean, RootMemory::kLeanest})
+        if (rootBytes(way) <= available.bytes) {
+            root = way;
+            break;
+        }
+    if (verify && checkBytes(RootMemory::kFast) <= available.bytes) check = RootMemory::kFast;
+    return SqrtPlanWith(places, value, method, verify, root, check);
 }
 
 CommandPlan FactorialPlan(int n, Method method, bool verify) {

@@ -34,6 +34,12 @@ public:
     // The whole text, for the memo and for the checks that read the line.
     std::string Text(engine::ComputeContext& context) const;
 
+    // The limbs a line of digits alone (no sign, no zeros after them) is written from, else null: a
+    // check compares what it reads back with them and then works on them, holding no copy.
+    const engine::Limbs* WrittenFrom() const {
+        return text_ || negative_ || zeros_ != 0 ? nullptr : &digits_;
+    }
+
 private:
     std::optional<std::string> text_;
     bool negative_ = false;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -299,15 +300,73 @@ Signed Deficit(const Limbs& r, int value, std::size_t exponent, RootMemory memor
     return {negative, std::move(square)};
 }
 
+// Where the digits a line is read back as go, a limb at a time from the top: into limbs of their own, or,
+// where the line is written from limbs, compared with those, so that the check holds no copy of them.
+class ReadLimbs {
+public:
+    ReadLimbs(std::size_t count, const Limbs* written, ComputeContext& context) : written_(written) {
+        if (written_ == nullptr) own_ = ZeroLimbs(count, context);
+    }
+    // Limb i is v, read whole.
+    void Set(std::size_t i, Limb v) {
+        Flush();
+        if (written_ == nullptr)
+            own_[i] = v;
+        else
+            Compare(i, v);
+    }
+    // The next digit d of limb i, whose digits come one after another from its top.
+    void Digit(std::size_t i, Limb d) {
+        if (written_ == nullptr) {
+            own_[i] = own_[i] * 10 + d;
+            return;
+        }
+        if (!pending_ || i != at_) {
+            Flush();
+            at_ = i;
+            value_ = 0;
+            pending_ = true;
+        }
+        value_ = value_ * 10 + d;
+    }
+    // Trimmed: the limbs read, or those written when every limb read matched them.
+    const Limbs& Value() {
+        Flush();
+        if (written_ != nullptr) return *written_;
+        Trim(own_);
+        return own_;
+    }
+    // Whether a limb read differs from the limb written there.
+    bool Differs() {
+        Flush();
+        return differs_;
+    }
+
+private:
+    void Flush() {
+        if (pending_) Compare(at_, value_);
+        pending_ = false;
+    }
+    void Compare(std::size_t i, Limb v) {
+        if (v != (i < written_->size() ? (*written_)[i] : 0)) differs_ = true;
+    }
+
+    const Limbs* written_;
+    Limbs own_;
+    bool pending_ = false, differs_ = false;
+    std::size_t at_ = 0;
+    Limb value_ = 0;
+};
+
 // A line's digits, read as the line writes them, a piece at a time: the number they make with the
 // point left out, where the point stands, and whether the text is digits with at most one point.
 struct LineDigits {
-    Limbs limbs;                         // trimmed
-    std::size_t digits = 0;              // before and after the point
+    std::optional<ReadLimbs> limbs;
+    std::size_t digits = 0;                 // before and after the point
     std::size_t point = std::string::npos;  // the digits before it
     bool wellFormed = true;
-    char first = 0;                      // the line's first character
-    std::string quoted;                  // the line as a message quotes it
+    char first = 0;      // the line's first character
+    std::string quoted;  // the line as a message quotes it
 };
 
 LineDigits ReadLineDigits(const ResultLine& line, bool pointExpected, ComputeContext& context) {
@@ -315,7 +374,8 @@ LineDigits ReadLineDigits(const ResultLine& line, bool pointExpected, ComputeCon
     std::size_t assumed = pointExpected && size > 0 ? size - 1 : size;
     for (;;) {
         LineDigits read;
-        read.limbs = ZeroLimbs((assumed + kLimbDigits - 1) / kLimbDigits, context);
+        read.limbs.emplace((assumed + kLimbDigits - 1) / kLimbDigits, line.WrittenFrom(), context);
+        ReadLimbs& limbs = *read.limbs;
         std::string head;
         line.Write(
             [&](std::string_view piece) {
@@ -326,7 +386,7 @@ LineDigits ReadLineDigits(const ResultLine& line, bool pointExpected, ComputeCon
                     while (read.digits + kLimbDigits <= assumed &&
                            (assumed - read.digits) % kLimbDigits == 0 && i + kLimbDigits <= piece.size() &&
                            AllDigits(piece.substr(i, kLimbDigits))) {
-                        read.limbs[(assumed - 1 - read.digits) / kLimbDigits] = NineDigits(piece.data() + i);
+                        limbs.Set((assumed - 1 - read.digits) / kLimbDigits, NineDigits(piece.data() + i));
                         read.digits += kLimbDigits;
                         i += kLimbDigits;
                     }
@@ -337,10 +397,9 @@ LineDigits ReadLineDigits(const ResultLine& line, bool pointExpected, ComputeCon
                     } else if (c < '0' || c > '9') {
                         read.wellFormed = false;
                     } else {
-                        if (read.digits < assumed) {
-                            Limb& limb = read.limbs[(assumed - 1 - read.digits) / kLimbDigits];
-                            limb = limb * 10 + static_cast<Limb>(c - '0');
-                        }
+                        if (read.digits < assumed)
+                            limbs.Digit((assumed - 1 - read.digits) / kLimbDigits,
+                                        static_cast<Limb>(c - '0'));
                         ++read.digits;
                     }
                 }
@@ -351,7 +410,6 @@ LineDigits ReadLineDigits(const ResultLine& line, bool pointExpected, ComputeCon
             context);
         if (!read.wellFormed || read.digits == assumed) {
             read.quoted = QuoteForMessage(head);
-            Trim(read.limbs);
             return read;
         }
         assumed = read.digits;  // the point was not where a root's line has it: read again
@@ -364,7 +422,7 @@ Verdict VerifySqrtLine(const ResultLine& line, std::int64_t places, int value, R
                        ComputeContext& context) {
     assert(value >= 0);
     const std::size_t decimals = static_cast<std::size_t>(std::max<std::int64_t>(places, 0));
-    const LineDigits read = ReadLineDigits(line, decimals > 0, context);
+    LineDigits read = ReadLineDigits(line, decimals > 0, context);
     const bool point = read.point != std::string::npos;
     const std::size_t fraction = point ? read.digits - read.point : 0, whole = point ? read.point : read.digits;
     // The root's digits: at least one, and no leading zero unless it is 0.
@@ -380,7 +438,9 @@ Verdict VerifySqrtLine(const ResultLine& line, std::int64_t places, int value, R
     // r² = T - D with 0 < D <= 2r, T = value·10^(2P), is the line's claim (D = 0 without a point).
     // D comes from r² modulo a number M above 2·(2r + 1), which holds it whole; random primes then
     // confirm r² + D = T exactly, whatever the square's arithmetic did.
-    const Limbs& r = read.limbs;
+    if (read.limbs->Differs())
+        return Fail("the line's digits are not those of the limbs it was written from");
+    const Limbs& r = read.limbs->Value();
     const std::size_t exponent = point ? 2 * decimals : 0;
     Signed deficit = Deficit(r, value, exponent, memory, context);
     const std::vector<Montgomery> primes = RandomPrimes();
@@ -412,9 +472,10 @@ Verdict VerifySqrtLine(const ResultLine& line, std::int64_t places, int value, R
     return {true, kR + "r² < " + target + " < (r+1)²"};
 }
 
-double VerifySqrtPeakBytes(double length, RootMemory memory) {
-    // r, then the square in n limbs that becomes D, and its products' arena: a wrapped square's
-    // (2n words, 2 more wide), or the pieces' (one piece's product of 2s limbs and its arena).
+double VerifySqrtPeakBytes(double length, RootMemory memory, bool textLine) {
+    // r read back from a line held as text (a line written from limbs is compared with them instead),
+    // then the square in n limbs that becomes D, and its products' arena: a wrapped square's (2n words,
+    // 2 more wide), or the pieces' (one piece's product of 2s limbs and its arena).
     const double limbs = std::ceil(length / kLimbDigits);
     const auto whole = static_cast<std::size_t>(std::min(limbs, 1e15));
     const auto n = static_cast<double>(ModulusLimbs(whole, memory));
@@ -428,7 +489,7 @@ double VerifySqrtPeakBytes(double length, RootMemory memory) {
         const MultiplyBytes scratch = MultiplyScratch(piece, piece);
         products = 2.0 * static_cast<double>(piece) + (scratch.arena + scratch.rest) / sizeof(Limb);
     }
-    return sizeof(Limb) * (limbs + n + 4 + products);
+    return sizeof(Limb) * ((textLine ? limbs : 0) + n + 4 + products);
 }
 
 double VerifySqrtWork(double length, RootMemory memory) {

@@ -20,7 +20,8 @@ struct Verdict {
 
 // The square-root line of √value to `places` places (value >= 0), read back a piece at a
 // time as it is written, never held whole. With r the line's digits read as one integer
-// (the point dropped) and P = max(places, 0): a line with a point must hold exactly P
+// (the point dropped; for a line written from limbs, the digits are compared with those limbs
+// as they are read, and r is those limbs) and P = max(places, 0): a line with a point must hold exactly P
 // decimals and r² < value·10^(2P) < (r+1)²; a line without one must have r² = value.
 // r² modulo M > 2·(2r + 1) gives D = value·10^(2P) - r² whole: M = 10^(9n) - 1 by one
 // wrapped square (half the transform length of r²), or, for a lean root, M = 10^(9n) by the
@@ -38,10 +39,12 @@ Verdict VerifyFactorialLine(const std::string& line, int n, engine::ComputeConte
 inline constexpr int kVerifyPrimes = 3;
 
 // Bytes the check of a square-root line of `length` characters holds at its peak,
-// beside the line: r, the square in n limbs (which becomes D) and its products' scratch.
+// beside the line: the square in n limbs (which becomes D) and its products' scratch, and r
+// where the line is held as its text (`textLine`; a line written from limbs is compared
+// with them as it is read back, and the check squares them).
 // Its work, in the units of TransformWork: the line read back and the square.
 // The factorial's check holds a few numbers beside its line.
-double VerifySqrtPeakBytes(double length, engine::RootMemory memory);
+double VerifySqrtPeakBytes(double length, engine::RootMemory memory, bool textLine);
 double VerifySqrtWork(double length, engine::RootMemory memory);
 
 // The checks of an expression's steps, after each operation, by means independent of

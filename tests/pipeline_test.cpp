@@ -149,6 +149,28 @@ TEST(Pipeline, ARootsCheckReportsItsPlannedWork) {
     }
 }
 
+// The root and its check, which runs once the root has given back all but its line, each take the
+// fastest of their ways that fits: where the fast root does not fit, the check may still square fast.
+TEST(Pipeline, TheRootAndItsCheckFitApart) {
+    const std::int64_t places = 10'000'000'000;
+    const auto planFor = [&](double room, bool verify) {
+        return SqrtPlan(places, 2, Method::Fast, verify, LineText::Streamed, Headroom(room));
+    };
+    const CommandPlan fast = planFor(1e15, true);
+    CommandPlan fastCheck = fast;
+    fastCheck.peakBytes = 0;  // the fast check's bytes alone
+    const double noFastRoot = PlanBytes(planFor(1e15, false), LineText::Streamed) * 0.999;
+    const double noFastCheck = PlanBytes(fastCheck, LineText::Streamed) * 0.999;
+    ASSERT_LT(noFastCheck, noFastRoot);
+    const CommandPlan leanRoot = planFor(noFastRoot, true), leanBoth = planFor(noFastCheck, true);
+    EXPECT_GT(leanRoot.seconds, fast.seconds);
+    EXPECT_EQ(leanRoot.checkWork, fast.checkWork);
+    EXPECT_EQ(leanBoth.seconds, leanRoot.seconds);
+    EXPECT_GT(leanBoth.checkWork, fast.checkWork);
+    EXPECT_NO_THROW(RefuseIfTooLarge(leanRoot, LineText::Streamed, Headroom(noFastRoot)));
+    EXPECT_NO_THROW(RefuseIfTooLarge(leanBoth, LineText::Streamed, Headroom(noFastCheck)));
+}
+
 // Each room just below a plan's bytes takes a leaner, slower root that fits it, until none is left: then
 // the leanest is refused. The rooms come from the plans, as the estimates differ from processor to
 // processor: fast, lean and leanest without the check, where the root sets the peak.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -27,6 +28,8 @@ std::string SqrtLine(int places, int value) { return ::SqrtLine(places, value, M
 std::string FactorialLine(int n) { return ::FactorialLine(n, Method::Fast, Context()); }
 // The root's check both ways, its square wrapped and, as a lean root's, from its pieces: the same verdict.
 // Only for an r far from the root do the two moduli read D differently, each seeing r² above or below.
+// A line of digits that a line written from limbs writes the same way is checked that way too (the
+// check then compares its digits with the limbs and squares those): the same verdict as from its text.
 Verdict VerifySqrtLine(const std::string& line, int places, int value) {
     const Verdict fast = ::VerifySqrtLine(ResultLine(line), places, value, engine::RootMemory::kFast, Context()),
                   lean = ::VerifySqrtLine(ResultLine(line), places, value, engine::RootMemory::kLean, Context());
@@ -34,6 +37,26 @@ Verdict VerifySqrtLine(const std::string& line, int places, int value) {
     const std::string bracket = "with r the line's digits without the point, ";
     if (fast.report.rfind(bracket, 0) != 0 || lean.report.rfind(bracket, 0) != 0 || fast.passed) {
         EXPECT_EQ(fast.report, lean.report) << line.substr(0, 40) << " to " << places << " places";
+    }
+    std::string digits = line;
+    const std::size_t point = digits.find('.');
+    if (point != std::string::npos) digits.erase(point, 1);
+    if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos) {
+        engine::Limbs limbs = engine::FromDecimal(digits, Context());
+        engine::Trim(limbs);
+        const auto decimals =
+            point == std::string::npos ? std::nullopt : std::optional(line.size() - point - 1);
+        const ResultLine fromLimbs(false, limbs, 0, decimals);
+        if (fromLimbs.Text(Context()) == line) {
+            EXPECT_NE(fromLimbs.WrittenFrom(), nullptr);
+            for (const auto memory : {engine::RootMemory::kFast, engine::RootMemory::kLean}) {
+                const Verdict verdict = ::VerifySqrtLine(fromLimbs, places, value, memory, Context());
+                EXPECT_EQ(verdict.passed, fast.passed) << line.substr(0, 40) << " from limbs";
+                if (fast.passed) {
+                    EXPECT_EQ(verdict.report, fast.report) << line.substr(0, 40) << " from limbs";
+                }
+            }
+        }
     }
     return fast;
 }
