@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -32,20 +33,20 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 
 struct Job {
     bool sqrt;
-    int size;
+    std::int64_t size;  // places, or n (below 2^31)
     bool check;
     CommandPlan Plan() const {
-        return sqrt ? SqrtPlan(size, 2, Method::Fast, true, LineText::Streamed) : FactorialPlan(size, Method::Fast, true);
+        return sqrt ? SqrtPlan(size, 2, Method::Fast, true, LineText::Streamed) : FactorialPlan(static_cast<int>(size), Method::Fast, true);
     }
     void Run(ComputeContext& context) const {
         if (check)
             RunPlan(Plan(), context);
         else
-            sqrt ? SqrtLine(size, 2, Method::Fast, context) : FactorialLine(size, Method::Fast, context);
+            sqrt ? SqrtLine(size, 2, Method::Fast, context) : FactorialLine(static_cast<int>(size), Method::Fast, context);
     }
     double EstimatedSeconds() const {
         if (check) return PlanSeconds(Plan());
-        return sqrt ? EstimatedSqrtSeconds(size, 2, Method::Fast) : EstimatedFactorialSeconds(size, Method::Fast);
+        return sqrt ? EstimatedSqrtSeconds(size, 2, Method::Fast) : EstimatedFactorialSeconds(static_cast<int>(size), Method::Fast);
     }
     const char* Name() const { return sqrt ? (check ? "sqrt+check" : "sqrt") : (check ? "factorial+check" : "factorial"); }
 };
@@ -88,9 +89,9 @@ double Watch(const Job& job) {
         stallFraction = last;
     }
     std::printf(
-        "%s %d: %.2f s (estimated before the start: %.2f s); fraction at the end %.3f; "
+        "%s %lld: %.2f s (estimated before the start: %.2f s); fraction at the end %.3f; "
         "longest stall of the fraction %.2f s (from %.2f s on, at %.3f)\n",
-        job.Name(), job.size, total, job.EstimatedSeconds(), context.Fraction(), stall, stallFrom, stallFraction);
+        job.Name(), static_cast<long long>(job.size), total, job.EstimatedSeconds(), context.Fraction(), stall, stallFrom, stallFraction);
     std::printf("  time left shown (true):");
     for (double at = 0.1; at < 1; at += 0.2) {
         const auto s =
@@ -133,7 +134,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string kind = argv[1];
-    const Job job{kind.rfind("sqrt", 0) == 0, std::atoi(argv[2]), kind.find("+check") != std::string::npos};
+    const Job job{kind.rfind("sqrt", 0) == 0, std::atoll(argv[2]), kind.find("+check") != std::string::npos};
+    if (job.size < 0 || (!job.sqrt && job.size > 0x7FFF'FFFF)) {
+        std::fputs("progress_bench: SIZE is places (0 or more) or n (0 to 2^31 - 1)\n", stderr);
+        return 2;
+    }
     const int cancels = argc > 3 ? std::atoi(argv[3]) : 8;
     const double total = argc > 4 ? std::atof(argv[4]) : Watch(job);
     double worst = 0;
