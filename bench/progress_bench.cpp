@@ -53,6 +53,7 @@ struct Job {
 
 // Runs the job to its end and reports what a watcher saw.
 double Watch(const Job& job) {
+    const double estimated = job.EstimatedSeconds();  // before the start, as the plan is made then
     ComputeContext context(CommandOptions());
     std::atomic<bool> done{false};
     struct Sample {
@@ -91,7 +92,7 @@ double Watch(const Job& job) {
     std::printf(
         "%s %lld: %.2f s (estimated before the start: %.2f s); fraction at the end %.3f; "
         "longest stall of the fraction %.2f s (from %.2f s on, at %.3f)\n",
-        job.Name(), static_cast<long long>(job.size), total, job.EstimatedSeconds(), context.Fraction(), stall, stallFrom, stallFraction);
+        job.Name(), static_cast<long long>(job.size), total, estimated, context.Fraction(), stall, stallFrom, stallFraction);
     std::printf("  time left shown (true):");
     for (double at = 0.1; at < 1; at += 0.2) {
         const auto s =
