@@ -13,29 +13,60 @@
 
 namespace engine {
 
-Limbs ZeroLimbs(std::size_t n, const ComputeContext& context) {
+namespace {
+
+template <class Report>
+Limbs ZerosInPieces(std::size_t n, const ComputeContext& context, Report report) {
     Limbs r;
     r.reserve(n);
     context.AdviseLarge(r.data(), n * sizeof(Limb));
     while (r.size() < n) {
         context.CheckCancelled();
-        r.resize(std::min(n, r.size() + kCancelCheckInterval));
+        const std::size_t len = std::min(n - r.size(), kCancelCheckInterval);
+        r.resize(r.size() + len);
+        report(len);
     }
     return r;
 }
 
-Limbs CopyLimbs(const Limb* first, const Limb* last, const ComputeContext& context) {
+}  // namespace
+
+Limbs ZeroLimbs(std::size_t n, const ComputeContext& context) {
+    return ZerosInPieces(n, context, [](std::size_t) {});
+}
+
+Limbs ZeroLimbs(std::size_t n, ComputeContext& context, double workPerLimb) {
+    if (n <= kCancelCheckInterval) return ZeroLimbs(n, context);
+    return ZerosInPieces(n, context,
+                         [&](std::size_t len) { context.AddWork(workPerLimb * static_cast<double>(len)); });
+}
+
+namespace {
+
+template <class Report>
+Limbs CopyInPieces(const Limb* first, const Limb* last, const ComputeContext& context, Report report) {
     Limbs r;
     r.reserve(static_cast<std::size_t>(last - first));
     context.AdviseLarge(r.data(), r.capacity() * sizeof(Limb));
     while (first != last) {
         context.CheckCancelled();
-        const Limb* end =
-            first + std::min<std::size_t>(kCancelCheckInterval, static_cast<std::size_t>(last - first));
-        r.insert(r.end(), first, end);
-        first = end;
+        const auto len = std::min<std::size_t>(kCancelCheckInterval, static_cast<std::size_t>(last - first));
+        r.insert(r.end(), first, first + len);
+        first += len;
+        report(len);
     }
     return r;
+}
+
+}  // namespace
+
+Limbs CopyLimbs(const Limb* first, const Limb* last, const ComputeContext& context) {
+    return CopyInPieces(first, last, context, [](std::size_t) {});
+}
+
+Limbs CopyLimbs(const Limb* first, const Limb* last, ComputeContext& context, double workPerLimb) {
+    return CopyInPieces(first, last, context,
+                        [&](std::size_t len) { context.AddWork(workPerLimb * static_cast<double>(len)); });
 }
 
 namespace {
@@ -68,13 +99,30 @@ Limb SubtractInPieces(Limb* r, const Limb* a, const Limb* b, std::size_t n, Comp
     return InPieces<SubN, SubBorrow>(r, a, b, n, context, workPerLimb);
 }
 
-Limbs ShiftedSum(const Limbs& base, std::size_t up, const Limbs& c, bool negative, ComputeContext& context) {
-    Limbs x = ZeroLimbs(std::max(up + base.size(), c.size()) + 1, context);
-    for (std::size_t at = 0; at < base.size(); at += kCancelCheckInterval) {
-        context.CheckCancelled();
-        const std::size_t len = std::min(kCancelCheckInterval, base.size() - at);
-        std::copy(base.data() + at, base.data() + at + len, x.data() + up + at);
-    }
+Limbs ShiftedSum(const Limbs& base, std::size_t up, const Limbs& c, bool negative, ComputeContext& context,
+                 double fillWork) {
+    // The zeros below base, base, and the zeros above it, a piece at a time: the memory is faulted in
+    // between the checks for a cancel and the reports.
+    const std::size_t n = std::max(up + base.size(), c.size()) + 1;
+    Limbs x;
+    x.reserve(n);
+    context.AdviseLarge(x.data(), n * sizeof(Limb));
+    const auto fill = [&](std::size_t end, const Limb* from) {  // from base, or zeros where null
+        while (x.size() < end) {
+            context.CheckCancelled();
+            const std::size_t len = std::min(kCancelCheckInterval, end - x.size());
+            if (from != nullptr) {
+                x.insert(x.end(), from, from + len);
+                from += len;
+            } else {
+                x.resize(x.size() + len);
+            }
+            if (fillWork > 0) context.AddWork(fillWork * static_cast<double>(len));
+        }
+    };
+    fill(up, nullptr);
+    fill(up + base.size(), base.data());
+    fill(n, nullptr);
     Limb carry = negative
                      ? SubtractInPieces(x.data(), x.data(), c.data(), c.size(), context, Weights().linear)
                      : AddInPieces(x.data(), x.data(), c.data(), c.size(), context, Weights().linear);
@@ -134,7 +182,7 @@ void Multiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb
 }
 
 Limbs Multiply(const Limbs& a, const Limbs& b, ComputeContext& context) {
-    Limbs r = ZeroLimbs(a.size() + b.size(), context);
+    Limbs r = ZeroLimbs(a.size() + b.size(), context, Weights().linear);
     Multiply(a.data(), a.size(), b.data(), b.size(), r.data(), context);
     Trim(r);
     return r;
@@ -146,7 +194,7 @@ Limbs MultiplyHigh(const Limbs& a, const Limbs& b, std::size_t drop, ComputeCont
     if (drop >= length) return {};
     Limbs r;
     if (PlanMultiply(na, nb, false, TransformLoops::Of(context), drop).method == MultiplyMethod::kTransform) {
-        r = ZeroLimbs(length - drop, context);
+        r = ZeroLimbs(length - drop, context, Weights().linear);
         NttMultiplyHigh(a.data(), a.size(), b.data(), b.size(), drop, r.data(), context);
     } else {
         r = Multiply(a, b, context);
@@ -205,16 +253,20 @@ Limbs LowSquare(const Limbs& a, std::size_t w, std::size_t pieces, ComputeContex
 
 Limbs Square(const Limbs& a, ComputeContext& context) { return Multiply(a, a, context); }
 
-Limbs MultiplyByWord(const Limbs& a, std::uint32_t w, ComputeContext& context) {
+Limbs MultiplyByWord(const Limbs& a, std::uint32_t w, ComputeContext& context, double workPerLimb) {
     if (w >= kBase) return Multiply(a, FromSmall(w), context);
-    Limbs r = ZeroLimbs(a.size() + 1, context);
+    Limbs r;
+    r.reserve(a.size() + 1);
+    context.AdviseLarge(r.data(), (a.size() + 1) * sizeof(Limb));
     Limb carry = 0;  // below w: a piece times w plus a carry below w leaves one below w
     for (std::size_t at = 0; at < a.size(); at += kCancelCheckInterval) {
         context.CheckCancelled();
         const std::size_t len = std::min(kCancelCheckInterval, a.size() - at);
+        r.resize(at + len);  // faulted in a piece at a time, between the reports
         carry = MulSmall(r.data() + at, a.data() + at, len, w) + AddCarry(r.data() + at, len, carry);
+        if (workPerLimb > 0) context.AddWork(workPerLimb * static_cast<double>(len));
     }
-    r.back() = carry;
+    r.push_back(carry);
     Trim(r);
     return r;
 }
@@ -237,14 +289,14 @@ Limbs Folded(Limbs r, std::size_t n) {
 
 Limbs WrappedProduct(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t n,
                      ComputeContext& context) {
-    Limbs r = ZeroLimbs(n + 4, context);
+    Limbs r = ZeroLimbs(n + 4, context, Weights().linear);
     b ? NttMultiplyWrapped(a, na, b, nb, n, r.data(), context)
       : NttSquareWrapped(a, na, n, r.data(), context);
     return Folded(std::move(r), n);
 }
 
 Limbs WrappedProduct(const Limb* a, std::size_t na, const KeptTransforms& b, ComputeContext& context) {
-    Limbs r = ZeroLimbs(b.Length() + 4, context);
+    Limbs r = ZeroLimbs(b.Length() + 4, context, Weights().linear);
     b.MultiplyWrapped(a, na, r.data(), context);
     return Folded(std::move(r), b.Length());
 }
@@ -252,7 +304,7 @@ Limbs WrappedProduct(const Limb* a, std::size_t na, const KeptTransforms& b, Com
 Limbs MultiplyHigh(const Limbs& a, const KeptTransforms& b, std::size_t drop, ComputeContext& context) {
     const std::size_t length = a.size() + b.FactorLimbs();
     if (a.empty() || drop >= length) return {};
-    Limbs r = ZeroLimbs(length - drop, context);
+    Limbs r = ZeroLimbs(length - drop, context, Weights().linear);
     b.MultiplyHigh(a.data(), a.size(), drop, r.data(), context);
     Trim(r);
     return r;
@@ -262,10 +314,15 @@ Signed WrappedDifference(const Limb* t, std::size_t nt, std::size_t shift, Limbs
     const std::size_t n = s.size();
     assert(n >= 1);
     // B^n - 1 - s ≡ -s, then t's limbs added from limb shift mod n on, in runs that stop at the top.
-    for (std::size_t at = 0; at < n; at += kCancelCheckInterval) {
-        context.CheckCancelled();
-        for (std::size_t i = at; i < std::min(n, at + kCancelCheckInterval); ++i) s[i] = kBase - 1 - s[i];
-    }
+    const auto complement = [&] {  // s ← B^n - 1 - s, reported a piece at a time
+        for (std::size_t at = 0; at < n; at += kCancelCheckInterval) {
+            context.CheckCancelled();
+            const std::size_t end = std::min(n, at + kCancelCheckInterval);
+            for (std::size_t i = at; i < end; ++i) s[i] = kBase - 1 - s[i];
+            context.AddWork(Weights().linear * static_cast<double>(end - at));
+        }
+    };
+    complement();
     for (std::size_t i = 0, p = shift % n; i < nt;) {
         context.CheckCancelled();
         const std::size_t run = std::min({nt - i, n - p, kCancelCheckInterval});
@@ -273,11 +330,10 @@ Signed WrappedDifference(const Limb* t, std::size_t nt, std::size_t shift, Limbs
         i += run;
         p = (p + run) % n;
     }
-    context.AddWork(Weights().linear * static_cast<double>(n + nt));
+    context.AddWork(Weights().linear * static_cast<double>(nt));
     // s in [0, B^n - 1], B^n - 1 standing for 0 too; from B^n/2 up it stands for s - (B^n - 1) < 0.
     const bool negative = s.back() >= kBase / 2;
-    if (negative)
-        for (Limb& limb : s) limb = kBase - 1 - limb;
+    if (negative) complement();
     Trim(s);
     return {negative, std::move(s)};
 }

@@ -22,8 +22,13 @@ void MultiplyInSlices(const Limb* a, std::size_t na, const Limb* b, std::size_t 
 // n zero limbs, made a piece at a time between checks for a cancel: a fresh
 // vector of hundreds of megabytes takes a tenth of a second to fault in and clear.
 Limbs ZeroLimbs(std::size_t n, const ComputeContext& context);
+// The same, reporting workPerLimb a limb where n is longer than a piece (kCancelCheckInterval): the
+// products' results, whose fresh memory takes its time (a gigabyte faulted in about a second and a half).
+Limbs ZeroLimbs(std::size_t n, ComputeContext& context, double workPerLimb);
 // A copy of [first, last), made the same way.
 Limbs CopyLimbs(const Limb* first, const Limb* last, const ComputeContext& context);
+// The same, reporting workPerLimb a limb copied (for the callers whose estimates count it).
+Limbs CopyLimbs(const Limb* first, const Limb* last, ComputeContext& context, double workPerLimb);
 
 // r[0..n) = a + b, or a − b, a piece at a time between checks for a cancel, each piece
 // counting workPerLimb a limb of progress; returns the carry, or the borrow. r may be a or b.
@@ -33,8 +38,11 @@ Limb SubtractInPieces(Limb* r, const Limb* a, const Limb* b, std::size_t n, Comp
                       double workPerLimb = 0);
 
 // base·B^up + c, or base·B^up − c where `negative` (then c <= base·B^up), a piece at a time
-// between checks for a cancel; base and c trimmed, the result trimmed.
-Limbs ShiftedSum(const Limbs& base, std::size_t up, const Limbs& c, bool negative, ComputeContext& context);
+// between checks for a cancel; base and c trimmed, the result trimmed. Reports the sum's work
+// (Weights().linear a limb of c), and `fillWork` a limb of the result laid down before it (the
+// zeros and base: fresh memory, for the callers whose estimates count it).
+Limbs ShiftedSum(const Limbs& base, std::size_t up, const Limbs& c, bool negative, ComputeContext& context,
+                 double fillWork = 0);
 
 // Trimmed in, trimmed out.
 Limbs Multiply(const Limbs& a, const Limbs& b, ComputeContext& context);
@@ -53,8 +61,9 @@ Limbs MultiplyHighInSlices(const Limbs& a, const Limbs& b, std::size_t drop, std
 // limbs, not trimmed.
 Limbs LowSquare(const Limbs& a, std::size_t w, std::size_t pieces, ComputeContext& context);
 
-// a · w for any 32-bit w (MulSmall takes only w < kBase).
-Limbs MultiplyByWord(const Limbs& a, std::uint32_t w, ComputeContext& context);
+// a · w for any 32-bit w (MulSmall takes only w < kBase), reporting workPerLimb a limb of a where
+// w < kBase (for the callers whose estimates count it).
+Limbs MultiplyByWord(const Limbs& a, std::uint32_t w, ComputeContext& context, double workPerLimb = 0);
 
 // A signed number: a sign and a magnitude.
 struct Signed {

@@ -67,13 +67,19 @@ void MultiplyWrapped(Limbs& x, std::uint32_t f, ComputeContext& context) {
         rotated[0] = x[n - 1];
         std::copy(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n - 1), rotated.begin() + 1);
     }
-    context.CheckCancelled();
-    AddWrapped(x.data(), n, 0, MulSmall(x.data(), x.data(), n, f0));
+    Limb carry = 0;  // below f0, as in MultiplyByWord
+    for (std::size_t at = 0; at < n; at += kCancelCheckInterval) {
+        context.CheckCancelled();
+        const std::size_t len = std::min(kCancelCheckInterval, n - at);
+        carry = MulSmall(x.data() + at, x.data() + at, len, f0) + AddCarry(x.data() + at, len, carry);
+        context.AddWork(Weights().linear * static_cast<double>(len));
+    }
+    AddWrapped(x.data(), n, 0, carry);
     if (f1 != 0) {
         AddWrapped(rotated.data(), n, 0, MulSmall(rotated.data(), rotated.data(), n, f1));
         AddWrapped(x.data(), n, 0, AddN(x.data(), x.data(), rotated.data(), n));
     }
-    context.AddWork(Weights().linear * static_cast<double>(f1 != 0 ? 3 * n : n));
+    if (f1 != 0) context.AddWork(Weights().linear * static_cast<double>(2 * n));
 }
 
 // The length of the wrapped square of a Newton step at `scale` limbs: its difference is below
@@ -251,7 +257,8 @@ Limbs InverseSquareRoot(std::uint32_t value, std::size_t k, ComputeContext& cont
     const std::size_t h = NewtonStart(k);
     const Limbs z = InverseSquareRoot(value, h, context);
     const Signed e = Difference(1, 2 * h, z, value, h, context);
-    return ShiftedSum(z, k - h, Correction(z, e.magnitude, 3 * h - k, context), e.negative, context);
+    return ShiftedSum(z, k - h, Correction(z, e.magnitude, 3 * h - k, context), e.negative, context,
+                      Weights().linear);
 }
 
 Limbs ScaledSquareRoot(std::uint32_t value, std::size_t places, ComputeContext& context, RootMemory memory) {
@@ -267,25 +274,28 @@ Limbs ScaledSquareRoot(std::uint32_t value, std::size_t places, ComputeContext& 
     Limbs z = InverseSquareRoot(value, k, context);
     // Karp–Markstein: a = v·z ≈ √v·B^k, then x = a + z·(v - a²)/2 at twice the precision.
     // a is made again after the last product rather than kept through it.
-    Signed e = Difference(value, 2 * k, MultiplyByWord(z, value, context), 1, k, context);
+    Signed e = Difference(value, 2 * k, MultiplyByWord(z, value, context, Weights().linear), 1, k, context);
     // Lean, the difference's wrapped square gives its arena back, the slices' products taking less,
     // and e goes to memory of its own length.
     if (memory != RootMemory::kFast) {
         context.ReleaseScratch();
-        e.magnitude = CopyLimbs(e.magnitude.data(), e.magnitude.data() + e.magnitude.size(), context);
+        e.magnitude =
+            CopyLimbs(e.magnitude.data(), e.magnitude.data() + e.magnitude.size(), context, Weights().linear);
     }
     const Limbs correction =
         Correction(z, e.magnitude, LastProductDrop(places), context, LastProductSlices(memory));
     const bool negative = e.negative;
     Free(e.magnitude);
     context.ReleaseScratch();  // the products are done but for a rare squaring check
-    Limbs x = ShiftedSum(MultiplyByWord(z, value, context), fraction - k, correction, negative, context);
+    Limbs x = ShiftedSum(MultiplyByWord(z, value, context, Weights().linear), fraction - k, correction,
+                         negative, context, Weights().linear);
     Free(z);
 
     // R = ⌊X / 10^guard⌋ is the answer unless X lies within the error bound of a
     // multiple of 10^guard; then R is settled by squaring.
     const std::size_t guard = kLimbDigits * fraction - places;  // 18 to 26 digits
-    Limbs r = CopyLimbs(x.data() + std::min(x.size(), guard / kLimbDigits), x.data() + x.size(), context);
+    Limbs r = CopyLimbs(x.data() + std::min(x.size(), guard / kLimbDigits), x.data() + x.size(), context,
+                        Weights().linear);
     Limb tenPower = 1;
     for (std::size_t i = 0; i < guard % kLimbDigits; ++i) tenPower *= 10;
     Divide(r, tenPower, context);

@@ -653,7 +653,8 @@ TEST(Cli, ANonBlockingStandardOutputIsWaitedOn) {
 
 // Every stack from 64 KiB up runs the commands; a smaller one is refused with a message.
 TEST(Cli, SmallStacks) {
-    if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer's frames need larger stacks";
+    // Both sanitizers' frames are larger: under ThreadSanitizer 100000! overflowed 64 KiB once.
+    if (kAddressSanitizer || kThreadSanitizer) GTEST_SKIP() << "the sanitizers' frames need larger stacks";
     struct Case {
         std::string stack;  // KiB, for ulimit -s
         std::vector<std::string> args;
