@@ -15,58 +15,66 @@ namespace engine {
 
 namespace {
 
-template <class Report>
-Limbs ZerosInPieces(std::size_t n, const ComputeContext& context, Report report) {
+// Room for n limbs, huge pages advised where it is large.
+Limbs Reserved(std::size_t n, const ComputeContext& context) {
     Limbs r;
     r.reserve(n);
     context.AdviseLarge(r.data(), n * sizeof(Limb));
-    while (r.size() < n) {
+    return r;
+}
+
+// Lays limbs onto x up to `end` limbs, copied from `from` or zeros where it is null, a piece at a time
+// between checks for a cancel, report(len) after each piece: fresh memory is faulted in a piece at a time.
+template <class Report>
+void Lay(Limbs& x, std::size_t end, const Limb* from, const ComputeContext& context, Report report) {
+    while (x.size() < end) {
         context.CheckCancelled();
-        const std::size_t len = std::min(n - r.size(), kCancelCheckInterval);
-        r.resize(r.size() + len);
+        const std::size_t len = std::min(kCancelCheckInterval, end - x.size());
+        if (from != nullptr) {
+            x.insert(x.end(), from, from + len);
+            from += len;
+        } else {
+            x.resize(x.size() + len);
+        }
         report(len);
     }
-    return r;
+}
+
+void NoReport(std::size_t) {}
+
+// A report for Lay: workPerLimb a limb on the context's progress, where it is above 0.
+auto Reporting(ComputeContext& context, double workPerLimb) {
+    return [&context, workPerLimb](std::size_t len) {
+        if (workPerLimb > 0) context.AddWork(workPerLimb * static_cast<double>(len));
+    };
 }
 
 }  // namespace
 
 Limbs ZeroLimbs(std::size_t n, const ComputeContext& context) {
-    return ZerosInPieces(n, context, [](std::size_t) {});
-}
-
-Limbs ZeroLimbs(std::size_t n, ComputeContext& context, double workPerLimb) {
-    if (n <= kCancelCheckInterval) return ZeroLimbs(n, context);
-    return ZerosInPieces(n, context,
-                         [&](std::size_t len) { context.AddWork(workPerLimb * static_cast<double>(len)); });
-}
-
-namespace {
-
-template <class Report>
-Limbs CopyInPieces(const Limb* first, const Limb* last, const ComputeContext& context, Report report) {
-    Limbs r;
-    r.reserve(static_cast<std::size_t>(last - first));
-    context.AdviseLarge(r.data(), r.capacity() * sizeof(Limb));
-    while (first != last) {
-        context.CheckCancelled();
-        const auto len = std::min<std::size_t>(kCancelCheckInterval, static_cast<std::size_t>(last - first));
-        r.insert(r.end(), first, first + len);
-        first += len;
-        report(len);
-    }
+    Limbs r = Reserved(n, context);
+    Lay(r, n, nullptr, context, NoReport);
     return r;
 }
 
-}  // namespace
+Limbs ZeroLimbs(std::size_t n, ComputeContext& context, double workPerLimb) {
+    Limbs r = Reserved(n, context);
+    Lay(r, n, nullptr, context, Reporting(context, n > kCancelCheckInterval ? workPerLimb : 0));
+    return r;
+}
 
 Limbs CopyLimbs(const Limb* first, const Limb* last, const ComputeContext& context) {
-    return CopyInPieces(first, last, context, [](std::size_t) {});
+    const auto n = static_cast<std::size_t>(last - first);
+    Limbs r = Reserved(n, context);
+    Lay(r, n, first, context, NoReport);
+    return r;
 }
 
 Limbs CopyLimbs(const Limb* first, const Limb* last, ComputeContext& context, double workPerLimb) {
-    return CopyInPieces(first, last, context,
-                        [&](std::size_t len) { context.AddWork(workPerLimb * static_cast<double>(len)); });
+    const auto n = static_cast<std::size_t>(last - first);
+    Limbs r = Reserved(n, context);
+    Lay(r, n, first, context, Reporting(context, workPerLimb));
+    return r;
 }
 
 namespace {
@@ -104,25 +112,11 @@ Limbs ShiftedSum(const Limbs& base, std::size_t up, const Limbs& c, bool negativ
     // The zeros below base, base, and the zeros above it, a piece at a time: the memory is faulted in
     // between the checks for a cancel and the reports.
     const std::size_t n = std::max(up + base.size(), c.size()) + 1;
-    Limbs x;
-    x.reserve(n);
-    context.AdviseLarge(x.data(), n * sizeof(Limb));
-    const auto fill = [&](std::size_t end, const Limb* from) {  // from base, or zeros where null
-        while (x.size() < end) {
-            context.CheckCancelled();
-            const std::size_t len = std::min(kCancelCheckInterval, end - x.size());
-            if (from != nullptr) {
-                x.insert(x.end(), from, from + len);
-                from += len;
-            } else {
-                x.resize(x.size() + len);
-            }
-            if (fillWork > 0) context.AddWork(fillWork * static_cast<double>(len));
-        }
-    };
-    fill(up, nullptr);
-    fill(up + base.size(), base.data());
-    fill(n, nullptr);
+    Limbs x = Reserved(n, context);
+    const auto report = Reporting(context, fillWork);
+    Lay(x, up, nullptr, context, report);
+    Lay(x, up + base.size(), base.data(), context, report);
+    Lay(x, n, nullptr, context, report);
     Limb carry = negative
                      ? SubtractInPieces(x.data(), x.data(), c.data(), c.size(), context, Weights().linear)
                      : AddInPieces(x.data(), x.data(), c.data(), c.size(), context, Weights().linear);
@@ -255,9 +249,7 @@ Limbs Square(const Limbs& a, ComputeContext& context) { return Multiply(a, a, co
 
 Limbs MultiplyByWord(const Limbs& a, std::uint32_t w, ComputeContext& context, double workPerLimb) {
     if (w >= kBase) return Multiply(a, FromSmall(w), context);
-    Limbs r;
-    r.reserve(a.size() + 1);
-    context.AdviseLarge(r.data(), (a.size() + 1) * sizeof(Limb));
+    Limbs r = Reserved(a.size() + 1, context);
     Limb carry = 0;  // below w: a piece times w plus a carry below w leaves one below w
     for (std::size_t at = 0; at < a.size(); at += kCancelCheckInterval) {
         context.CheckCancelled();
