@@ -310,17 +310,10 @@ public:
     // Limb i is v, read whole.
     void Set(std::size_t i, Limb v) {
         Flush();
-        if (written_ == nullptr)
-            own_[i] = v;
-        else
-            Compare(i, v);
+        Put(i, v);
     }
     // The next digit d of limb i, whose digits come one after another from its top.
     void Digit(std::size_t i, Limb d) {
-        if (written_ == nullptr) {
-            own_[i] = own_[i] * 10 + d;
-            return;
-        }
         if (!pending_ || i != at_) {
             Flush();
             at_ = i;
@@ -344,11 +337,14 @@ public:
 
 private:
     void Flush() {
-        if (pending_) Compare(at_, value_);
+        if (pending_) Put(at_, value_);
         pending_ = false;
     }
-    void Compare(std::size_t i, Limb v) {
-        if (v != (i < written_->size() ? (*written_)[i] : 0)) differs_ = true;
+    void Put(std::size_t i, Limb v) {
+        if (written_ == nullptr)
+            own_[i] = v;
+        else if (v != (i < written_->size() ? (*written_)[i] : 0))
+            differs_ = true;
     }
 
     const Limbs* written_;
