@@ -17,7 +17,9 @@ struct Avx2Lanes {
     struct Pair {
         Reg x, y;
     };
-    static constexpr bool kPairedStages = false;
+    // Two stages a pass inside a block: a product of 1024 to 262,144 limbs by each in 0.95 to 0.97 of
+    // the time of one stage a pass (bench/multiply_bench, AVX2 without AVX-512).
+    static constexpr bool kPairedStages = true;
 
     explicit Avx2Lanes(const Modulus& m)
         : p(_mm256_set1_epi32(static_cast<int>(m.p))), inv(_mm256_set1_epi32(static_cast<int>(m.inv))) {}

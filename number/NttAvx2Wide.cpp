@@ -49,6 +49,7 @@ struct Avx2WideLanes {
     struct Pair {
         Reg x, y;
     };
+    // One stage a pass: with a value in two registers, two stages a pass took the same time.
     static constexpr bool kPairedStages = false;
 
     explicit Avx2WideLanes(const WideModulus& m)

@@ -181,9 +181,10 @@ struct VectorLoops {
     }
 
     // Inside a block the spans of 8 and more go one stage a pass, or two where the lanes have registers
-    // to spare for four values and three twiddles at once (L::kPairedStages: AVX-512's 32 registers, not
-    // AVX2's 16), and the shortest three stages together in registers, or four when paired stages above
-    // them are odd in number. (A builtin, not a library template, counts them: an instance of one made in
+    // for four values and three twiddles at once (L::kPairedStages: AVX-512's, and AVX2's eight narrow
+    // lanes; not the wide AVX2 lanes, two registers a value, where pairing gained nothing), and the
+    // shortest three stages together in registers, or four when paired stages above them are odd in
+    // number. (A builtin, not a library template, counts them: an instance of one made in
     // a CPU's file, for its instruction set, might be the one the program links.)
     static bool Span8InRegisters(std::size_t block) {
         return L::kPairedStages && (__builtin_ctzll(block) - 3) % 2 == 1;
