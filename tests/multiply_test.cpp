@@ -82,6 +82,34 @@ TEST_F(MultiplyTest, SchoolbookAgainstMachineArithmetic) {
     EXPECT_EQ(square, expected);
 }
 
+// A product carried at every step, in 128 bits: plainly right, for the schoolbook's delayed carries.
+void CarriedAtEveryStep(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
+                        ComputeContext&) {
+    std::fill(r, r + na + nb, 0);
+    for (std::size_t i = 0; i < nb; ++i) {
+        UInt128 carry = 0;
+        for (std::size_t j = 0; j < na; ++j) {
+            const UInt128 t = UInt128{a[j]} * b[i] + r[i + j] + carry;
+            r[i + j] = static_cast<Limb>(t % kBase);
+            carry = t / kBase;
+        }
+        r[i + na] = static_cast<Limb>(carry);
+    }
+}
+
+// The columns' quotients go up every 16 rows, over the columns those rows reached: lengths on both sides
+// of each such step, the columns on the stack and on the heap (past 256), at their largest (all nines).
+TEST_F(MultiplyTest, SchoolbookMatchesAProductCarriedAtEveryStep) {
+    const std::size_t lengths[] = {1, 2, 15, 16, 17, 31, 32, 33, 48, 95, 127, 128, 129, 200};
+    for (const std::size_t na : lengths)
+        for (const std::size_t nb : lengths)
+            for (const bool nines : {true, false}) {
+                const Limbs a = nines ? Nines(na) : Random(na), b = nines ? Nines(nb) : Random(nb);
+                ASSERT_EQ(Product(Schoolbook, a, b), Product(CarriedAtEveryStep, a, b))
+                    << na << " x " << nb << (nines ? " nines" : " random limbs") << ", seed " << seed_;
+            }
+}
+
 TEST_F(MultiplyTest, DispatchMatchesSchoolbookForEveryLengthPair) {
     for (std::size_t na = 1; na <= 90; ++na)
         for (std::size_t nb = 1; nb <= 90; ++nb) {
