@@ -41,6 +41,25 @@ inline __m256d Choose(__m256d select, __m256d ifSet, __m256d otherwise) {
     return _mm256_blendv_pd(otherwise, ifSet, select);
 }
 
+// The processor's rounding of double-precision results toward -inf, from construction to destruction,
+// the rounding it had before restored then. A barrier to the compiler each way: no load, store or
+// arithmetic of the loops moves across it.
+class RoundingDown {
+public:
+    RoundingDown() {
+        asm volatile("vstmxcsr %0" : "=m"(saved_) : : "memory");
+        const unsigned down = (saved_ & ~kRoundingBits) | kTowardMinusInfinity;
+        asm volatile("vldmxcsr %0" : : "m"(down) : "memory");
+    }
+    ~RoundingDown() { asm volatile("vldmxcsr %0" : : "m"(saved_) : "memory"); }
+    RoundingDown(const RoundingDown&) = delete;
+    RoundingDown& operator=(const RoundingDown&) = delete;
+
+private:
+    static constexpr unsigned kRoundingBits = 0x6000, kTowardMinusInfinity = 0x2000;  // MXCSR bits 13-14
+    unsigned saved_;
+};
+
 // A modulus in every lane, as an integer for the sums and as a double with p^-1 mod 2^52 for the products.
 struct Avx2WideLanes {
     using Word = std::uint64_t;
@@ -56,6 +75,7 @@ struct Avx2WideLanes {
         : p(_mm256_set1_epi64x(static_cast<long long>(m.p))),
           pd(_mm256_set1_pd(static_cast<double>(m.p))),
           inv(_mm256_set1_pd(static_cast<double>(m.inv))) {}
+    RoundingDown rounding;  // first: in force before the loops and until after them
     __m256i p;
     __m256d pd, inv;
 
@@ -139,27 +159,24 @@ struct Avx2WideLanes {
         });
     }
     // a·b·2^-52 mod p in [0, p) for a, b below 2^52 with a·b < p·2^52, as WideModulus::Reduce, in exact
-    // double-precision steps. A product u·v below 2^103 in magnitude, plus c = 2^104 (u·v ≥ 0) or 3·2^103,
-    // rounds to a multiple of 2^52, so h = fma(u, v, c) - c is the multiple of 2^52 nearest u·v and
-    // fma(u, v, -h) the rest, exact, in [-2^51, 2^51]. So a·b = H + lo; q = lo·p^-1 mod 2^52 is the rest of
-    // lo·p^-1 in [-2^51, 2^51]; q·p = M + ml likewise; lo ≡ ml mod 2^52, so lo - ml is 0 or ±2^52; and
-    // (a·b - q·p)·2^-52 = ((H - M) + (lo - ml))·2^-52, exact at each step (multiples of 2^52 below 2^105),
-    // is in (-p/2, 3p/2): p once added or taken off.
+    // double-precision steps, rounding toward -inf (`rounding`). For x = u·v in [0, 2^104), fma(u, v, c)
+    // with c = 2^104 lies in [2^104, 2^105), whose doubles are the multiples of 2^52, so it is c + H for H
+    // the multiple of 2^52 at or below x, and fma(u, v, -H) = x - H, exact, in [0, 2^52). So a·b = H + lo;
+    // q = lo·p^-1 mod 2^52 likewise, in [0, 2^52); q·p = M + ml likewise; lo ≡ a·b ≡ q·p ≡ ml mod 2^52,
+    // both in [0, 2^52), so lo = ml and (a·b - q·p)·2^-52 = (H - M)·2^-52. That is the difference of the
+    // bits of c + H and c + M, two doubles of one binade, as integers; H·2^-52 < p and M·2^-52 < p, so it
+    // lies in (-p, p), p once added where it is negative.
     Reg Mul(Reg a, Reg b) const {
         return Each(a, b, [this](__m256i x, __m256i y) {
             const __m256d u = ToDouble(x), v = ToDouble(y);
-            const __m256d c1 = _mm256_set1_pd(0x1p104), c2 = _mm256_set1_pd(0x3p103);
-            const __m256d high = _mm256_sub_pd(_mm256_fmadd_pd(u, v, c1), c1);
-            const __m256d low = _mm256_fmsub_pd(u, v, high);
-            const __m256d qHigh = _mm256_sub_pd(_mm256_fmadd_pd(low, inv, c2), c2);
-            const __m256d q = _mm256_fmsub_pd(low, inv, qHigh);
-            const __m256d mHigh = _mm256_sub_pd(_mm256_fmadd_pd(q, pd, c2), c2);
-            const __m256d mLow = _mm256_fmsub_pd(q, pd, mHigh);
-            __m256d r = _mm256_mul_pd(_mm256_add_pd(_mm256_sub_pd(high, mHigh), _mm256_sub_pd(low, mLow)),
-                                      _mm256_set1_pd(0x1p-52));
-            r = Choose(r, _mm256_add_pd(r, pd), r);
-            const __m256d t = _mm256_sub_pd(r, pd);
-            return ToInteger(Choose(t, r, t));
+            const __m256d c = _mm256_set1_pd(0x1p104);
+            const __m256d cHigh = _mm256_fmadd_pd(u, v, c);
+            const __m256d low = _mm256_fmsub_pd(u, v, _mm256_sub_pd(cHigh, c));
+            const __m256d cQ = _mm256_fmadd_pd(low, inv, c);
+            const __m256d q = _mm256_fmsub_pd(low, inv, _mm256_sub_pd(cQ, c));
+            const __m256i r = _mm256_sub_epi64(_mm256_castpd_si256(cHigh),
+                                               _mm256_castpd_si256(_mm256_fmadd_pd(q, pd, c)));
+            return Choose(r, _mm256_add_epi64(r, p), r);
         });
     }
 

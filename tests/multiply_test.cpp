@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cfenv>
 #include <random>
 #include <string>
 #include <tuple>
@@ -799,6 +800,18 @@ TEST_F(MultiplyTest, VectorLoopsMatchPlainLoops) {
     // Both wide vector tables where the processor has them, the one the context does not run too.
     for (const WideNttKernels* wide : {Avx512WideNttKernels(), Avx2WideNttKernels()})
         if (wide != nullptr) ExpectVectorLoopsMatchPlain(PlainWideNttKernels(), *wide, kWidePrimes, rng_, seed_);
+    // The wide AVX2 loops round toward -inf while they run, and give the rounding back as they found it.
+    EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+    if (const WideNttKernels* wide = Avx2WideNttKernels()) {
+        std::fesetround(FE_UPWARD);
+        std::vector<std::uint64_t> x(64, 12345), y(64, kWidePrimes.m1.p - 1);
+        wide->pointwise(x.data(), y.data(), x.size(), kWidePrimes.m1);
+        EXPECT_EQ(std::fegetround(), FE_UPWARD);
+        std::fesetround(FE_TONEAREST);
+        std::vector<std::uint64_t> expected(64, 12345);
+        PlainWideNttKernels().pointwise(expected.data(), y.data(), expected.size(), kWidePrimes.m1);
+        EXPECT_EQ(x, expected);
+    }
 }
 
 #if defined(__x86_64__)
