@@ -107,6 +107,19 @@ Limb SubtractInPieces(Limb* r, const Limb* a, const Limb* b, std::size_t n, Comp
     return InPieces<SubN, SubBorrow>(r, a, b, n, context, workPerLimb);
 }
 
+Limb MultiplyByWordInPieces(Limb* r, const Limb* a, std::size_t n, Limb w, ComputeContext& context,
+                            double workPerLimb) {
+    assert(w < kBase);
+    Limb carry = 0;  // below w: a piece times w plus a carry below w leaves one below w
+    for (std::size_t at = 0; at < n; at += kCancelCheckInterval) {
+        context.CheckCancelled();
+        const std::size_t len = std::min(kCancelCheckInterval, n - at);
+        carry = MulSmall(r + at, a + at, len, w) + AddCarry(r + at, len, carry);
+        if (workPerLimb > 0) context.AddWork(workPerLimb * static_cast<double>(len));
+    }
+    return carry;
+}
+
 Limbs ShiftedSum(const Limbs& base, std::size_t up, const Limbs& c, bool negative, ComputeContext& context,
                  double fillWork) {
     // The zeros below base, base, and the zeros above it, a piece at a time: the memory is faulted in

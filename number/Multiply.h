@@ -36,6 +36,9 @@ Limb AddInPieces(Limb* r, const Limb* a, const Limb* b, std::size_t n, ComputeCo
                  double workPerLimb = 0);
 Limb SubtractInPieces(Limb* r, const Limb* a, const Limb* b, std::size_t n, ComputeContext& context,
                       double workPerLimb = 0);
+// r[0..n) = a·w for w < kBase, the same way; returns the carry out, below w. r may be a.
+Limb MultiplyByWordInPieces(Limb* r, const Limb* a, std::size_t n, Limb w, ComputeContext& context,
+                            double workPerLimb = 0);
 
 // base·B^up + c, or base·B^up − c where `negative` (then c <= base·B^up), a piece at a time
 // between checks for a cancel; base and c trimmed, the result trimmed. Reports the sum's work

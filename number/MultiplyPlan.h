@@ -24,8 +24,8 @@ enum class TransformKind {
 };
 
 // The transform loops a plan is made for: which kinds have vector loops, and whether the wide kind's outrun
-// the narrow kind's (AVX-512 with the 52-bit multiply-add; AVX2's wide loops take 1.5 times the narrow
-// ones' time, bench/multiply_bench).
+// the narrow kind's (AVX-512 with the 52-bit multiply-add; AVX2's wide loops take 1.07 to 1.2 times the
+// narrow ones' time, bench/multiply_bench).
 struct TransformLoops {
     bool vectorNarrow = false, vectorWide = false, wideFaster = false;
     // Those of a context, or those a context with the default options has on this processor.

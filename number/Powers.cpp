@@ -764,15 +764,7 @@ Limbs ShiftUpDigits(const Limbs& a, std::uint64_t digits, ComputeContext& contex
     const auto limbs = static_cast<std::size_t>(digits / kLimbDigits);
     const Limb factor = TenTo(digits % kLimbDigits);
     Limbs r = ZeroLimbs(limbs + a.size() + 1, context);
-    Limb carry = 0;  // below factor, as in MultiplyByWord
-    for (std::size_t at = 0; at < a.size(); at += kCancelCheckInterval) {
-        context.CheckCancelled();
-        const std::size_t len = std::min(kCancelCheckInterval, a.size() - at);
-        Limb* piece = r.data() + limbs + at;
-        carry = MulSmall(piece, a.data() + at, len, factor) + AddCarry(piece, len, carry);
-        context.AddWork(Weights().linear * static_cast<double>(len));
-    }
-    r.back() = carry;
+    r.back() = MultiplyByWordInPieces(r.data() + limbs, a.data(), a.size(), factor, context, Weights().linear);
     Trim(r);
     return r;
 }

@@ -67,14 +67,7 @@ void MultiplyWrapped(Limbs& x, std::uint32_t f, ComputeContext& context) {
         rotated[0] = x[n - 1];
         std::copy(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n - 1), rotated.begin() + 1);
     }
-    Limb carry = 0;  // below f0, as in MultiplyByWord
-    for (std::size_t at = 0; at < n; at += kCancelCheckInterval) {
-        context.CheckCancelled();
-        const std::size_t len = std::min(kCancelCheckInterval, n - at);
-        carry = MulSmall(x.data() + at, x.data() + at, len, f0) + AddCarry(x.data() + at, len, carry);
-        context.AddWork(Weights().linear * static_cast<double>(len));
-    }
-    AddWrapped(x.data(), n, 0, carry);
+    AddWrapped(x.data(), n, 0, MultiplyByWordInPieces(x.data(), x.data(), n, f0, context, Weights().linear));
     if (f1 != 0) {
         AddWrapped(rotated.data(), n, 0, MulSmall(rotated.data(), rotated.data(), n, f1));
         AddWrapped(x.data(), n, 0, AddN(x.data(), x.data(), rotated.data(), n));

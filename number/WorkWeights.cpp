@@ -12,7 +12,7 @@ namespace {
 constexpr WorkWeights kNarrowVectorWeights{.load = 1,
                                            .crt = 12,
                                            .carry = 2,
-                                           .wideStage = 1.6,
+                                           .wideStage = 1.1,
                                            .linear = 2,
                                            .decimal = 10,
                                            .shortProduct = 3,
