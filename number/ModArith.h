@@ -112,15 +112,22 @@ struct PrimeSetOf {
 using PrimeSet = PrimeSetOf<Modulus>;
 using WidePrimeSet = PrimeSetOf<WideModulus>;
 
-// Lengths 2^k, k <= 27: 13·2^28 + 1, 3·2^30 + 1, 15·2^27 + 1 (product above 2^94).
-inline constexpr PrimeSet kPowerOfTwoPrimes{Modulus::Make(3489660929u, 3), Modulus::Make(3221225473u, 5),
+// The narrow primes are below 2^31, so that a sum or a difference of two values, plus p, stays below
+// 2^32 (the vector loops' sums and differences take that). Lengths 2^k, k <= 26: 7·2^26 + 1,
+// 27·2^26 + 1, 15·2^27 + 1 (product above 2^90).
+inline constexpr PrimeSet kPowerOfTwoPrimes{Modulus::Make(469762049u, 3), Modulus::Make(1811939329u, 13),
                                             Modulus::Make(2013265921u, 31)};
-// Lengths 3·2^k, k <= 25: 3·2^30 + 1, 15·2^27 + 1, 81·2^25 + 1 (product above 2^93).
-inline constexpr PrimeSet kThreePowerPrimes{Modulus::Make(3221225473u, 5), Modulus::Make(2013265921u, 31),
-                                            Modulus::Make(2717908993u, 5)};
+// Lengths 3·2^k, k <= 25: 27·2^26 + 1, 15·2^27 + 1, 63·2^25 + 1 (product above 2^92).
+inline constexpr PrimeSet kThreePowerPrimes{Modulus::Make(1811939329u, 13), Modulus::Make(2013265921u, 31),
+                                            Modulus::Make(2113929217u, 5)};
 
-static_assert(kPowerOfTwoPrimes.m1.maxLog >= 27 && kPowerOfTwoPrimes.m2.maxLog >= 27 &&
-              kPowerOfTwoPrimes.m3.maxLog >= 27);
+static_assert(kPowerOfTwoPrimes.m1.maxLog >= 26 && kPowerOfTwoPrimes.m2.maxLog >= 26 &&
+              kPowerOfTwoPrimes.m3.maxLog >= 26);
+template <class M>
+constexpr bool BelowTwoTo31(const PrimeSetOf<M>& s) {
+    return s.m1.p < 1u << 31 && s.m2.p < 1u << 31 && s.m3.p < 1u << 31;
+}
+static_assert(BelowTwoTo31(kPowerOfTwoPrimes) && BelowTwoTo31(kThreePowerPrimes));
 // The wide transforms, lengths 2^k and 3·2^k up to 3·2^33: 174761·3·2^33 + 1, 174738·3·2^33 + 1,
 // 174727·3·2^33 + 1. Their product is above 2^155.99 and a coefficient of a product of L values
 // below 10^18 is below L·10^36 < L·2^119.6, so Garner's reconstruction is exact for L <= 2^36.

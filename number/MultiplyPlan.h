@@ -12,7 +12,7 @@ class ComputeContext;
 // Products of up to this many limbs may go by the narrow transforms: modulo primes
 // below 2^32, one limb a value (up to 2^27 values: the primes' largest power-of-two
 // order in common).
-inline constexpr std::size_t kNarrowMaxLength = std::size_t{1} << 27;
+inline constexpr std::size_t kNarrowMaxLength = std::size_t{1} << 26;
 // The wide transforms: modulo primes below 2^52, two limbs a value, up to their longest
 // length 3·2^33 values. The longest product one transform takes: na + nb - 1 <=
 // kNttMaxLength (5·10^11 digits); Multiply splits longer ones.

@@ -9,7 +9,7 @@ namespace engine {
 
 namespace {
 
-// A modulus in every lane, with p^-1 mod 2^32 for the Montgomery reduction.
+// A modulus below 2^31 in every lane, with p^-1 mod 2^32 for the Montgomery reduction.
 struct Avx2Lanes {
     using Word = std::uint32_t;
     using Mod = Modulus;
@@ -22,7 +22,9 @@ struct Avx2Lanes {
     static constexpr bool kPairedStages = true;
 
     explicit Avx2Lanes(const Modulus& m)
-        : p(_mm256_set1_epi32(static_cast<int>(m.p))), inv(_mm256_set1_epi32(static_cast<int>(m.inv))) {}
+        : p(_mm256_set1_epi32(static_cast<int>(m.p))), inv(_mm256_set1_epi32(static_cast<int>(m.inv))) {
+        assert(m.p < 1u << 31);  // the narrow primes (ModArith.h)
+    }
     Reg p, inv;
 
     static Reg Load(const Word* x) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x)); }
@@ -30,13 +32,15 @@ struct Avx2Lanes {
     static Reg Broadcast(Word v) { return _mm256_set1_epi32(static_cast<int>(v)); }
     static const NttKernels& Plain() { return PlainNttKernels(); }
 
-    // a - b modulo p for a, b in [0, p), p < 2^32: a wrapped difference gets p back.
+    // a - b modulo p for a, b in [0, p), p < 2^31: d = a - b, or d + p where that wrapped. Where a >= b, d
+    // is below p and d + p above it without wrapping (2p < 2^32); where a < b, d wrapped to
+    // 2^32 + a - b >= 2^32 - p > p, and d + p wraps to a - b + p, below it.
     Reg Sub(Reg a, Reg b) const {
-        const Reg noBorrow = _mm256_cmpeq_epi32(_mm256_max_epu32(a, b), a);  // a >= b
-        return _mm256_add_epi32(_mm256_sub_epi32(a, b), _mm256_andnot_si256(noBorrow, p));
+        const Reg d = _mm256_sub_epi32(a, b);
+        return _mm256_min_epu32(d, _mm256_add_epi32(d, p));
     }
-    // a + b = a - (p - b), without the overflow of a + b.
-    Reg Add(Reg a, Reg b) const { return Sub(a, _mm256_sub_epi32(p, b)); }
+    // a + b below 2p < 2^32, reduced.
+    Reg Add(Reg a, Reg b) const { return Reduced(_mm256_add_epi32(a, b)); }
     // y mod p for y < 2p: a wrapped y - p is y + 2^32 - p, above y.
     Reg Reduced(Reg y) const { return _mm256_min_epu32(y, _mm256_sub_epi32(y, p)); }
     // a·b·2^-32 mod p in [0, p): with q = lo(a·b)·p^-1, a·b - q·p is a multiple of 2^32, and its high
