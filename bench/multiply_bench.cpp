@@ -63,7 +63,7 @@ void BM_Square(benchmark::State& state) {
 BENCHMARK(BM_Square)->Arg(1 << 17)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 // The wide transforms (values of two limbs modulo primes below 2^52) against the narrow ones (one limb
-// modulo primes below 2^32) at the same balanced lengths, 2^12 to 2^23 limbs, both on the vector loops
+// modulo primes below 2^31) at the same balanced lengths, 2^12 to 2^23 limbs, both on the vector loops
 // where the processor has them (AVX-512 IFMA and AVX2); the wide ones on their plain loops too, for
 // reference. Wall time: the long ones take two threads.
 using ProductMethod = void (*)(const Limb*, std::size_t, const Limb*, std::size_t, Limb*, ComputeContext&);

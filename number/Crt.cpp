@@ -45,7 +45,7 @@ constexpr UInt128 ProductOf(const PrimeSet& s) { return UInt128{s.m1.p} * s.m2.p
 
 // Garner's reconstruction is exact where a coefficient is below the primes' product. A narrow product
 // of L <= kNarrowMaxLength limbs has coefficients of at most L terms, each at most (kBase - 1)^2:
-// below 2^27·10^18 < 10^27 (so the narrow digits, three, hold it) and below either set's product.
+// below 2^26·10^18 < 10^27 (so the narrow digits, three, hold it) and below either set's product.
 constexpr UInt128 kNarrowCoefficientMax = UInt128{kNarrowMaxLength} * (kBase - 1) * (kBase - 1);
 static_assert(kNarrowCoefficientMax < ProductOf(kPowerOfTwoPrimes) &&
               kNarrowCoefficientMax < ProductOf(kThreePowerPrimes));

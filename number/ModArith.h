@@ -1,4 +1,4 @@
-// Arithmetic modulo one transform prime, with Montgomery multiplication: below 2^32 (R = 2^32) and, for the
+// Arithmetic modulo one transform prime, with Montgomery multiplication: below 2^31 (R = 2^32) and, for the
 // wide transforms, below 2^52 (R = 2^52); and the primes.
 #pragma once
 

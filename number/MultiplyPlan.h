@@ -10,7 +10,7 @@ namespace engine {
 class ComputeContext;
 
 // Products of up to this many limbs may go by the narrow transforms: modulo primes
-// below 2^32, one limb a value (up to 2^27 values: the primes' largest power-of-two
+// below 2^31, one limb a value (up to 2^26 values: the primes' largest power-of-two
 // order in common).
 inline constexpr std::size_t kNarrowMaxLength = std::size_t{1} << 26;
 // The wide transforms: modulo primes below 2^52, two limbs a value, up to their longest
@@ -19,12 +19,12 @@ inline constexpr std::size_t kNarrowMaxLength = std::size_t{1} << 26;
 inline constexpr std::size_t kNttMaxLength = std::size_t{3} << 34;
 
 enum class TransformKind {
-    kNarrow,  // modulo three primes below 2^32, one limb a value
+    kNarrow,  // modulo three primes below 2^31, one limb a value
     kWide,    // modulo three primes below 2^52, two limbs a value
 };
 
 // The transform loops a plan is made for: which kinds have vector loops, and whether the wide kind's outrun
-// the narrow kind's (AVX-512 with the 52-bit multiply-add; AVX2's wide loops take 1.07 to 1.2 times the
+// the narrow kind's (AVX-512 with the 52-bit multiply-add; AVX2's wide loops take 1.25 to 1.45 times the
 // narrow ones' time, bench/multiply_bench).
 struct TransformLoops {
     bool vectorNarrow = false, vectorWide = false, wideFaster = false;

@@ -1,5 +1,5 @@
 // The number-theoretic transform modulo one prime, of length 2^k or 3·2^k: forward to a scrambled order and
-// back; modulo a prime below 2^32 or, for the wide transforms, below 2^52.
+// back; modulo a prime below 2^31 or, for the wide transforms, below 2^52.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-// The transforms' primitives on eight lanes of AVX2 for the primes below 2^32: the modular sum, difference
+// The transforms' primitives on eight lanes of AVX2 for the primes below 2^31: the modular sum, difference
 // and product and the short spans' shuffles; the loops are NttVectorLoops.h's. Built with -mavx2, used
 // only where the processor has it.
 #include <immintrin.h>
