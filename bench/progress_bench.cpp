@@ -39,8 +39,8 @@ struct Job {
         return sqrt ? SqrtPlan(size, 2, Method::Fast, true, LineText::Streamed) : FactorialPlan(static_cast<int>(size), Method::Fast, true);
     }
     void Run(ComputeContext& context) const {
-        if (check)
-            RunPlan(Plan(), context);
+        if (check)  // the line written after the check, as the front ends write it, here to nowhere
+            RunPlan(Plan(), context).line.Write([](std::string_view) { return true; }, context);
         else
             sqrt ? SqrtLine(size, 2, Method::Fast, context) : FactorialLine(static_cast<int>(size), Method::Fast, context);
     }

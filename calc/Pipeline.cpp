@@ -232,21 +232,30 @@ void RefuseIfTooLarge(const CommandPlan& plan, LineText text, const Headroom& av
 }
 
 CommandResult RunPlan(const CommandPlan& plan, ComputeContext& context) {
-    // Where the check reports its progress, the computation takes its share of the time, the check the rest.
+    // Where the check reports its progress, the computation takes its share of the time, the check the
+    // rest. The computation's work counts the line's writing, which the front end does once the check
+    // is done: that is the last part, and the check's runs from where the computation's reports end.
     const bool parts = plan.check && plan.checkWork > 0 && plan.seconds > 0;
-    const double share = parts ? plan.seconds / (plan.seconds + plan.checkSeconds) : 1;
+    const double total = plan.seconds + plan.checkSeconds;
+    const double share = parts ? plan.seconds / total : 1;
+    const double lineWork = engine::Weights().decimal * Limbs(plan.digits);
+    const double lineShare = parts ? std::min(share, engine::Weights().seconds * lineWork / total) : 0;
     context.BeginPart(0, share);
     CommandResult result{plan.compute(context), ""};
     if (plan.check) {
         // The computation's freed blocks, kept by the allocator, would otherwise count beside the check's.
         GiveBackFreedMemory();
         if (parts) {
-            context.BeginPart(share, 1);
+            context.BeginPart(std::min(context.Fraction(), 1 - lineShare), 1 - lineShare);
             context.SetWorkTotal(plan.checkWork);
         }
         const Verdict verdict = plan.check(result.line, context);
         if (!verdict.passed) throw EResultCheckFailed(verdict.report);
         result.checked = verdict.report;
+        if (parts) {
+            context.BeginPart(1 - lineShare, 1);
+            context.SetWorkTotal(lineWork);
+        }
     }
     return result;
 }

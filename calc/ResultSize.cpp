@@ -156,10 +156,7 @@ double EstimatedSqrtSeconds(std::int64_t places, int value, Method method, engin
     const double p = static_cast<double>(std::max<std::int64_t>(0, places));
     if (method == Method::Classical) return ClassicalSqrtSeconds(places, value);
     if (IsPerfectSquare(value)) return 0;
-    // The root's steps take fresh memory at each length and copy between them: its units go at about
-    // 1.5 times a product's pace (√2 to 3·10^8 and 10^9 places: 0.13 ns a unit against 0.077).
-    constexpr double kRootPace = 1.5;
-    return kRootPace * engine::Weights().seconds *
+    return engine::Weights().rootPace * engine::Weights().seconds *
            engine::SquareRootWork(static_cast<std::size_t>(p), memory);
 }
 

@@ -37,8 +37,10 @@ struct WorkWeights {
     // The checks (calc/Verify.cpp): one limb's residues modulo the check's primes, from limbs and from
     // the nine digits of a line's text; one factor of n! modulo them.
     double residue, textResidue, factorialCheck;
-    // Seconds a unit takes, for the estimates of a job's time before it starts.
-    double seconds;
+    // Seconds a unit takes, for the estimates of a job's time before it starts; and the pace of the
+    // square root's units against a product's (its steps take fresh memory at each length and copy
+    // between them), measured by the root's time against its estimate (bench/progress_bench).
+    double seconds, rootPace;
 };
 
 // The table for the transform loops this processor runs (NttKernels.h): the wide AVX-512 ones make a

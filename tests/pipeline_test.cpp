@@ -1,6 +1,7 @@
 // The commands' plans: refusals by size and time, estimates that count the check, and the run with its check.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "Exception.h"
 #include "Expression.h"
 #include "Pipeline.h"
+#include "WorkWeights.h"
 
 using engine::ComputeContext;
 
@@ -137,15 +139,29 @@ TEST(Pipeline, InputsAreCheckedWhenThePlanIsMade) {
 // Where the fast root would not fit, the plan takes the lean one: its last product in slices and its
 // check from the pieces' products; a job that fits neither way is refused with the lean one's size.
 // A root's check reports the work its plan counts, fast and lean, so that the job's one fraction runs
-// through the check at its pace; the check's part starts where the computation's share ends.
+// through the check at its pace; the check's part starts where the computation's reports end, and the
+// line, written once the check is done, takes the last part: the fraction ends at the end of it.
 TEST(Pipeline, ARootsCheckReportsItsPlannedWork) {
     for (const double room : {1e15, 1.0}) {  // fast, then lean
-        const CommandPlan plan = SqrtPlan(3'000'000, 2, Method::Fast, true, LineText::Streamed, Headroom(room));
+        CommandPlan plan = SqrtPlan(3'000'000, 2, Method::Fast, true, LineText::Streamed, Headroom(room));
+        double checkDone = 0, checkEnd = 0;
+        plan.check = [check = plan.check, &checkDone, &checkEnd](const ResultLine& line, ComputeContext& c) {
+            const Verdict verdict = check(line, c);
+            checkDone = c.WorkDone();
+            checkEnd = c.Fraction();
+            return verdict;
+        };
         ComputeContext context;
-        RunPlan(plan, context);
-        const double share = plan.seconds / (plan.seconds + plan.checkSeconds);
-        EXPECT_GT(context.Fraction(), share) << room;
-        EXPECT_NEAR(context.WorkDone() / plan.checkWork, 1.0, 0.2) << "lean " << (room == 1.0);
+        const CommandResult result = RunPlan(plan, context);
+        EXPECT_NEAR(checkDone / plan.checkWork, 1.0, 0.2) << "lean " << (room == 1.0);
+        EXPECT_GT(checkEnd, 0.9) << room;
+        // The line's writing, its time's share of the whole, is still to come.
+        const double lineShare = engine::Weights().seconds * engine::Weights().decimal *
+                                 std::ceil(plan.digits / engine::kLimbDigits) / (plan.seconds + plan.checkSeconds);
+        const double beforeLine = context.Fraction();
+        EXPECT_NEAR(beforeLine, 1 - lineShare, 0.5 * lineShare) << room;
+        result.line.Write([](std::string_view) { return true; }, context);
+        EXPECT_GT(context.Fraction(), 1 - 0.1 * lineShare) << room;
     }
 }
 
