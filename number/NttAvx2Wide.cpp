@@ -174,8 +174,8 @@ struct Avx2WideLanes {
             const __m256d low = _mm256_fmsub_pd(u, v, _mm256_sub_pd(cHigh, c));
             const __m256d cQ = _mm256_fmadd_pd(low, inv, c);
             const __m256d q = _mm256_fmsub_pd(low, inv, _mm256_sub_pd(cQ, c));
-            const __m256i r = _mm256_sub_epi64(_mm256_castpd_si256(cHigh),
-                                               _mm256_castpd_si256(_mm256_fmadd_pd(q, pd, c)));
+            const __m256i r =
+                _mm256_sub_epi64(_mm256_castpd_si256(cHigh), _mm256_castpd_si256(_mm256_fmadd_pd(q, pd, c)));
             return Choose(r, _mm256_add_epi64(r, p), r);
         });
     }

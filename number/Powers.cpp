@@ -764,7 +764,8 @@ Limbs ShiftUpDigits(const Limbs& a, std::uint64_t digits, ComputeContext& contex
     const auto limbs = static_cast<std::size_t>(digits / kLimbDigits);
     const Limb factor = TenTo(digits % kLimbDigits);
     Limbs r = ZeroLimbs(limbs + a.size() + 1, context);
-    r.back() = MultiplyByWordInPieces(r.data() + limbs, a.data(), a.size(), factor, context, Weights().linear);
+    r.back() =
+        MultiplyByWordInPieces(r.data() + limbs, a.data(), a.size(), factor, context, Weights().linear);
     Trim(r);
     return r;
 }

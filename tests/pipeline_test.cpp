@@ -157,7 +157,8 @@ TEST(Pipeline, ARootsCheckReportsItsPlannedWork) {
         EXPECT_GT(checkEnd, 0.9) << room;
         // The line's writing, its time's share of the whole, is still to come.
         const double lineShare = engine::Weights().seconds * engine::Weights().decimal *
-                                 std::ceil(plan.digits / engine::kLimbDigits) / (plan.seconds + plan.checkSeconds);
+                                 std::ceil(plan.digits / engine::kLimbDigits) /
+                                 (plan.seconds + plan.checkSeconds);
         const double beforeLine = context.Fraction();
         EXPECT_NEAR(beforeLine, 1 - lineShare, 0.5 * lineShare) << room;
         result.line.Write([](std::string_view) { return true; }, context);
