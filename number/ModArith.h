@@ -123,8 +123,7 @@ inline constexpr PrimeSet kThreePowerPrimes{Modulus::Make(1811939329u, 13), Modu
 
 static_assert(kPowerOfTwoPrimes.m1.maxLog >= 26 && kPowerOfTwoPrimes.m2.maxLog >= 26 &&
               kPowerOfTwoPrimes.m3.maxLog >= 26);
-template <class M>
-constexpr bool BelowTwoTo31(const PrimeSetOf<M>& s) {
+constexpr bool BelowTwoTo31(const PrimeSet& s) {
     return s.m1.p < 1u << 31 && s.m2.p < 1u << 31 && s.m3.p < 1u << 31;
 }
 static_assert(BelowTwoTo31(kPowerOfTwoPrimes) && BelowTwoTo31(kThreePowerPrimes));

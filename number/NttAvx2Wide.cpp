@@ -37,9 +37,6 @@ inline __m256i Choose(__m256i select, __m256i ifSet, __m256i otherwise) {
     return _mm256_castpd_si256(
         _mm256_blendv_pd(_mm256_castsi256_pd(otherwise), _mm256_castsi256_pd(ifSet), _mm256_castsi256_pd(select)));
 }
-inline __m256d Choose(__m256d select, __m256d ifSet, __m256d otherwise) {
-    return _mm256_blendv_pd(otherwise, ifSet, select);
-}
 
 // The processor's rounding of double-precision results toward -inf, from construction to destruction,
 // the rounding it had before restored then. A barrier to the compiler each way: no load, store or
