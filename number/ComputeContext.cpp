@@ -46,9 +46,13 @@ double ComputeContext::Fraction() const {
     const double done = done_.load(std::memory_order_relaxed), total = total_.load(std::memory_order_relaxed);
     const double from = partFrom_.load(std::memory_order_relaxed), to = partTo_.load(std::memory_order_relaxed);
     if (total <= 0) return shown_.load(std::memory_order_relaxed);
-    // Past the estimate, keep moving but never reach the end.
+    // The work done against the estimate, up to kEstimateTail short of it; from there on a tail that
+    // leaves it at the same pace and slows as it goes, to keep moving past the estimate but never reach
+    // the end. (A tail from 0.9 on at a ninth of the pace held the last tenth of every job that met its
+    // estimate: the time left then read half as long again as the truth.)
+    const double x = done / total, tail = kEstimateTail;
     const double fraction =
-        from + (to - from) * (done <= 0.9 * total ? done / total : 1.0 - 0.1 * (0.9 * total) / done);
+        from + (to - from) * (x <= 1 - tail ? x : 1 - tail / (1 + (x - (1 - tail)) / tail));
     double shown = shown_.load(std::memory_order_relaxed);
     while (fraction > shown && !shown_.compare_exchange_weak(shown, fraction, std::memory_order_relaxed)) {
     }

@@ -29,6 +29,11 @@ public:
 // transform pass, limbs of a linear loop, or numbers of a sieve. About 1 ms of work.
 inline constexpr std::size_t kCancelCheckInterval = std::size_t{1} << 18;
 
+// The fraction follows the work done against its estimate until this much of the estimate is
+// left; past that it slows as the work goes on (the share left falls as one over the work past the
+// tail's start), reaching 1 - kEstimateTail/2 at the estimate and never the end.
+inline constexpr double kEstimateTail = 0.05;
+
 // Where the transforms' arena (gigabytes at a billion digits) comes from; the engine's default is
 // operator new. `allocate` returns at least `bytes` bytes aligned for any word, or nullptr when
 // it cannot; `release` gives back what `allocate` returned, with the same `bytes`.

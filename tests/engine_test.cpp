@@ -233,6 +233,28 @@ TEST(ComputeContext, FractionNeverGoesBackAndACancelHoldsUntilRestart) {
     EXPECT_NO_THROW(context.CheckCancelled());
 }
 
+// The fraction is the work done against the estimate up to the tail, then slows at the same pace it
+// had, and stays short of the end however long the work runs past the estimate.
+TEST(ComputeContext, FractionFollowsTheWorkUntilTheTailThenNeverReachesTheEnd) {
+    ComputeContext context;
+    context.SetWorkTotal(1000);
+    context.AddWork(900);
+    EXPECT_DOUBLE_EQ(context.Fraction(), 0.9);
+    context.AddWork(50);
+    EXPECT_NEAR(context.Fraction(), 1 - kEstimateTail, 1e-12);
+    context.AddWork(1);  // the pace at the tail's start is the pace before it
+    EXPECT_NEAR(context.Fraction(), 1 - kEstimateTail + 0.001, 1e-4);
+    context.AddWork(49);  // the estimate met: the fraction is within the tail's share of the end
+    EXPECT_NEAR(context.Fraction(), 1 - kEstimateTail / 2, 1e-12);
+    double last = context.Fraction();
+    for (int i = 0; i < 10; ++i) {
+        context.AddWork(1000 << i);
+        EXPECT_GT(context.Fraction(), last);
+        EXPECT_LT(context.Fraction(), 1.0);
+        last = context.Fraction();
+    }
+}
+
 // A job in two parts runs one fraction from 0 to 1: the computation over its share, the check over
 // the rest, each from its own totals; the fraction never goes back, even where the computation's
 // estimate was long; the next job starts from nothing.
