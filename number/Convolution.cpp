@@ -317,7 +317,7 @@ void NttMatrixProduct(const LimbSpan x[4], const LimbSpan y[4], std::size_t leng
                       TransformKind kind, ComputeContext& context) {
     const TransformPlan plan = MatrixProductPlan(length, kind);
     const std::size_t len = length + 2;
-    // A sum's coefficients are below twice a product's: narrow, 2·2^26·10^18 < 10^27, which the digits
+    // A sum's coefficients are below twice a product's: narrow, 2·3·2^25·10^18 < 10^27, which the digits
     // take (CrtDigits.h); wide, 2·V·10^36 for V values, below the primes' product for V <= 2^35.
     assert(plan.kind == TransformKind::kNarrow || plan.values <= kWideMaxCoefficients / 2);
     for (std::size_t e = 0; e < 4; ++e)

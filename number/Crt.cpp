@@ -45,11 +45,12 @@ constexpr UInt128 ProductOf(const PrimeSet& s) { return UInt128{s.m1.p} * s.m2.p
 
 // Garner's reconstruction is exact where a coefficient is below the primes' product. A narrow product
 // of L <= kNarrowMaxLength limbs has coefficients of at most L terms, each at most (kBase - 1)^2:
-// below 2^26·10^18 < 10^27 (so the narrow digits, three, hold it) and below either set's product.
+// below 3·2^25·10^18 < 10^27 (so the narrow digits, three, hold it, twice it too: NttMatrixProduct's
+// sums) and below either set's product.
 constexpr UInt128 kNarrowCoefficientMax = UInt128{kNarrowMaxLength} * (kBase - 1) * (kBase - 1);
 static_assert(kNarrowCoefficientMax < ProductOf(kPowerOfTwoPrimes) &&
               kNarrowCoefficientMax < ProductOf(kThreePowerPrimes));
-static_assert(kNarrowCoefficientMax < UInt128{kBase} * kBase * kBase);
+static_assert(2 * kNarrowCoefficientMax < UInt128{kBase} * kBase * kBase);
 
 // A wide product of V values below 10^18 has coefficients below V·10^36, for V up to
 // kWideMaxCoefficients (at least the ⌈L/2⌉ values of the longest product). Their primes' product

@@ -47,7 +47,7 @@ constexpr std::size_t WideLength(std::size_t values) {
     return ShortestLength(values, LongestLog(kWidePrimes), LongestLog(kWidePrimes));
 }
 // The longest products have a transform length (and so every shorter one: the 3·2^k of the longest
-// serves them all); 2^26 limbs and 3·2^33 values, where a 2^34 would pass the wide primes' order.
+// serves them all); 3·2^25 limbs and 3·2^33 values, where a 2^34 would pass the wide primes' order.
 static_assert(NarrowLength(kNarrowMaxLength) != 0 && WideLength((kNttMaxLength + 1) / 2) != 0);
 
 // Whether a product of `length` limbs (at least kNttThreshold) is one transform. Past

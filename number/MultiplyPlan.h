@@ -10,9 +10,10 @@ namespace engine {
 class ComputeContext;
 
 // Products of up to this many limbs may go by the narrow transforms: modulo primes
-// below 2^31, one limb a value (up to 2^26 values: the primes' largest power-of-two
-// order in common).
-inline constexpr std::size_t kNarrowMaxLength = std::size_t{1} << 26;
+// below 2^31, one limb a value, up to 3·2^25 values (9·10^8 digits), the longest length
+// of the primes for 3·2^k; those for 2^k stop at 2^26, their largest power-of-two order
+// in common.
+inline constexpr std::size_t kNarrowMaxLength = std::size_t{3} << 25;
 // The wide transforms: modulo primes below 2^52, two limbs a value, up to their longest
 // length 3·2^33 values. The longest product one transform takes: na + nb - 1 <=
 // kNttMaxLength (5·10^11 digits); Multiply splits longer ones.

@@ -391,7 +391,7 @@ TEST(ProductTree, OnTwoThreadsIsTheProductOneFactorAtATime) {
     }
 }
 
-// A product by the wide transforms (which take products past 2^26 limbs), as text.
+// A product by the wide transforms (which take products past 3·2^25 limbs), as text.
 std::string WideProductText(const Limbs& a, const Limbs& b, ComputeContext& context) {
     Limbs r(a.size() + b.size());
     WideNttMultiply(a.data(), a.size(), b.data(), b.size(), r.data(), context);
