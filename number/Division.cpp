@@ -119,8 +119,7 @@ std::size_t ReciprocalWrap(std::size_t k, std::size_t h, TransformLoops loops) {
 // (h + 1 by at most k - h + 2 limbs, within the wrap unwrapped): where the step wraps d·y and the
 // correction goes by a transform too, one transform a prime fewer.
 bool KeepsY(std::size_t k, std::size_t h, std::size_t wrap, TransformLoops loops) {
-    return wrap != 0 &&
-           PlanMultiply(h + 1, k - h + 2, false, loops, h + 1).method == MultiplyMethod::kTransform;
+    return wrap != 0 && ByOneTransform(PlanMultiply(h + 1, k - h + 2, false, loops, h + 1));
 }
 
 // The same for the product q·v of a block (q of m + 1 limbs, v of n): the remainder lies in [-v, 2v).

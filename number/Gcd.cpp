@@ -152,7 +152,7 @@ struct Matrix {
 // matrix product goes by transforms with each entry transformed once (NttMatrixProduct), and where the
 // low parts' products by a matrix's entries are, each low part's transforms are made once for its two.
 bool OneTransform(std::size_t m, std::size_t n, TransformLoops loops) {
-    return m > 0 && n > 0 && PlanMultiply(m, n, false, loops).method == MultiplyMethod::kTransform;
+    return m > 0 && n > 0 && ByOneTransform(PlanMultiply(m, n, false, loops));
 }
 
 std::size_t Longest(const Matrix& M) { return std::max({M.u00.size(), M.u01.size(), M.u10.size(), M.u11.size()}); }

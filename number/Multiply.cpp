@@ -156,6 +156,39 @@ void MultiplyInSlices(const Limb* a, std::size_t na, const Limb* b, std::size_t 
     }
 }
 
+namespace {
+
+// P = a·b (na >= nb, b == a for a², na + nb = n + h, 4 <= h <= n, na <= n) into r[0..n + h), from W =
+// P modulo B^n - 1 (taken below B^n - 1) and ℓ = P modulo B^h (the product of a's and b's lowest h
+// limbs). B^n - 1 and B^h are coprime, M their product: P0 = W + H·(B^n - 1) with H = (W - ℓ) mod B^h
+// is ≡ W modulo B^n - 1 and ≡ W - H = ℓ modulo B^h, and lies in [0, M). P lies there too, as
+// P <= (B^na - 1)(B^nb - 1) < B^(n+h) - B^na <= M (na >= h): P = P0, the CRT's one solution there.
+void WrappedAndLow(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t n, Limb* r,
+                   ComputeContext& context) {
+    const std::size_t h = na + nb - n;
+    assert(na >= nb && h >= 4 && h <= n && na <= n);
+    const bool square = a == b && na == nb;
+    square ? NttSquareWrapped(a, na, n, r, context) : NttMultiplyWrapped(a, na, b, nb, n, r, context);
+    for (std::size_t i = n; i < n + 4; ++i) {  // the top limbs folded back, as WrappedProduct does
+        const Limb top = r[i];
+        r[i] = 0;
+        AddWrapped(r, n, (i - n) % n, top);
+    }
+    if (std::all_of(r, r + n, [](Limb limb) { return limb == kBase - 1; }))
+        std::fill(r, r + n, 0);                                    // B^n - 1 ≡ 0
+    const std::size_t la = std::min(na, h), lb = std::min(nb, h);  // la + lb >= h, as na >= h
+    Limbs low = ZeroLimbs(la + lb, context);
+    Multiply(a, la, square ? a : b, square ? la : lb, low.data(), context);
+    SubN(low.data(), r, low.data(), h);  // H, modulo B^h
+    std::copy(low.data(), low.data() + h, r + n);
+    // P = W + H·B^n - H.
+    [[maybe_unused]] const Limb borrow = SubBorrow(r + h, n, SubN(r, r, low.data(), h));
+    assert(borrow == 0);
+    context.AddWork(2 * Weights().linear * static_cast<double>(n));
+}
+
+}  // namespace
+
 void Multiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
               ComputeContext& context) {
     assert(!Overlaps(r, na + nb, a, na) && !Overlaps(r, na + nb, b, nb));
@@ -182,6 +215,9 @@ void Multiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb
         case MultiplyMethod::kSlicedTransform:
             NttMultiplySlices(a, na, b, nb, plan.slice, plan.transform, r, context);
             break;
+        case MultiplyMethod::kWrappedAndLow:
+            WrappedAndLow(a, na, b, nb, plan.wrapped, r, context);
+            break;
         case MultiplyMethod::kTransform:
             square ? NttSquare(a, na, r, context) : NttMultiply(a, na, b, nb, r, context);
             break;
@@ -200,7 +236,15 @@ Limbs MultiplyHigh(const Limbs& a, const Limbs& b, std::size_t drop, ComputeCont
     const std::size_t length = na + nb;
     if (drop >= length) return {};
     Limbs r;
-    if (PlanMultiply(na, nb, false, TransformLoops::Of(context), drop).method == MultiplyMethod::kTransform) {
+    const MultiplyPlan plan = PlanMultiply(na, nb, false, TransformLoops::Of(context), drop);
+    if (plan.method == MultiplyMethod::kWrappedAndLow) {
+        // The whole product in the memory of the result, its lower limbs then dropped.
+        r = ZeroLimbs(length, context, Weights().linear);
+        const Limbs& longer = a.size() >= b.size() ? a : b;
+        const Limbs& shorter = a.size() >= b.size() ? b : a;
+        WrappedAndLow(longer.data(), na, shorter.data(), nb, plan.wrapped, r.data(), context);
+        r.erase(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(drop));
+    } else if (plan.method == MultiplyMethod::kTransform) {
         r = ZeroLimbs(length - drop, context, Weights().linear);
         NttMultiplyHigh(a.data(), a.size(), b.data(), b.size(), drop, r.data(), context);
     } else {

@@ -142,6 +142,48 @@ bool SlicesAreFaster(std::size_t na, std::size_t nb, const MultiplyPlan& sliced,
     return SlicedSteps(na, nb, sliced.slice, Capacity(sliced.transform)).Length() <= 0.85 * whole.Length();
 }
 
+// The work of one transform of a product of `length` limbs (at most kNttMaxLength): three primes, two
+// transforms for a square and three otherwise, each of log2(N) stages over N values, counted as narrow
+// ones (one limb a value) whatever the kind: a stage reports a value's limbs (Ntt.cpp), so the wide ones,
+// of half as many values, count about the same, at their stage's weight. Beside them, the linear work of
+// each: the operands' limbs loaded modulo each prime, and each limb of the product reconstructed and
+// carried.
+double OneTransformWork(std::size_t length, bool square) {
+    const std::size_t n = ShortestLength(length, 62, 62);
+    const double transforms = 3.0 * (square ? 2 : 3);
+    const double loads = 3.0 * Weights().load * static_cast<double>(square ? (length + 2) / 2 : length + 1);
+    return StageWork(length) * transforms * static_cast<double>(n) * std::log2(static_cast<double>(n)) +
+           loads + (Weights().crt + Weights().carry) * static_cast<double>(length + 1);
+}
+
+// A product at most this share of a transform length past it may go wrapped at that length
+// (kWrappedAndLow): its low product of that many limbs costs little beside the transform it saves, of
+// up to half again the wrapped one's length.
+constexpr std::size_t kWrapShare = 8;
+
+// The work of a·b (b == a: a²) of n + h limbs wrapped at n, with its lowest h limbs by their own
+// product, and the passes over n limbs that set the two apart.
+double WrappedAndLowWork(std::size_t n, std::size_t h, bool square) {
+    return WrappedWork(n, square) + MultiplyWork(static_cast<double>(h), static_cast<double>(h)) +
+           ShortProductWork(h, h) + 2 * Weights().linear * static_cast<double>(n);
+}
+
+// A whole product of na + nb limbs (na >= nb) by one transform, the plan given, goes wrapped at the
+// longest transform length n below it instead (kWrappedAndLow) where it lies at most n/kWrapShare
+// past n, a is no longer than n, and that is less work. A high product then makes its lower limbs too.
+void WrapIfLessWork(std::size_t na, std::size_t nb, bool square, TransformLoops loops, MultiplyPlan& plan) {
+    const std::size_t limbs = na + nb;
+    const std::size_t below = limbs - 1, power = std::bit_floor(below), three = 3 * std::bit_floor(below / 3);
+    const std::size_t n = std::max(power, three);
+    if (n < 4 || n >= limbs || WrappedLength(n, loops) != n) return;
+    const std::size_t h = limbs - n;
+    if (h < 4 || h * kWrapShare > n || na > n) return;
+    if (WrappedAndLowWork(n, h, square) >= OneTransformWork(na + nb - 1, square)) return;
+    plan.method = MultiplyMethod::kWrappedAndLow;
+    plan.wrapped = n;
+    plan.low = h;
+}
+
 }  // namespace
 
 std::size_t SlicedScratchWords(const TransformPlan& slice) {
@@ -184,7 +226,7 @@ std::size_t WrappedLength(std::size_t atLeast, TransformLoops loops) {
 
 bool WrappedIsShorter(std::size_t atLeast, std::size_t na, std::size_t nb, TransformLoops loops) {
     const MultiplyPlan plan = PlanMultiply(na, nb, false, loops);
-    if (plan.method != MultiplyMethod::kTransform || atLeast > kNttMaxLength) return false;
+    if (!ByOneTransform(plan) || atLeast > kNttMaxLength) return false;
     const std::size_t whole =
         plan.transform.kind == TransformKind::kWide ? 2 * plan.transform.n : plan.transform.n;
     return WrappedLength(atLeast, loops) < whole;
@@ -284,6 +326,7 @@ MultiplyPlan PlanMultiply(std::size_t na, std::size_t nb, bool square, Transform
         return plan;
     }
     if (!one) plan.method = MultiplyMethod::kKaratsubaOverTransforms;
+    if (one) WrapIfLessWork(na, nb, square && na == nb, loops, plan);
     return plan;
 }
 
@@ -313,19 +356,11 @@ double TransformWork(std::size_t length, bool square) {
     const std::size_t one = std::min(length, kNttMaxLength);
     const std::size_t na = (one + 2) / 2, nb = one + 1 - na;  // na + nb - 1 = one
     const MultiplyPlan plan = PlanMultiply(na, nb, square, TransformLoops::Here());
+    if (plan.method == MultiplyMethod::kWrappedAndLow)
+        return WrappedAndLowWork(plan.wrapped, plan.low, square);
     if (plan.method != MultiplyMethod::kTransform && plan.method != MultiplyMethod::kKaratsubaOverTransforms)
         return 0;
-    // Three primes, two transforms for a square and three otherwise, each of log2(N) stages over N values,
-    // counted as narrow ones (one limb a value) whatever the kind: a stage reports a value's limbs
-    // (Ntt.cpp), so the wide ones, of half as many values, count about the same, at their stage's weight.
-    // Beside them, the linear work of each: the operands' limbs loaded modulo each prime, and each
-    // limb of the product reconstructed and carried.
-    const std::size_t n = ShortestLength(one, 62, 62);
-    const double products = static_cast<double>(length) / static_cast<double>(one);
-    const double transforms = 3.0 * (square ? 2 : 3) * products;
-    const double loads = 3.0 * Weights().load * static_cast<double>(square ? (one + 2) / 2 : one + 1);
-    return StageWork(one) * transforms * static_cast<double>(n) * std::log2(static_cast<double>(n)) +
-           products * (loads + (Weights().crt + Weights().carry) * static_cast<double>(one + 1));
+    return static_cast<double>(length) / static_cast<double>(one) * OneTransformWork(one, square);
 }
 
 double MultiplyWork(double na, double nb) {
@@ -341,6 +376,8 @@ double MultiplyWork(double na, double nb) {
         }
         case MultiplyMethod::kSlicedTransform:
             return SlicedSteps(a, b, plan.slice, Capacity(plan.transform)).Work();
+        case MultiplyMethod::kWrappedAndLow:
+            return WrappedAndLowWork(plan.wrapped, plan.low, false);
         case MultiplyMethod::kTransform:
         case MultiplyMethod::kKaratsubaOverTransforms:
             return TransformWork(a + b - 1, false);
@@ -375,6 +412,13 @@ MultiplyBytes MultiplyScratch(std::size_t na, std::size_t nb, std::size_t drop) 
             return {4.0 * static_cast<double>(plan.transform.scratchWords), 4.0 * static_cast<double>(nb)};
         case MultiplyMethod::kTransform:
             return {4.0 * static_cast<double>(plan.transform.scratchWords), 0};
+        case MultiplyMethod::kWrappedAndLow: {
+            // The wrapped product in the result's memory, and a high product's lower limbs there too;
+            // beside it the low product.
+            const MultiplyBytes low = MultiplyScratch(plan.low, plan.low);
+            return {std::max(4.0 * static_cast<double>(WrappedScratchWords(plan.wrapped, false)), low.arena),
+                    low.rest + 4.0 * static_cast<double>(2 * plan.low + drop)};
+        }
         case MultiplyMethod::kKaratsubaOverTransforms:
             break;
     }

@@ -86,19 +86,30 @@ enum class MultiplyMethod {
     kZero,        // an empty operand
     kSchoolbook,  // the shorter operand below kKaratsubaThreshold
     kKaratsuba,   // below the transforms (a much longer operand in slices as long as the shorter)
-    kSlices,      // na >= 4·nb, b too long for kSlicedTransform: slices of `slice` limbs of a, each its own product
+    kSlices,      // na >= 4·nb, b too long for kSlicedTransform: slices of `slice` limbs of a, each its own
+                  // product
     kSlicedTransform,  // a much longer than b: slices of `slice` limbs of a, each one transform of length
                        // transform.n with b's transforms, made once (NttMultiplySlices)
-    kTransform,   // one transform, `transform`
+    kTransform,        // one transform, `transform`
+    kWrappedAndLow,    // a little past a transform length n (`wrapped`, of na + nb = n + h limbs, h = `low`,
+                     // at most n/8): a·b modulo B^n - 1 and its lowest h limbs by a product of a's and b's,
+                     // which tell apart the limbs the wrap laid on them; `transform` the whole product's
+                     // one transform, which this one is instead of
     kKaratsubaOverTransforms,  // longer than one transform takes: a Karatsuba step, three half products
 };
 
 struct MultiplyPlan {
     MultiplyMethod method = MultiplyMethod::kZero;
     std::size_t slice = 0;    // kSlices, kSlicedTransform
-    TransformPlan transform;  // kTransform; kSlicedTransform: a slice's product, its scratchWords the whole
-                              // product's (SlicedScratchWords)
+    TransformPlan transform;  // kTransform, kWrappedAndLow; kSlicedTransform: a slice's product, its
+                              // scratchWords the whole product's (SlicedScratchWords)
+    std::size_t wrapped = 0, low = 0;  // kWrappedAndLow
 };
+
+// Whether the plan's product is one transform of its whole length or the wrapped one beside it.
+inline bool ByOneTransform(const MultiplyPlan& plan) {
+    return plan.method == MultiplyMethod::kTransform || plan.method == MultiplyMethod::kWrappedAndLow;
+}
 
 // Words of 32 bits of the arena a product in slices sharing b's transforms takes, each slice's product
 // planned as `slice` (a TransformPlan without a drop): the slice's three primes' residues, as one

@@ -942,8 +942,50 @@ TEST_F(MultiplyTest, EveryPlansProductMatchesSchoolbook) {
                     << na << " x " << nb << " limbs, method " << static_cast<int>(plan.method) << ", seed "
                     << seed_;
             }
-        EXPECT_EQ(seen.size(), 4u) << "schoolbook, Karatsuba, slices and a transform";
+        EXPECT_EQ(seen.size(), 5u) << "schoolbook, Karatsuba, slices, a transform, and one wrapped";
     }
+}
+
+// A product a little past a transform length goes wrapped at that length, its lowest limbs by a product
+// of their own (kWrappedAndLow): every excess near where the plan takes it and stops, balanced and with
+// a at the wrapped length, products, high products and squares, of random limbs, nines, powers of the
+// base, and nines by 1 + B^m, whose product is all nines (its wrapped product B^n - 1 or 0), against
+// schoolbook.
+TEST_F(MultiplyTest, WrappedAndLowMatchesSchoolbookPastEachLength) {
+    const TransformLoops loops = TransformLoops::Of(context_);
+    std::size_t taken = 0, notTaken = 0;
+    for (const std::size_t n : {std::size_t{512}, std::size_t{768}, std::size_t{2048}, std::size_t{3072}})
+        for (std::size_t h = 1; h <= n / 6; h += h < 12 ? 1 : 7)
+            for (const std::size_t na : {(n + h + 1) / 2, n}) {
+                const std::size_t nb = n + h - na;
+                const MultiplyPlan plan = PlanMultiply(na, nb, false, loops);
+                (plan.method == MultiplyMethod::kWrappedAndLow ? taken : notTaken) += 1;
+                Limbs a = Random(na), b = Random(nb), powerA(na, 0), powerB(nb, 0);
+                powerA.back() = powerB.back() = 1;
+                ExpectSame(Multiply, a, b);
+                ExpectSame(Multiply, Nines(na), Nines(nb));
+                for (const std::size_t drop :
+                     {h, n / 2, n + 1}) {  // a high product makes its lower limbs too
+                    Limbs full = Product(Schoolbook, a, b);
+                    full.erase(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(drop));
+                    Trim(full);
+                    ASSERT_EQ(MultiplyHigh(a, b, drop, context_), full)
+                        << na << " x " << nb << " >> " << drop << ", seed " << seed_;
+                }
+                ExpectSame(Multiply, powerA, powerB);
+                if (na == nb) {
+                    ExpectSame(Multiply, a, a);
+                    ExpectSame(Multiply, powerA, powerA);
+                }
+                if ((n + h) % 2 == 1) {
+                    const std::size_t m = (n + h - 1) / 2;
+                    Limbs repunit(m + 1, 0);
+                    repunit.front() = repunit.back() = 1;
+                    ExpectSame(Multiply, Nines(m), repunit);
+                }
+            }
+    EXPECT_GT(taken, 0u);
+    EXPECT_GT(notTaken, 0u);
 }
 
 // Every transform the plan takes holds the product's values and is a length every prime of its set takes,
