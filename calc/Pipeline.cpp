@@ -33,11 +33,24 @@ constexpr double kProcessBytes = 6.2e6;
 constexpr double kAllocatorShare = 0.002;
 // glibc keeps the freed blocks at its heap's top resident up to its trim threshold, twice its mmap
 // threshold, which rises to the largest block freed below 32 MiB. A job that frees many blocks of
-// that size beside its peak (a k-th root's Newton steps) holds up to that much more: the fifth root
-// of 7 to 3·10^7 places stood 46 MB above its heap's peak of 456.7 MB. `block`: the largest such block.
+// that size beside its peak (a root's Newton steps) holds up to that much more: the fifth root of 7
+// to 3·10^7 places stood 46 MB above its heap's peak of 456.7 MB, √2 to 3·10^8 places by the lean
+// root 71 MB above its heap's 580.6 MB (heaptrack). `block`: the largest such block.
 double HeapTopBytes(double block) { return 2 * std::min(block, 32.0 * 1024 * 1024); }
 
 double Limbs(double digits) { return std::ceil(digits / engine::kLimbDigits); }
+
+// A lean root's peak, its last product's, counts each block held there exactly; the inverse root's
+// Newton steps before it free blocks of half its length, a quarter, ..., and the heap may keep twice
+// the largest of them below 32 MiB at its top (lean, √2 to 10^8, 3·10^8 and 10^9 places: 0, 71 and
+// about 30 MB above the heap's peak). The fast root's count has room for them (its arena, kept from
+// the last difference into the last product, counted whole beside it).
+double LeanRootHeapTopBytes(double digits, engine::RootMemory memory) {
+    if (memory == engine::RootMemory::kFast) return 0;
+    double block = 4 * Limbs(digits) / 2;  // the inverse root's length, about half the root's
+    while (block > 32.0 * 1024 * 1024) block /= 2;
+    return HeapTopBytes(block);
+}
 std::size_t LimbCount(double digits) { return static_cast<std::size_t>(std::min(Limbs(digits), 1e15)); }
 
 // Whether the last `count` decimal digits of r are zeros.
@@ -65,7 +78,7 @@ CommandPlan SqrtPlanWith(std::int64_t places, int value, Method method, bool ver
         static_cast<long long>(std::llround(std::sqrt(std::max(0.0, static_cast<double>(value)))));
     plan.digits =
         LineDigits(SqrtLineLength(places, value), whole * whole != value);  // a perfect square has no point
-    plan.peakBytes = SqrtMemory(places, value, method, root);
+    plan.peakBytes = SqrtMemory(places, value, method, root) + LeanRootHeapTopBytes(plan.digits, root);
     plan.seconds = EstimatedSqrtSeconds(places, value, method, root);
     plan.classicalSeconds = method == Method::Classical ? ClassicalSqrtSeconds(places, value) : 0;
     plan.compute = [=](ComputeContext& c) { return SqrtResult(places, value, method, c, root); };

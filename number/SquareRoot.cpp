@@ -211,7 +211,8 @@ std::uint64_t IntegerSqrt(UInt128 x) {
 
 double SquareRootPeakBytes(std::size_t places, RootMemory memory) {
     // The last product z·e (k limbs by k + 1), its scratch as its plan takes it; beside it z, e,
-    // the product's 2k + 1 limbs and the k limbs kept. In slices, beside z (k + 1 limbs at most)
+    // the product's 2k + 1 limbs but those it drops (which its scratch counts where it holds them)
+    // and the k limbs kept. In slices, beside z (k + 1 limbs at most)
     // and e, the sum from one limb below the drop and one slice's product (MultiplyHighInSlices).
     // Before it, the last step's difference: its n + 4 limbs beside z and a = v·z, and the largest
     // arena so far (StepsArena), kept into the last product unless the root is lean.
@@ -226,8 +227,10 @@ double SquareRootPeakBytes(std::size_t places, RootMemory memory) {
     // SliceProductLength for a z of k + 1 limbs.
     const std::size_t lean =
         2 * (k + 1) + (2 * k + 3 - LastProductDrop(places)) + SliceProductLength(k, memory) + 1;
-    const double product = last.arena + last.rest +
-                           4.0 * static_cast<double>(memory != RootMemory::kFast ? lean : 4 * k + n + 4);
+    const double product =
+        last.arena + last.rest +
+        4.0 *
+            static_cast<double>(memory != RootMemory::kFast ? lean : 4 * k + n + 4 - LastProductDrop(places));
     const double difference = arena + 4.0 * static_cast<double>(n + 4 + 2 * k + 1);
     return memory != RootMemory::kFast ? std::max(product, difference)
                                        : std::max(product + std::max(0.0, arena - last.arena), difference);
