@@ -50,7 +50,8 @@ Limbs ShiftedSum(const Limbs& base, std::size_t up, const Limbs& c, bool negativ
 // Trimmed in, trimmed out.
 Limbs Multiply(const Limbs& a, const Limbs& b, ComputeContext& context);
 Limbs Square(const Limbs& a, ComputeContext& context);
-// ⌊a·b / kBase^drop⌋, without room for the full product besides the transforms' scratch.
+// ⌊a·b / kBase^drop⌋, without room for the full product besides the transforms' scratch, but where
+// the plan wraps it (kWrappedAndLow): then the result keeps the whole product's memory.
 Limbs MultiplyHigh(const Limbs& a, const Limbs& b, std::size_t drop, ComputeContext& context);
 // The same from `slices` products of a by as many slices of b (1 <= slices <= kBase): each product's
 // transform is about na + nb/slices limbs long rather than na + nb, for a lower peak at more time.

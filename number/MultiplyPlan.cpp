@@ -156,9 +156,9 @@ double OneTransformWork(std::size_t length, bool square) {
            loads + (Weights().crt + Weights().carry) * static_cast<double>(length + 1);
 }
 
-// A product at most this share of a transform length past it may go wrapped at that length
-// (kWrappedAndLow): its low product of that many limbs costs little beside the transform it saves, of
-// up to half again the wrapped one's length.
+// A product at most n/kWrapShare limbs past a transform length n may go wrapped at n (kWrappedAndLow):
+// its low product of that many limbs costs little beside the transform it saves, of up to half again
+// the wrapped one's length.
 constexpr std::size_t kWrapShare = 8;
 
 // The work of a·b (b == a: a²) of n + h limbs wrapped at n, with its lowest h limbs by their own
