@@ -36,7 +36,8 @@ constexpr double kAllocatorShare = 0.002;
 // that size beside its peak (a root's Newton steps) holds up to that much more: the fifth root of 7
 // to 3·10^7 places stood 46 MB above its heap's peak of 456.7 MB, √2 to 3·10^8 places by the lean
 // root 71 MB above its heap's 580.6 MB (heaptrack). `block`: the largest such block.
-double HeapTopBytes(double block) { return 2 * std::min(block, 32.0 * 1024 * 1024); }
+constexpr double kMmapThresholdMax = 32.0 * 1024 * 1024;
+double HeapTopBytes(double block) { return 2 * std::min(block, kMmapThresholdMax); }
 
 double Limbs(double digits) { return std::ceil(digits / engine::kLimbDigits); }
 
@@ -48,7 +49,7 @@ double Limbs(double digits) { return std::ceil(digits / engine::kLimbDigits); }
 double LeanRootHeapTopBytes(double digits, engine::RootMemory memory) {
     if (memory == engine::RootMemory::kFast) return 0;
     double block = 4 * Limbs(digits) / 2;  // the inverse root's length, about half the root's
-    while (block > 32.0 * 1024 * 1024) block /= 2;
+    while (block > kMmapThresholdMax) block /= 2;
     return HeapTopBytes(block);
 }
 std::size_t LimbCount(double digits) { return static_cast<std::size_t>(std::min(Limbs(digits), 1e15)); }

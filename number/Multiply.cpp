@@ -158,6 +158,12 @@ void MultiplyInSlices(const Limb* a, std::size_t na, const Limb* b, std::size_t 
 
 namespace {
 
+// r[0..n+4) as the wrapped products leave it (n >= 1): its top limbs folded back into r[0..n);
+// r[n..n+4) left as they were.
+void FoldTop(Limb* r, std::size_t n) {
+    for (std::size_t i = n; i < n + 4; ++i) AddWrapped(r, n, (i - n) % n, r[i]);
+}
+
 // P = a·b (na >= nb, b == a for a², na + nb = n + h, 4 <= h <= n, na <= n) into r[0..n + h), from W =
 // P modulo B^n - 1 (taken below B^n - 1) and ℓ = P modulo B^h (the product of a's and b's lowest h
 // limbs). B^n - 1 and B^h are coprime, M their product: P0 = W + H·(B^n - 1) with H = (W - ℓ) mod B^h
@@ -169,11 +175,7 @@ void WrappedAndLow(const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
     assert(na >= nb && h >= 4 && h <= n && na <= n);
     const bool square = a == b && na == nb;
     square ? NttSquareWrapped(a, na, n, r, context) : NttMultiplyWrapped(a, na, b, nb, n, r, context);
-    for (std::size_t i = n; i < n + 4; ++i) {  // the top limbs folded back, as WrappedProduct does
-        const Limb top = r[i];
-        r[i] = 0;
-        AddWrapped(r, n, (i - n) % n, top);
-    }
+    FoldTop(r, n);  // r[n..n + 4) then hold H's lowest limbs, below
     if (std::all_of(r, r + n, [](Limb limb) { return limb == kBase - 1; }))
         std::fill(r, r + n, 0);                                    // B^n - 1 ≡ 0
     const std::size_t la = std::min(na, h), lb = std::min(nb, h);  // la + lb >= h, as na >= h
@@ -329,7 +331,7 @@ namespace {
 
 // r[0..n+4) as the wrapped products leave it, its top limbs folded back: n limbs.
 Limbs Folded(Limbs r, std::size_t n) {
-    for (std::size_t i = n; i < n + 4; ++i) AddWrapped(r.data(), n, (i - n) % n, r[i]);
+    FoldTop(r.data(), n);
     r.resize(n);
     return r;
 }
