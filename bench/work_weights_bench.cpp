@@ -21,6 +21,7 @@
 #include "Crt.h"
 #include "DecimalText.h"
 #include "Division.h"
+#include "Integer.h"
 #include "ModArith.h"
 #include "Multiply.h"
 #include "PrimeProduct.h"
@@ -190,6 +191,17 @@ int main() {
                         factors / factorSteps});
         rows.push_back({"textResidue (a limb of the line modulo the primes)", Weights().textResidue,
                         (all - factors) / limbs});
+    }
+
+    // The residues of a number's limbs modulo the check's primes (a fingerprint of 10^6 limbs), per limb.
+    {
+        ComputeContext one({.threads = 1});
+        const Integer value{false, Random(1'000'000, rng)};
+        const double before = one.WorkDone();
+        Fingerprint(value, one);
+        const double limbs = (one.WorkDone() - before) / Weights().residue;
+        const double seconds = Best(5, [&] { Fingerprint(value, one); }) / limbs;
+        rows.push_back({"residue (a limb modulo the primes)", Weights().residue, seconds});
     }
 
     std::printf("%-52s %8s %10s %10s\n", "weight", "table", "measured", "ns a step");

@@ -365,6 +365,11 @@ struct LineDigits {
     std::string quoted;  // the line as a message quotes it
 };
 
+// A limb of the line read back, its digits checked and compared, costs about two of the writer's
+// (Weights().decimal): √2 to 10^8 and 3·10^8 places, the line written and read back at 12.8 ns a
+// limb against the writer's 4.6 ns.
+constexpr double kReadBackDecimals = 2;
+
 LineDigits ReadLineDigits(const ResultLine& line, bool pointExpected, ComputeContext& context) {
     const std::size_t size = line.Size();
     std::size_t assumed = pointExpected && size > 0 ? size - 1 : size;
@@ -400,7 +405,8 @@ LineDigits ReadLineDigits(const ResultLine& line, bool pointExpected, ComputeCon
                     }
                 }
                 context.CheckCancelled();
-                context.AddWork(Weights().decimal / kLimbDigits * static_cast<double>(piece.size()));
+                context.AddWork(kReadBackDecimals * Weights().decimal / kLimbDigits *
+                                static_cast<double>(piece.size()));
                 return true;
             },
             context);
@@ -503,7 +509,7 @@ double VerifySqrtWork(double length, RootMemory memory) {
             for (std::size_t j = i; i + j < kLowSquarePieces; ++j) square += MultiplyWork(piece, piece);
     }
     // r's residues and D's (D <= 2r).
-    return 2 * Weights().decimal * limbs + square + Weights().residue * 2 * limbs;
+    return (1 + kReadBackDecimals) * Weights().decimal * limbs + square + Weights().residue * 2 * limbs;
 }
 
 Verdict VerifyFactorialLine(const std::string& line, int n, ComputeContext& context) {

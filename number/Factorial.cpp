@@ -15,12 +15,19 @@
 namespace engine {
 
 double FactorialWork(std::uint32_t n) {
-    // The squarings and products at the top bits dominate: measured against the
-    // planned work, about kTopProducts products as long as the result.
-    constexpr double kTopProducts = 4.0;
+    // n! = R_0²·P_0, R_b = R_{b+1}²·P_{b+1}: P_b, the primes whose exponent has bit b, has about
+    // n·log10(2)/2^b digits (the primes up to x multiplying to about e^x: those in (n/2, n], (n/4, n/3],
+    // ... for bit 0), so R_b has (limbs - (b+1)·odd)/2^(b+1) limbs. About 0.6·π(n/2^b) primes at bit b.
     const double limbs = std::lgamma(n + 1.0) / std::log(10.0) / kLimbDigits;
-    return (Weights().sieve + Weights().prime / std::log(std::max(2.0, static_cast<double>(n)))) * n +
-           kTopProducts * TransformWork(static_cast<std::size_t>(limbs), false) + Weights().decimal * limbs;
+    const double odd = std::min(limbs, static_cast<double>(n) * std::log10(2.0) / kLimbDigits + 1);
+    double work = 0;
+    for (double b = 0, scale = 1; limbs - (b + 1) * odd >= 2 * scale; ++b, scale *= 2) {
+        const double x = static_cast<double>(n) / scale;
+        work += PowerStepWork((limbs - (b + 1) * odd) / (2 * scale), odd / scale,
+                              0.6 * 1.26 * x / std::log(std::max(2.0, x)));
+    }
+    return (Weights().sieve + Weights().prime / std::log(std::max(2.0, static_cast<double>(n)))) * n + work +
+           Weights().decimal * limbs;
 }
 
 double FactorialPeakBytes(std::uint32_t n) {

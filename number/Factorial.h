@@ -15,7 +15,8 @@ struct FactorialParts {
 };
 
 // n! for n >= 0, with its factors of ten counted instead of multiplied in.
-// About the transform work Factorial(n) does, in the units of TransformWork, without its sieve.
+// About the work Factorial(n) does and its text then costs, from n alone, in the progress's units: the
+// sieve, each bit's squaring, product and product tree, and the result written as text.
 double FactorialWork(std::uint32_t n);
 
 // Bytes Factorial(n) holds at its peak: the transforms' scratch of the last squaring or the last

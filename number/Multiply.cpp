@@ -63,6 +63,10 @@ Limbs ZeroLimbs(std::size_t n, ComputeContext& context, double workPerLimb) {
     return r;
 }
 
+double ResultFillWork(double limbs) {
+    return limbs > static_cast<double>(kCancelCheckInterval) ? Weights().linear * limbs : 0;
+}
+
 Limbs CopyLimbs(const Limb* first, const Limb* last, const ComputeContext& context) {
     const auto n = static_cast<std::size_t>(last - first);
     Limbs r = Reserved(n, context);

@@ -25,6 +25,9 @@ Limbs ZeroLimbs(std::size_t n, const ComputeContext& context);
 // The same, reporting workPerLimb a limb where n is longer than a piece (kCancelCheckInterval): the
 // products' results, whose fresh memory takes its time (a gigabyte faulted in about a second and a half).
 Limbs ZeroLimbs(std::size_t n, ComputeContext& context, double workPerLimb);
+// The work ZeroLimbs above reports for a result of `limbs` limbs, each Weights().linear: what the
+// products' results (Multiply, Square, MultiplyHigh below) add to their transforms' work, for estimates.
+double ResultFillWork(double limbs);
 // A copy of [first, last), made the same way.
 Limbs CopyLimbs(const Limb* first, const Limb* last, const ComputeContext& context);
 // The same, reporting workPerLimb a limb copied (for the callers whose estimates count it).

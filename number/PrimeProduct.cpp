@@ -18,9 +18,10 @@ namespace engine {
 
 namespace {
 
-double ProductWork(double limbs, bool square) {
-    return TransformWork(static_cast<std::size_t>(limbs), square);
-}
+// A square of `limbs` limbs, or a product of a by b, as Multiply and Square make them: the transforms
+// and the result laid down.
+double SquareWork(double limbs) { return TransformWork(static_cast<std::size_t>(limbs), true) + ResultFillWork(limbs); }
+double ProductWork(double na, double nb) { return MultiplyWork(na, nb) + ResultFillWork(na + nb); }
 
 }  // namespace
 
@@ -31,7 +32,7 @@ double ProductTreeWork(double limbs, double factors) {
     double work = 0, pieces = 1;
     for (; factors / pieces > kLeafFactors; pieces *= 2) {
         const double half = limbs / (2 * pieces);
-        work += pieces * (MultiplyWork(half, half) +
+        work += pieces * (ProductWork(half, half) +
                           ShortProductWork(static_cast<std::size_t>(half), static_cast<std::size_t>(half)));
     }
     return work + pieces * LeafWork(limbs / pieces);
@@ -261,6 +262,10 @@ Limbs ProductOfOwnWords(std::vector<std::uint32_t> factors, ComputeContext& cont
 
 }  // namespace
 
+double PowerStepWork(double result, double product, double primes) {
+    return SquareWork(2 * result) + ProductWork(2 * result, product) + ProductTreeWork(product, primes);
+}
+
 // At each bit a squaring, a product with the primes of that bit, and their product tree. One
 // pass over the primes gathers, bit by bit, the digits of the result so far and of the primes
 // multiplied in.
@@ -286,18 +291,13 @@ double PrimePowerProductWork(const std::vector<std::uint32_t>& primes,
             }
         }
     }
-    // Fitted to the work done: the sizes above are a little over the products' (n! from 10^6 to
-    // 10^8 did 0.96 of this plan's products).
-    constexpr double kFitted = 0.96;
     double work = 0;
-    for (std::size_t bit = 0; bit < bits; ++bit) {
-        const double result = resultDigits[bit] / kLimbDigits, product = primeDigits[bit] / kLimbDigits;
-        work += ProductWork(2 * result, true) + MultiplyWork(2 * result, product) +
-                ProductTreeWork(product, static_cast<double>(count[bit]));
-    }
+    for (std::size_t bit = 0; bit < bits; ++bit)
+        work += PowerStepWork(resultDigits[bit] / kLimbDigits, primeDigits[bit] / kLimbDigits,
+                              static_cast<double>(count[bit]));
     double gathers = 0;
     for (const std::size_t prefix : Reach(exponents, context)) gathers += GatherWork(prefix);
-    return kFitted * work + gathers;
+    return work + gathers;
 }
 
 Limbs PrimePowerProduct(std::vector<std::uint32_t> primes, std::vector<std::uint32_t> exponents,

@@ -57,6 +57,10 @@ double ProductTreeWork(double limbs, double factors);
 Limbs PrimePowerProduct(std::vector<std::uint32_t> primes, std::vector<std::uint32_t> exponents,
                         ComputeContext& context);
 
+// The work of one bit of PrimePowerProduct: the result so far, of `result` limbs, squared, then
+// multiplied by the product of that bit's `primes` primes, of `product` limbs, made by its tree.
+double PowerStepWork(double result, double product, double primes);
+
 // The transform work PrimePowerProduct(primes, exponents) does, from the sizes it will meet
 // (one pass over the primes, between checks for a cancel).
 double PrimePowerProductWork(const std::vector<std::uint32_t>& primes,

@@ -22,6 +22,7 @@
 #include "Parallel.h"
 #include "PrimeProduct.h"
 #include "SquareRoot.h"
+#include "WorkWeights.h"
 #include "gmp_oracle.h"
 #include "test_seed.h"
 
@@ -174,6 +175,28 @@ TEST(EngineFactorial, MatchesGmp) {
     ComputeContext context;
     for (const unsigned long n : {10'000ul, 100'000ul, 250'000ul})
         ASSERT_EQ(EngineFactorialLine(static_cast<int>(n), context), GmpFactorial(n)) << "n " << n;
+}
+
+// The work n! reports is the work its plans count: the plan made after the sieve, from the primes'
+// exponents, to within a few hundredths (it once left out the results laid down in fresh memory, and
+// counted the products a twentieth short); the estimate from n alone, before the start, to a tenth.
+TEST(EngineFactorial, ReportsTheWorkItsPlansCount) {
+    for (const std::uint32_t n : {200'000u, 1'000'000u}) {
+        ComputeContext context;
+        std::vector<std::uint32_t> primes = PrimesUpTo(n, context);
+        std::vector<std::uint32_t> exponents =
+            ExponentsOf(primes, [n](std::uint32_t p) { return FactorialExponent(n, p); }, context);
+        exponents[0] -= FactorialExponent(n, 5);  // the trailing zeros' twos and fives, as n! leaves them out
+        exponents[2] = 0;
+        const double planned = PrimePowerProductWork(primes, exponents, context), before = context.WorkDone();
+        PrimePowerProduct(primes, exponents, context);
+        EXPECT_NEAR((context.WorkDone() - before) / planned, 1.0, 0.03) << n << "!";
+
+        ComputeContext whole;
+        const FactorialParts parts = Factorial(n, whole);
+        const double text = Weights().decimal * static_cast<double>(parts.significant.size());  // not done here
+        EXPECT_NEAR(whole.WorkDone() / (FactorialWork(n) - text), 1.0, 0.1) << n << "!";
+    }
 }
 
 TEST(Engine, OneThreadAndPlainLoopsGiveTheSameLines) {
