@@ -20,7 +20,9 @@ namespace {
 
 // A square of `limbs` limbs, or a product of a by b, as Multiply and Square make them: the transforms
 // and the result laid down.
-double SquareWork(double limbs) { return TransformWork(static_cast<std::size_t>(limbs), true) + ResultFillWork(limbs); }
+double SquareWork(double limbs) {
+    return TransformWork(static_cast<std::size_t>(limbs), true) + ResultFillWork(limbs);
+}
 double ProductWork(double na, double nb) { return MultiplyWork(na, nb) + ResultFillWork(na + nb); }
 
 }  // namespace

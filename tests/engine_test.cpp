@@ -184,8 +184,8 @@ TEST(EngineFactorial, ReportsTheWorkItsPlansCount) {
     for (const std::uint32_t n : {200'000u, 1'000'000u}) {
         ComputeContext context;
         std::vector<std::uint32_t> primes = PrimesUpTo(n, context);
-        std::vector<std::uint32_t> exponents =
-            ExponentsOf(primes, [n](std::uint32_t p) { return FactorialExponent(n, p); }, context);
+        std::vector<std::uint32_t> exponents = ExponentsOf(
+            primes, [n](std::uint32_t p) { return FactorialExponent(n, p); }, context);
         exponents[0] -= FactorialExponent(n, 5);  // the trailing zeros' twos and fives, as n! leaves them out
         exponents[2] = 0;
         const double planned = PrimePowerProductWork(primes, exponents, context), before = context.WorkDone();
@@ -194,7 +194,8 @@ TEST(EngineFactorial, ReportsTheWorkItsPlansCount) {
 
         ComputeContext whole;
         const FactorialParts parts = Factorial(n, whole);
-        const double text = Weights().decimal * static_cast<double>(parts.significant.size());  // not done here
+        const double text =
+            Weights().decimal * static_cast<double>(parts.significant.size());  // not done here
         EXPECT_NEAR(whole.WorkDone() / (FactorialWork(n) - text), 1.0, 0.1) << n << "!";
     }
 }
