@@ -193,10 +193,36 @@ double StepWork(std::size_t scale, RootMemory memory = RootMemory::kFast) {
                MultiplyWork(static_cast<double>(scale), static_cast<double>(SliceLength(scale, memory)));
 }
 
-// The transform work ahead: a difference and a product per Newton step, and in the last step.
+// The linear passes of a Newton step from h limbs to k, which report their work as they go: the wrapped
+// square's result laid down (n limbs), times the value and complemented (once more for a negative
+// difference, about every other step); the correction's product laid down and halved (about k - h
+// limbs); the shifted sum laid down (k limbs) with the correction added.
+double StepPassesWork(std::size_t h, std::size_t k) {
+    if (!Wraps(h)) return 0;  // short steps, below the transforms
+    const auto n = static_cast<double>(StepLength(h, TransformLoops::Here()));
+    const auto c = static_cast<double>(k - h + 2);
+    return ResultFillWork(n + 4) + ResultFillWork(c) +
+           Weights().linear * (2.5 * n + 2 * c + static_cast<double>(k + 2));
+}
+
+// The same for the last step (Karp–Markstein), to the fraction's F limbs from z of k: a = v·z and the
+// difference's wrapped square (laid down and complemented), lean its copy, the correction halved, a
+// again and the shifted sum laid down (F limbs) with the correction added, the root's copy and its
+// division by a power of ten.
+double LastStepPassesWork(std::size_t places, RootMemory memory) {
+    const std::size_t k = InverseRootScale(places);
+    const auto fraction = static_cast<double>(FractionLimbs(places)), c = fraction - static_cast<double>(k);
+    const double n = Wraps(k) ? static_cast<double>(StepLength(k, TransformLoops::Here())) : 0;
+    return ResultFillWork(n + 4) + (memory == RootMemory::kFast ? ResultFillWork(c) : 0) +
+           Weights().linear * (2.0 * static_cast<double>(k) + 1.5 * n +
+                               (memory == RootMemory::kFast ? 0 : static_cast<double>(k)) + 2 * c + 3 * fraction);
+}
+
+// The work ahead: a difference and a product per Newton step, and in the last step, with their passes.
 double WorkFromScale(std::size_t k, RootMemory memory) {
     double work = 0;
-    for (std::size_t scale = k; scale > 2; scale = NewtonStart(scale)) work += StepWork(NewtonStart(scale));
+    for (std::size_t scale = k; scale > 2; scale = NewtonStart(scale))
+        work += StepWork(NewtonStart(scale)) + StepPassesWork(NewtonStart(scale), scale);
     return work + StepWork(k, memory);
 }
 
@@ -237,7 +263,7 @@ double SquareRootPeakBytes(std::size_t places, RootMemory memory) {
 }
 
 double SquareRootWork(std::size_t places, RootMemory memory) {
-    return WorkFromScale(InverseRootScale(places), memory) +
+    return WorkFromScale(InverseRootScale(places), memory) + LastStepPassesWork(places, memory) +
            Weights().decimal * static_cast<double>(FractionLimbs(places));
 }
 

@@ -200,6 +200,19 @@ TEST(EngineFactorial, ReportsTheWorkItsPlansCount) {
     }
 }
 
+// The same for the square root, fast and lean: its linear passes (the results laid down, complemented,
+// halved, summed) are a tenth of its work, which its plan once left out.
+TEST(EngineSqrt, ReportsTheWorkItsPlanCounts) {
+    for (const std::size_t places : {1'000'000u, 4'000'000u})
+        for (const RootMemory memory : {RootMemory::kFast, RootMemory::kLean}) {
+            ComputeContext context;
+            ScaledSquareRoot(3, places, context, memory);
+            const double text = Weights().decimal * static_cast<double>((places + 18 + 8) / 9);  // not done here
+            EXPECT_NEAR(context.WorkDone() / (SquareRootWork(places, memory) - text), 1.0, 0.03)
+                << places << " places, " << (memory == RootMemory::kFast ? "fast" : "lean");
+        }
+}
+
 TEST(Engine, OneThreadAndPlainLoopsGiveTheSameLines) {
     ComputeContext context;
     const std::string sqrtLine = EngineSqrtLine(300'000, 7, context);
