@@ -214,8 +214,9 @@ double LastStepPassesWork(std::size_t places, RootMemory memory) {
     const auto fraction = static_cast<double>(FractionLimbs(places)), c = fraction - static_cast<double>(k);
     const double n = Wraps(k) ? static_cast<double>(StepLength(k, TransformLoops::Here())) : 0;
     return ResultFillWork(n + 4) + (memory == RootMemory::kFast ? ResultFillWork(c) : 0) +
-           Weights().linear * (2.0 * static_cast<double>(k) + 1.5 * n +
-                               (memory == RootMemory::kFast ? 0 : static_cast<double>(k)) + 2 * c + 3 * fraction);
+           Weights().linear *
+               (2.0 * static_cast<double>(k) + 1.5 * n +
+                (memory == RootMemory::kFast ? 0 : static_cast<double>(k)) + 2 * c + 3 * fraction);
 }
 
 // The work ahead: a difference and a product per Newton step, and in the last step, with their passes.

@@ -207,7 +207,8 @@ TEST(EngineSqrt, ReportsTheWorkItsPlanCounts) {
         for (const RootMemory memory : {RootMemory::kFast, RootMemory::kLean}) {
             ComputeContext context;
             ScaledSquareRoot(3, places, context, memory);
-            const double text = Weights().decimal * static_cast<double>((places + 18 + 8) / 9);  // not done here
+            const double text =
+                Weights().decimal * static_cast<double>((places + 18 + 8) / 9);  // not done here
             EXPECT_NEAR(context.WorkDone() / (SquareRootWork(places, memory) - text), 1.0, 0.03)
                 << places << " places, " << (memory == RootMemory::kFast ? "fast" : "lean");
         }
