@@ -109,22 +109,24 @@ std::size_t QuotientLimbs(std::size_t na, std::size_t nb) { return na - nb + 1; 
 // below a unit.
 std::size_t NewtonStart(std::size_t k) { return (k + 2) / 2; }
 
-// The length of the wrapped product d·y of a Newton step from h limbs to k (d of k limbs, y of h + 1),
-// or 0 where the whole product is as short: e = B^(k+h) - d·y lies within 7·B^k, so B^(k+2) - 1 holds it.
-std::size_t ReciprocalWrap(std::size_t k, std::size_t h, TransformLoops loops) {
-    return WrappedIsShorter(k + 2, k, h + 1, loops) ? WrappedLength(k + 2, loops) : 0;
+// The modulus of the wrapped product d·y of a Newton step from h limbs to k (d of k limbs, y of h + 1),
+// n = 0 where the whole product is as short: e = B^(k+h) - d·y lies within 7·B^k, so a modulus of
+// k + 2 limbs holds it, B^(k+2) - 1 or (B^n - 1)·B^low (WrappedModulusFor).
+WrappedModulus ReciprocalModulus(std::size_t k, std::size_t h, TransformLoops loops) {
+    return WrappedIsShorter(k + 2, k, h + 1, loops) ? WrappedModulusFor(k + 2, false, loops) : WrappedModulus{};
 }
 
 // Whether a Newton step to k limbs keeps y's transforms of its wrapped product d·y for its correction y·e
-// (h + 1 by at most k - h + 2 limbs, within the wrap unwrapped): where the step wraps d·y and the
-// correction goes by a transform too, one transform a prime fewer.
-bool KeepsY(std::size_t k, std::size_t h, std::size_t wrap, TransformLoops loops) {
-    return wrap != 0 && ByOneTransform(PlanMultiply(h + 1, k - h + 2, false, loops, h + 1));
+// (h + 1 by at most k - h + 2 limbs, within the wrap unwrapped): where the step wraps d·y modulo B^n - 1
+// alone and the correction goes by a transform too, one transform a prime fewer.
+bool KeepsY(std::size_t k, std::size_t h, const WrappedModulus& wrap, TransformLoops loops) {
+    return wrap.n != 0 && wrap.low == 0 && ByOneTransform(PlanMultiply(h + 1, k - h + 2, false, loops, h + 1));
 }
 
-// The same for the product q·v of a block (q of m + 1 limbs, v of n): the remainder lies in [-v, 2v).
-std::size_t BlockWrap(std::size_t m, std::size_t n, TransformLoops loops) {
-    return WrappedIsShorter(n + 2, m + 1, n, loops) ? WrappedLength(n + 2, loops) : 0;
+// The same for the product q·v of a block (q of m + 1 limbs, v of n): the remainder lies in [-v, 2v),
+// so a modulus of n + 2 limbs holds it.
+WrappedModulus BlockModulus(std::size_t m, std::size_t n, TransformLoops loops) {
+    return WrappedIsShorter(n + 2, m + 1, n, loops) ? WrappedModulusFor(n + 2, false, loops) : WrappedModulus{};
 }
 
 // B^(2k)/d within 3 units, for d[0..k) the top k >= 2 limbs of a divisor with d[k-1] >= kBase/2;
@@ -150,20 +152,23 @@ Limbs ReciprocalOfTop(const Limb* d, std::size_t k, ComputeContext& context) {
 
     // e from the low k + 1 limbs of d·y, which lies within 7·B^k of B^(k+h): negative (and its
     // magnitude) where d·y >= B^(k+h).
-    const std::size_t wrap = ReciprocalWrap(k, h, TransformLoops::Of(context));
+    const WrappedModulus wrap = ReciprocalModulus(k, h, TransformLoops::Of(context));
     const std::optional<KeptTransforms> yTransforms =
         KeepsY(k, h, wrap, TransformLoops::Of(context))
-            ? std::optional<KeptTransforms>(std::in_place, y.data(), y.size(), wrap, context)
+            ? std::optional<KeptTransforms>(std::in_place, y.data(), y.size(), wrap.n, context)
             : std::nullopt;
     bool negative;
     Limbs e;
-    if (wrap != 0) {  // modulo B^wrap - 1, wrap >= k + 2: |e| < B^wrap / 2
+    if (wrap.n != 0) {  // modulo B^n - 1 or (B^n - 1)·B^low, of k + 2 limbs or more: |e| < 7·B^k
         const Limb one = 1;
         Signed difference =
-            WrappedDifference(&one, 1, k + h,
-                              yTransforms ? WrappedProduct(d, k, *yTransforms, context)
-                                          : WrappedProduct(d, k, y.data(), y.size(), wrap, context),
-                              context);
+            wrap.low != 0
+                ? WrappedAndLowDifference(&one, 1, k + h, WrappedAndLowProduct(d, k, y.data(), y.size(), wrap, context),
+                                          wrap, context)
+                : WrappedDifference(&one, 1, k + h,
+                                    yTransforms ? WrappedProduct(d, k, *yTransforms, context)
+                                                : WrappedProduct(d, k, y.data(), y.size(), wrap.n, context),
+                                    context);
         negative = difference.negative || difference.magnitude.empty();
         e = std::move(difference.magnitude);
         assert(e.size() <= k + 1);
@@ -216,12 +221,18 @@ Limbs ReciprocalOfTop(const Limb* d, std::size_t k, ComputeContext& context) {
 // from the top one), and one addition or subtraction of v makes both exact.
 void SettleBlock(Limb* q, Limb* u, std::size_t m, const Limbs& v, Limbs quotient, ComputeContext& context) {
     const std::size_t n = v.size();
-    if (const std::size_t wrap = BlockWrap(m, n, TransformLoops::Of(context));
-        wrap != 0 && !quotient.empty()) {
-        // u - q·v modulo B^wrap - 1 (wrap >= n + 2), read as the signed remainder, then modulo B^(n+1).
-        Signed r = WrappedDifference(
-            u, n + m, 0, WrappedProduct(quotient.data(), quotient.size(), v.data(), n, wrap, context),
-            context);
+    if (const WrappedModulus wrap = BlockModulus(m, n, TransformLoops::Of(context));
+        wrap.n != 0 && !quotient.empty()) {
+        // u - q·v modulo B^n - 1 or (B^n - 1)·B^low (of n + 2 limbs or more), read as the signed
+        // remainder, then modulo B^(n+1).
+        Signed r =
+            wrap.low != 0
+                ? WrappedAndLowDifference(
+                      u, n + m, 0, WrappedAndLowProduct(quotient.data(), quotient.size(), v.data(), n, wrap, context),
+                      wrap, context)
+                : WrappedDifference(
+                      u, n + m, 0, WrappedProduct(quotient.data(), quotient.size(), v.data(), n, wrap.n, context),
+                      context);
         assert(r.magnitude.size() <= n + 1);
         r.magnitude.resize(n + 1, 0);
         std::copy(r.magnitude.begin(), r.magnitude.end(), u);
@@ -317,10 +328,10 @@ Blocks QuotientBlocks(std::size_t nq, std::size_t nb) {
 double ReciprocalWork(std::size_t k) {
     if (k < kDivisionNewtonThreshold) return Weights().rowLimb * static_cast<double>((k + 1) * k);
     const std::size_t h = NewtonStart(k);
-    const std::size_t wrap = ReciprocalWrap(k, h, TransformLoops::Here());
+    const WrappedModulus wrap = ReciprocalModulus(k, h, TransformLoops::Here());
     if (KeepsY(k, h, wrap, TransformLoops::Here()))
-        return ReciprocalWork(h) + KeptTransformsWork(wrap) + 2 * KeptProductWork(wrap);
-    return ReciprocalWork(h) + (wrap != 0 ? WrappedWork(wrap, false) : MultiplyWork(k, h + 1)) +
+        return ReciprocalWork(h) + KeptTransformsWork(wrap.n) + 2 * KeptProductWork(wrap.n);
+    return ReciprocalWork(h) + (wrap.n != 0 ? WrappedModulusWork(wrap, false) : MultiplyWork(k, h + 1)) +
            MultiplyWork(h + 1, k - h + 2);
 }
 
@@ -431,8 +442,8 @@ double DivisionWork(std::size_t na, std::size_t nb, bool remainder) {
     double work = ReciprocalWork(k);
     // The top block, then blocks of one length: counted, not walked (a long quotient has millions).
     const auto blockWork = [nb](std::size_t m) {
-        const std::size_t wrap = BlockWrap(m, nb, TransformLoops::Here());
-        return MultiplyWork(m + 2, m + 2) + (wrap != 0 ? WrappedWork(wrap, false) : MultiplyWork(m, nb)) +
+        const WrappedModulus wrap = BlockModulus(m, nb, TransformLoops::Here());
+        return MultiplyWork(m + 2, m + 2) + (wrap.n != 0 ? WrappedModulusWork(wrap, false) : MultiplyWork(m, nb)) +
                ShortProductsWork(m, nb);
     };
     const std::size_t top = nq % blocks.limbs ? nq % blocks.limbs : blocks.limbs;
@@ -458,23 +469,31 @@ double DivisionPeakBytes(std::size_t na, std::size_t nb) {
     const std::size_t k = blocks.Reciprocal(), h = NewtonStart(k), m = blocks.limbs;
     // A product taken wrapped holds its arena, its target and its folded product of `wrap` limbs.
     const TransformLoops loops = TransformLoops::Here();
-    const std::size_t dyWrap = ReciprocalWrap(k, h, loops), lowWrap = BlockWrap(m, nb, loops);
+    const WrappedModulus dyWrap = ReciprocalModulus(k, h, loops);
+    const WrappedModulus lowWrap = BlockModulus(m, nb, loops);
     const auto Wrapped = [](std::size_t wrap, bool square) {
         return MultiplyBytes{4.0 * static_cast<double>(WrappedScratchWords(wrap, square)), 0};
     };
     // Where the step keeps y's transforms (3·dyWrap words), d·y takes a square's scratch beside them
     // and y·e no more than alone.
     const bool kept = KeepsY(k, h, dyWrap, loops);
-    const MultiplyBytes dy = dyWrap != 0 ? Wrapped(dyWrap, kept) : MultiplyScratch(k, h + 1),
+    const MultiplyBytes dy = dyWrap.n != 0 ? Wrapped(dyWrap.n, kept) : MultiplyScratch(k, h + 1),
                         ye = MultiplyScratch(h + 1, k - h + 2, h + 1),
                         high = MultiplyScratch(m + 2, m + 2, m + 3),
-                        low = lowWrap != 0 ? Wrapped(lowWrap, false) : MultiplyScratch(m + 1, nb);
+                        low = lowWrap.n != 0 ? Wrapped(lowWrap.n, false) : MultiplyScratch(m + 1, nb);
     const double arena = std::max({dy.arena, ye.arena, high.arena, low.arena});
-    const double step = 4.0 * static_cast<double>((h + 1) + std::max(k + h + 1, 2 * dyWrap + 4) +
-                                                  (k - h + 3) + (k + 2) + (kept ? 3 * dyWrap : 0)) +
+    // Modulo (B^n - 1)·B^low: the product's n + low limbs beside d folded to n, then beside the low
+    // product's 2·low.
+    const std::size_t dyLimbs = dyWrap.low != 0 ? 2 * (dyWrap.n + dyWrap.low) : 2 * dyWrap.n + 4;
+    const double step = 4.0 * static_cast<double>((h + 1) + std::max(k + h + 1, dyLimbs) + (k - h + 3) +
+                                                  (k + 2) + (kept ? 3 * dyWrap.n : 0)) +
                         std::max(dy.rest, ye.rest);
+    // The block's wrapped product and its folded copy (three times its length at most), or modulo
+    // (B^n - 1)·B^low, as d·y above, with v folded where it is longer than n.
+    const std::size_t lowLimbs =
+        lowWrap.low != 0 ? 2 * (lowWrap.n + lowWrap.low) + (nb > lowWrap.n ? lowWrap.n : 0) : 3 * lowWrap.n + 4;
     const double block = 4.0 * static_cast<double>((k + 2) + 2 * (m + 2) + (2 * m + 4) +
-                                                   std::max(m + nb + 1, 3 * lowWrap + 4)) +
+                                                   std::max(m + nb + 1, lowLimbs)) +
                          std::max(high.rest, low.rest);
     return numbers + arena + std::max(step, block);
 }

@@ -365,6 +365,108 @@ Limbs MultiplyHigh(const Limbs& a, const KeptTransforms& b, std::size_t drop, Co
     return r;
 }
 
+namespace {
+
+// x modulo B^n - 1 (nx > n), n limbs below B^n: as B^n ≡ 1, x's pieces of n limbs added up, each
+// carry out of the top coming back in at the bottom.
+Limbs FoldedOperand(const Limb* x, std::size_t nx, std::size_t n, ComputeContext& context) {
+    Limbs f = CopyLimbs(x, x + n, context, Weights().linear);
+    for (std::size_t at = n; at < nx; at += n) {
+        const std::size_t len = std::min(n, nx - at);
+        const Limb carry = AddInPieces(f.data(), f.data(), x + at, len, context, Weights().linear);
+        if (carry != 0) AddWrapped(f.data(), n, len % n, carry);
+    }
+    return f;
+}
+
+// x[0..n) = B^n - 1 - x[0..n), a piece at a time, each reported.
+void Complement(Limb* x, std::size_t n, ComputeContext& context) {
+    for (std::size_t at = 0; at < n; at += kCancelCheckInterval) {
+        context.CheckCancelled();
+        const std::size_t end = std::min(n, at + kCancelCheckInterval);
+        for (std::size_t i = at; i < end; ++i) x[i] = kBase - 1 - x[i];
+        context.AddWork(Weights().linear * static_cast<double>(end - at));
+    }
+}
+
+}  // namespace
+
+Limbs WrappedAndLowProduct(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, const WrappedModulus& m,
+                           ComputeContext& context) {
+    const std::size_t n = m.n, h = m.low;
+    assert(h >= 4 && h <= n && na >= 1 && (b == nullptr || nb >= 1));
+    Limbs foldedA, foldedB;
+    if (na > n) foldedA = FoldedOperand(a, na, n, context);
+    if (b != nullptr && nb > n) foldedB = FoldedOperand(b, nb, n, context);
+    const Limb* wa = na > n ? foldedA.data() : a;
+    const Limb* wb = b != nullptr && nb > n ? foldedB.data() : b;
+    // W = a·b modulo B^n - 1 in r[0..n), below B^n - 1; then as WrappedAndLow makes P0 from W and ℓ.
+    Limbs r = ZeroLimbs(n + h, context, Weights().linear);
+    b != nullptr ? NttMultiplyWrapped(wa, std::min(na, n), wb, std::min(nb, n), n, r.data(), context)
+                 : NttSquareWrapped(wa, std::min(na, n), n, r.data(), context);
+    Free(foldedA);
+    Free(foldedB);
+    FoldTop(r.data(), n);
+    if (std::all_of(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(n), [](Limb limb) { return limb == kBase - 1; }))
+        std::fill(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(n), 0);  // B^n - 1 ≡ 0
+    // ℓ = a·b modulo B^h, from a's and b's lowest h limbs; H = (W - ℓ) mod B^h; P0 = W + H·B^n - H.
+    const std::size_t la = std::min(na, h), lb = b != nullptr ? std::min(nb, h) : la;
+    Limbs low = ZeroLimbs(std::max(la + lb, h), context);
+    Multiply(a, la, b != nullptr ? b : a, lb, low.data(), context);
+    SubN(low.data(), r.data(), low.data(), h);
+    std::copy(low.begin(), low.begin() + static_cast<std::ptrdiff_t>(h), r.begin() + static_cast<std::ptrdiff_t>(n));
+    [[maybe_unused]] const Limb borrow = SubBorrow(r.data() + h, n, SubN(r.data(), r.data(), low.data(), h));
+    assert(borrow == 0);
+    context.AddWork(2 * Weights().linear * static_cast<double>(n));
+    return r;
+}
+
+Signed WrappedAndLowDifference(const Limb* t, std::size_t nt, std::size_t shift, Limbs s, const WrappedModulus& m,
+                               ComputeContext& context) {
+    // Modulo M = (B^n - 1)·B^h (h = m.low) a number is D_low + B^h·D_high, D_low below B^h and D_high
+    // modulo B^n - 1. First -s: D_low = -s_low modulo B^h, D_high = -s_high - [s_low != 0]; then t·B^shift
+    // added, its limbs below h into D_low (a carry out of it going into D_high), the others into D_high
+    // at their places modulo n, as B^n ≡ 1 there.
+    const std::size_t n = m.n, h = m.low;
+    assert(s.size() == n + h && h >= 1 && h <= n);
+    Limb* high = s.data() + h;
+    Complement(s.data(), h, context);
+    const bool borrow = AddCarry(s.data(), h, 1) == 0;  // s_low == 0 carries out: D_low = 0
+    Complement(high, n, context);                       // ≡ -s_high, below B^n
+    if (borrow && SubBorrow(high, n, 1) != 0) SubBorrow(high, n, 1);  // 0 - 1 ≡ B^n - 2
+    std::size_t i = 0;
+    if (shift < h && nt > 0) {
+        const std::size_t run = std::min(nt, h - shift);
+        const Limb carry = AddCarry(s.data() + shift + run, h - shift - run,
+                                    AddInPieces(s.data() + shift, s.data() + shift, t, run, context, Weights().linear));
+        if (carry != 0) AddWrapped(high, n, 0, carry);
+        i = run;
+    }
+    for (std::size_t p = (shift + i - h) % n; i < nt;) {  // shift + i >= h from here on
+        context.CheckCancelled();
+        const std::size_t run = std::min({nt - i, n - p, kCancelCheckInterval});
+        AddWrapped(high, n, (p + run) % n, AddN(high + p, high + p, t + i, run));
+        context.AddWork(Weights().linear * static_cast<double>(run));
+        i += run;
+        p = (p + run) % n;
+    }
+    if (std::all_of(high, high + n, [](Limb limb) { return limb == kBase - 1; })) std::fill(high, high + n, 0);
+    // D in [0, M); from B^(n+h)/2 up it stands for D - M < 0, whose magnitude is
+    // B^h·(B^n - 1 - D_high) - D_low.
+    const bool negative = s.back() >= kBase / 2;
+    if (negative) {
+        Complement(high, n, context);
+        if (std::any_of(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(h), [](Limb limb) { return limb != 0; })) {
+            Complement(s.data(), h, context);
+            AddCarry(s.data(), h, 1);  // B^h - D_low, below B^h as D_low > 0
+            [[maybe_unused]] const Limb below = SubBorrow(high, n, 1);
+            assert(below == 0);
+        }
+    }
+    Trim(s);
+    return {negative, std::move(s)};
+}
+
 Signed WrappedDifference(const Limb* t, std::size_t nt, std::size_t shift, Limbs s, ComputeContext& context) {
     const std::size_t n = s.size();
     assert(n >= 1);

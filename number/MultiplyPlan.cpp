@@ -168,14 +168,19 @@ double WrappedAndLowWork(std::size_t n, std::size_t h, bool square) {
            ShortProductWork(h, h) + 2 * Weights().linear * static_cast<double>(n);
 }
 
+// The longest wrapped length below `limbs` (2^k or 3·2^k, of the kind the loops take there), or 0.
+std::size_t WrappedLengthBelow(std::size_t limbs, TransformLoops loops) {
+    const std::size_t below = limbs - 1, n = std::max(std::bit_floor(below), 3 * std::bit_floor(below / 3));
+    return n >= 4 && n < limbs && WrappedLength(n, loops) == n ? n : 0;
+}
+
 // A whole product of na + nb limbs (na >= nb) by one transform, the plan given, goes wrapped at the
 // longest transform length n below it instead (kWrappedAndLow) where it lies at most n/kWrapShare
 // past n, a is no longer than n, and that is less work. A high product then makes its lower limbs too.
 void WrapIfLessWork(std::size_t na, std::size_t nb, bool square, TransformLoops loops, MultiplyPlan& plan) {
     const std::size_t limbs = na + nb;
-    const std::size_t below = limbs - 1, power = std::bit_floor(below), three = 3 * std::bit_floor(below / 3);
-    const std::size_t n = std::max(power, three);
-    if (n < 4 || n >= limbs || WrappedLength(n, loops) != n) return;
+    const std::size_t n = WrappedLengthBelow(limbs, loops);
+    if (n == 0) return;
     const std::size_t h = limbs - n;
     if (h < 4 || h * kWrapShare > n || na > n) return;
     if (WrappedAndLowWork(n, h, square) >= OneTransformWork(na + nb - 1, square)) return;
@@ -185,6 +190,20 @@ void WrapIfLessWork(std::size_t na, std::size_t nb, bool square, TransformLoops 
 }
 
 }  // namespace
+
+WrappedModulus WrappedModulusFor(std::size_t atLeast, bool square, TransformLoops loops) {
+    const WrappedModulus whole{WrappedLength(atLeast, loops), 0};
+    const std::size_t n = WrappedLengthBelow(atLeast, loops);
+    if (n == 0) return whole;
+    const WrappedModulus split{n, std::max<std::size_t>(atLeast - n, 4)};
+    if (split.low * kWrapShare > n || WrappedModulusWork(split, square) >= WrappedModulusWork(whole, square))
+        return whole;
+    return split;
+}
+
+double WrappedModulusWork(const WrappedModulus& m, bool square) {
+    return m.low == 0 ? WrappedWork(m.n, square) : WrappedAndLowWork(m.n, m.low, square);
+}
 
 std::size_t SlicedScratchWords(const TransformPlan& slice) {
     return slice.scratchWords + 2 * (slice.kind == TransformKind::kWide ? 2 : 1) * slice.n;

@@ -69,6 +69,17 @@ bool WrappedIsShorter(std::size_t atLeast, std::size_t na, std::size_t nb, Trans
 // Its transform work, in the units of TransformWork, and its scratch in words of 32 bits.
 double WrappedWork(std::size_t n, bool square);
 std::size_t WrappedScratchWords(std::size_t n, bool square);
+
+// The modulus of a difference known to lie within half of kBase^atLeast: kBase^n - 1 (low == 0, n =
+// WrappedLength(atLeast)), or (kBase^n - 1)·kBase^low for the longest wrapped length n below atLeast,
+// n + low >= atLeast with 4 <= low <= n/8, where that is less work (WrappedAndLowProduct: a wrapped
+// product at n and one of the operands' lowest `low` limbs).
+struct WrappedModulus {
+    std::size_t n = 0, low = 0;
+};
+WrappedModulus WrappedModulusFor(std::size_t atLeast, bool square, TransformLoops loops);
+// Its work, in the units of TransformWork.
+double WrappedModulusWork(const WrappedModulus& m, bool square);
 // The work of making a factor's transforms at a wrapped length n and keeping them (KeptTransforms), and
 // of one product by them, wrapped or whole.
 double KeptTransformsWork(std::size_t n);

@@ -315,6 +315,19 @@ TEST_F(DivisionTest, ReciprocalIsWithinThreeUnits) {
     }
 }
 
+// Divisors whose blocks' products q·v go modulo (B^n - 1)·B^low (n a transform length just below the
+// divisor's n + 2 limbs), and reciprocals whose steps' d·y do, at each end of where they do, against GMP:
+// random divisors, the largest dividends for their quotients, nines.
+TEST_F(DivisionTest, DivisionsModuloWrappedAndLowMatchGmp) {
+    constexpr std::size_t n = 3 << 13;  // a length the narrow and the wide transforms take
+    for (const std::size_t nb : {n - 2, n + 2, n + n / 16, n + n / 8 - 2}) {
+        const Limbs b = Operand(Kind::kRandom, nb);
+        for (const std::size_t nq : {nb / 2, nb + 1, 2 * nb - 4})
+            ASSERT_NO_FATAL_FAILURE(ExpectSameAsGmp(Dividend(b, nq, Kind::kRandom, Rest::kLargest), b)) << nb;
+        ASSERT_NO_FATAL_FAILURE(ExpectSameAsGmp(Operand(Kind::kNines, 2 * nb), Operand(Kind::kNines, nb))) << nb;
+    }
+}
+
 // Long random operands against GMP, up to 10^6 digits, for every method's way: one limb, schoolbook
 // with a long quotient, Newton balanced, unbalanced and with a short quotient.
 TEST_F(DivisionTest, LongDivisionsMatchGmp) {

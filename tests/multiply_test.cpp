@@ -988,6 +988,71 @@ TEST_F(MultiplyTest, WrappedAndLowMatchesSchoolbookPastEachLength) {
     EXPECT_GT(notTaken, 0u);
 }
 
+// x modulo (B^n - 1)·B^low as n + low limbs: its lowest low limbs, then the rest folded modulo B^n - 1.
+Limbs ModuloWrappedAndLow(Limbs x, const WrappedModulus& m) {
+    x.resize(std::max(x.size(), m.low), 0);
+    Limbs r(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(m.low));
+    const Limbs rest = Folded(Limbs(x.begin() + static_cast<std::ptrdiff_t>(m.low), x.end()), m.n);
+    r.insert(r.end(), rest.begin(), rest.end());
+    return r;
+}
+
+// Products modulo (B^n - 1)·B^low, against the whole product reduced so: operands shorter than n and
+// longer (folded first), squares, nines. Then differences t·B^shift - s read back from s = (t·B^shift -
+// e) reduced, for e of each sign: zero, one, B^low and B^low ± 1 (low limbs zero or not), and a quarter
+// of the modulus; t a word shifted past low, and t a long number unshifted, as the divisions take them.
+TEST_F(MultiplyTest, WrappedAndLowModuliGiveProductsAndDifferences) {
+    const TransformLoops loops = TransformLoops::Of(context_);
+    std::size_t tried = 0;
+    for (const std::size_t atLeast : {std::size_t{1024 + 5}, std::size_t{2048 + 40}, std::size_t{3072 + 300}}) {
+        const WrappedModulus m = WrappedModulusFor(atLeast, false, loops);
+        if (m.low == 0) continue;
+        ++tried;
+        ASSERT_GE(m.n + m.low, atLeast);
+        const std::string at = "modulo (B^" + std::to_string(m.n) + " - 1)·B^" + std::to_string(m.low) + ", seed " +
+                               std::to_string(seed_);
+        for (const auto& [na, nb] : std::vector<std::pair<std::size_t, std::size_t>>{
+                 {m.low / 2, 3}, {m.n, m.n / 2}, {m.n + m.low, m.n / 2 + 1}, {2 * m.n + 7, m.n + 3}}) {
+            const Limbs a = Random(na), b = Random(nb);
+            EXPECT_EQ(WrappedAndLowProduct(a.data(), na, b.data(), nb, m, context_),
+                      ModuloWrappedAndLow(Product(Schoolbook, a, b), m))
+                << na << " x " << nb << " " << at;
+            EXPECT_EQ(WrappedAndLowProduct(a.data(), na, nullptr, 0, m, context_),
+                      ModuloWrappedAndLow(Product(Schoolbook, a, a), m))
+                << na << " squared " << at;
+            const Limbs nines = Nines(na);
+            EXPECT_EQ(WrappedAndLowProduct(nines.data(), na, nines.data(), na, m, context_),
+                      ModuloWrappedAndLow(Product(Schoolbook, nines, nines), m))
+                << na << " nines squared " << at;
+        }
+        Limbs powerLow(m.low + 1, 0), quarter(m.n + m.low, 0);
+        powerLow.back() = 1;
+        quarter.back() = kBase / 4;
+        const std::vector<Limbs> magnitudes = {{}, {1}, powerLow, Sub(powerLow, {1}), Add(powerLow, {1}), quarter};
+        Limbs modulus(m.n + m.low + 1, 0);  // M = B^(n+low) - B^low
+        modulus.back() = 1;
+        modulus = Sub(modulus, powerLow);
+        const Limb word[2] = {7, 3};
+        const Limbs longT = Random(m.n + m.low + 50);
+        for (const auto& [t, shift] : std::vector<std::pair<Limbs, std::size_t>>{
+                 {Limbs(word, word + 2), m.n + m.low + 9}, {Limbs(word, word + 2), m.low}, {longT, 0}})
+            for (const Limbs& e : magnitudes)
+                for (const bool negative : {false, true}) {
+                    Limbs shifted(shift, 0);
+                    shifted.insert(shifted.end(), t.begin(), t.end());
+                    Trim(shifted);
+                    // t·B^shift - (±e), plus M where that might fall below zero
+                    const Limbs x = negative ? Add(shifted, e) : Sub(Add(shifted, modulus), e);
+                    const Signed d = WrappedAndLowDifference(t.data(), t.size(), shift, ModuloWrappedAndLow(x, m), m,
+                                                             context_);
+                    EXPECT_EQ(d.magnitude, e) << (negative ? "-" : "+") << e.size() << " limbs, shift " << shift
+                                              << " " << at;
+                    if (!e.empty()) EXPECT_EQ(d.negative, negative) << e.size() << " limbs " << at;
+                }
+    }
+    EXPECT_GT(tried, 0u);
+}
+
 // Every transform the plan takes holds the product's values and is a length every prime of its set takes,
 // up to the longest product (lengths no test multiplies, but the plan's arithmetic reaches).
 TEST(MultiplyPlan, TransformLengthsFitTheirPrimes) {
