@@ -113,20 +113,23 @@ std::size_t NewtonStart(std::size_t k) { return (k + 2) / 2; }
 // n = 0 where the whole product is as short: e = B^(k+h) - d·y lies within 7·B^k, so a modulus of
 // k + 2 limbs holds it, B^(k+2) - 1 or (B^n - 1)·B^low (WrappedModulusFor).
 WrappedModulus ReciprocalModulus(std::size_t k, std::size_t h, TransformLoops loops) {
-    return WrappedIsShorter(k + 2, k, h + 1, loops) ? WrappedModulusFor(k + 2, false, loops) : WrappedModulus{};
+    return WrappedIsShorter(k + 2, k, h + 1, loops) ? WrappedModulusFor(k + 2, false, loops)
+                                                    : WrappedModulus{};
 }
 
 // Whether a Newton step to k limbs keeps y's transforms of its wrapped product d·y for its correction y·e
 // (h + 1 by at most k - h + 2 limbs, within the wrap unwrapped): where the step wraps d·y modulo B^n - 1
 // alone and the correction goes by a transform too, one transform a prime fewer.
 bool KeepsY(std::size_t k, std::size_t h, const WrappedModulus& wrap, TransformLoops loops) {
-    return wrap.n != 0 && wrap.low == 0 && ByOneTransform(PlanMultiply(h + 1, k - h + 2, false, loops, h + 1));
+    return wrap.n != 0 && wrap.low == 0 &&
+           ByOneTransform(PlanMultiply(h + 1, k - h + 2, false, loops, h + 1));
 }
 
 // The same for the product q·v of a block (q of m + 1 limbs, v of n): the remainder lies in [-v, 2v),
 // so a modulus of n + 2 limbs holds it.
 WrappedModulus BlockModulus(std::size_t m, std::size_t n, TransformLoops loops) {
-    return WrappedIsShorter(n + 2, m + 1, n, loops) ? WrappedModulusFor(n + 2, false, loops) : WrappedModulus{};
+    return WrappedIsShorter(n + 2, m + 1, n, loops) ? WrappedModulusFor(n + 2, false, loops)
+                                                    : WrappedModulus{};
 }
 
 // B^(2k)/d within 3 units, for d[0..k) the top k >= 2 limbs of a divisor with d[k-1] >= kBase/2;
@@ -163,8 +166,9 @@ Limbs ReciprocalOfTop(const Limb* d, std::size_t k, ComputeContext& context) {
         const Limb one = 1;
         Signed difference =
             wrap.low != 0
-                ? WrappedAndLowDifference(&one, 1, k + h, WrappedAndLowProduct(d, k, y.data(), y.size(), wrap, context),
-                                          wrap, context)
+                ? WrappedAndLowDifference(&one, 1, k + h,
+                                          WrappedAndLowProduct(d, k, y.data(), y.size(), wrap, context), wrap,
+                                          context)
                 : WrappedDifference(&one, 1, k + h,
                                     yTransforms ? WrappedProduct(d, k, *yTransforms, context)
                                                 : WrappedProduct(d, k, y.data(), y.size(), wrap.n, context),
@@ -225,14 +229,15 @@ void SettleBlock(Limb* q, Limb* u, std::size_t m, const Limbs& v, Limbs quotient
         wrap.n != 0 && !quotient.empty()) {
         // u - q·v modulo B^n - 1 or (B^n - 1)·B^low (of n + 2 limbs or more), read as the signed
         // remainder, then modulo B^(n+1).
-        Signed r =
-            wrap.low != 0
-                ? WrappedAndLowDifference(
-                      u, n + m, 0, WrappedAndLowProduct(quotient.data(), quotient.size(), v.data(), n, wrap, context),
-                      wrap, context)
-                : WrappedDifference(
-                      u, n + m, 0, WrappedProduct(quotient.data(), quotient.size(), v.data(), n, wrap.n, context),
-                      context);
+        Signed r = wrap.low != 0
+                       ? WrappedAndLowDifference(u, n + m, 0,
+                                                 WrappedAndLowProduct(quotient.data(), quotient.size(),
+                                                                      v.data(), n, wrap, context),
+                                                 wrap, context)
+                       : WrappedDifference(
+                             u, n + m, 0,
+                             WrappedProduct(quotient.data(), quotient.size(), v.data(), n, wrap.n, context),
+                             context);
         assert(r.magnitude.size() <= n + 1);
         r.magnitude.resize(n + 1, 0);
         std::copy(r.magnitude.begin(), r.magnitude.end(), u);
@@ -443,7 +448,8 @@ double DivisionWork(std::size_t na, std::size_t nb, bool remainder) {
     // The top block, then blocks of one length: counted, not walked (a long quotient has millions).
     const auto blockWork = [nb](std::size_t m) {
         const WrappedModulus wrap = BlockModulus(m, nb, TransformLoops::Here());
-        return MultiplyWork(m + 2, m + 2) + (wrap.n != 0 ? WrappedModulusWork(wrap, false) : MultiplyWork(m, nb)) +
+        return MultiplyWork(m + 2, m + 2) +
+               (wrap.n != 0 ? WrappedModulusWork(wrap, false) : MultiplyWork(m, nb)) +
                ShortProductsWork(m, nb);
     };
     const std::size_t top = nq % blocks.limbs ? nq % blocks.limbs : blocks.limbs;
@@ -490,11 +496,12 @@ double DivisionPeakBytes(std::size_t na, std::size_t nb) {
                         std::max(dy.rest, ye.rest);
     // The block's wrapped product and its folded copy (three times its length at most), or modulo
     // (B^n - 1)·B^low, as d·y above, with v folded where it is longer than n.
-    const std::size_t lowLimbs =
-        lowWrap.low != 0 ? 2 * (lowWrap.n + lowWrap.low) + (nb > lowWrap.n ? lowWrap.n : 0) : 3 * lowWrap.n + 4;
-    const double block = 4.0 * static_cast<double>((k + 2) + 2 * (m + 2) + (2 * m + 4) +
-                                                   std::max(m + nb + 1, lowLimbs)) +
-                         std::max(high.rest, low.rest);
+    const std::size_t lowLimbs = lowWrap.low != 0
+                                     ? 2 * (lowWrap.n + lowWrap.low) + (nb > lowWrap.n ? lowWrap.n : 0)
+                                     : 3 * lowWrap.n + 4;
+    const double block =
+        4.0 * static_cast<double>((k + 2) + 2 * (m + 2) + (2 * m + 4) + std::max(m + nb + 1, lowLimbs)) +
+        std::max(high.rest, low.rest);
     return numbers + arena + std::max(step, block);
 }
 

@@ -391,8 +391,8 @@ void Complement(Limb* x, std::size_t n, ComputeContext& context) {
 
 }  // namespace
 
-Limbs WrappedAndLowProduct(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, const WrappedModulus& m,
-                           ComputeContext& context) {
+Limbs WrappedAndLowProduct(const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
+                           const WrappedModulus& m, ComputeContext& context) {
     const std::size_t n = m.n, h = m.low;
     assert(h >= 4 && h <= n && na >= 1 && (b == nullptr || nb >= 1));
     Limbs foldedA, foldedB;
@@ -407,22 +407,24 @@ Limbs WrappedAndLowProduct(const Limb* a, std::size_t na, const Limb* b, std::si
     Free(foldedA);
     Free(foldedB);
     FoldTop(r.data(), n);
-    if (std::all_of(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(n), [](Limb limb) { return limb == kBase - 1; }))
+    if (std::all_of(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(n),
+                    [](Limb limb) { return limb == kBase - 1; }))
         std::fill(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(n), 0);  // B^n - 1 ≡ 0
     // ℓ = a·b modulo B^h, from a's and b's lowest h limbs; H = (W - ℓ) mod B^h; P0 = W + H·B^n - H.
     const std::size_t la = std::min(na, h), lb = b != nullptr ? std::min(nb, h) : la;
     Limbs low = ZeroLimbs(std::max(la + lb, h), context);
     Multiply(a, la, b != nullptr ? b : a, lb, low.data(), context);
     SubN(low.data(), r.data(), low.data(), h);
-    std::copy(low.begin(), low.begin() + static_cast<std::ptrdiff_t>(h), r.begin() + static_cast<std::ptrdiff_t>(n));
+    std::copy(low.begin(), low.begin() + static_cast<std::ptrdiff_t>(h),
+              r.begin() + static_cast<std::ptrdiff_t>(n));
     [[maybe_unused]] const Limb borrow = SubBorrow(r.data() + h, n, SubN(r.data(), r.data(), low.data(), h));
     assert(borrow == 0);
     context.AddWork(2 * Weights().linear * static_cast<double>(n));
     return r;
 }
 
-Signed WrappedAndLowDifference(const Limb* t, std::size_t nt, std::size_t shift, Limbs s, const WrappedModulus& m,
-                               ComputeContext& context) {
+Signed WrappedAndLowDifference(const Limb* t, std::size_t nt, std::size_t shift, Limbs s,
+                               const WrappedModulus& m, ComputeContext& context) {
     // Modulo M = (B^n - 1)·B^h (h = m.low) a number is D_low + B^h·D_high, D_low below B^h and D_high
     // modulo B^n - 1. First -s: D_low = -s_low modulo B^h, D_high = -s_high - [s_low != 0]; then t·B^shift
     // added, its limbs below h into D_low (a carry out of it going into D_high), the others into D_high
@@ -431,14 +433,15 @@ Signed WrappedAndLowDifference(const Limb* t, std::size_t nt, std::size_t shift,
     assert(s.size() == n + h && h >= 1 && h <= n);
     Limb* high = s.data() + h;
     Complement(s.data(), h, context);
-    const bool borrow = AddCarry(s.data(), h, 1) == 0;  // s_low == 0 carries out: D_low = 0
-    Complement(high, n, context);                       // ≡ -s_high, below B^n
+    const bool borrow = AddCarry(s.data(), h, 1) == 0;                // s_low == 0 carries out: D_low = 0
+    Complement(high, n, context);                                     // ≡ -s_high, below B^n
     if (borrow && SubBorrow(high, n, 1) != 0) SubBorrow(high, n, 1);  // 0 - 1 ≡ B^n - 2
     std::size_t i = 0;
     if (shift < h && nt > 0) {
         const std::size_t run = std::min(nt, h - shift);
-        const Limb carry = AddCarry(s.data() + shift + run, h - shift - run,
-                                    AddInPieces(s.data() + shift, s.data() + shift, t, run, context, Weights().linear));
+        const Limb carry =
+            AddCarry(s.data() + shift + run, h - shift - run,
+                     AddInPieces(s.data() + shift, s.data() + shift, t, run, context, Weights().linear));
         if (carry != 0) AddWrapped(high, n, 0, carry);
         i = run;
     }
@@ -450,13 +453,15 @@ Signed WrappedAndLowDifference(const Limb* t, std::size_t nt, std::size_t shift,
         i += run;
         p = (p + run) % n;
     }
-    if (std::all_of(high, high + n, [](Limb limb) { return limb == kBase - 1; })) std::fill(high, high + n, 0);
+    if (std::all_of(high, high + n, [](Limb limb) { return limb == kBase - 1; }))
+        std::fill(high, high + n, 0);
     // D in [0, M); from B^(n+h)/2 up it stands for D - M < 0, whose magnitude is
     // B^h·(B^n - 1 - D_high) - D_low.
     const bool negative = s.back() >= kBase / 2;
     if (negative) {
         Complement(high, n, context);
-        if (std::any_of(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(h), [](Limb limb) { return limb != 0; })) {
+        if (std::any_of(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(h),
+                        [](Limb limb) { return limb != 0; })) {
             Complement(s.data(), h, context);
             AddCarry(s.data(), h, 1);  // B^h - D_low, below B^h as D_low > 0
             [[maybe_unused]] const Limb below = SubBorrow(high, n, 1);

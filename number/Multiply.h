@@ -96,14 +96,14 @@ Limbs MultiplyHigh(const Limbs& a, const KeptTransforms& b, std::size_t drop, Co
 // a·b (b == nullptr: a²) modulo M = (B^n - 1)·B^low, as n + low limbs below M, for m of
 // WrappedModulusFor (low >= 4), any 1 <= na, nb: a·b modulo B^n - 1 by one wrapped product (an operand
 // longer than n folded first), and modulo B^low by the product of a's and b's lowest low limbs.
-Limbs WrappedAndLowProduct(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, const WrappedModulus& m,
-                           ComputeContext& context);
+Limbs WrappedAndLowProduct(const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
+                           const WrappedModulus& m, ComputeContext& context);
 // t·B^shift - s modulo M = (B^n - 1)·B^low as WrappedDifference reads it, for s as WrappedAndLowProduct
 // leaves it (n + low limbs below M), t[0..nt) any number: from B^(n+low)/2 up it stands for a negative
 // difference, so that the difference comes out itself wherever it lies within B^(n+low)/2 - B^low of
 // zero. In s's memory, the magnitude trimmed.
-Signed WrappedAndLowDifference(const Limb* t, std::size_t nt, std::size_t shift, Limbs s, const WrappedModulus& m,
-                               ComputeContext& context);
+Signed WrappedAndLowDifference(const Limb* t, std::size_t nt, std::size_t shift, Limbs s,
+                               const WrappedModulus& m, ComputeContext& context);
 // t·B^shift - s modulo B^n - 1, read in (-B^n/2, B^n/2): the difference itself wherever it is known
 // to lie there (zero may come out with either sign). t[0..nt) any number, s n limbs below B^n;
 // worked out in s's memory, the magnitude trimmed.

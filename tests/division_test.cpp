@@ -324,7 +324,8 @@ TEST_F(DivisionTest, DivisionsModuloWrappedAndLowMatchGmp) {
         const Limbs b = Operand(Kind::kRandom, nb);
         for (const std::size_t nq : {nb / 2, nb + 1, 2 * nb - 4})
             ASSERT_NO_FATAL_FAILURE(ExpectSameAsGmp(Dividend(b, nq, Kind::kRandom, Rest::kLargest), b)) << nb;
-        ASSERT_NO_FATAL_FAILURE(ExpectSameAsGmp(Operand(Kind::kNines, 2 * nb), Operand(Kind::kNines, nb))) << nb;
+        ASSERT_NO_FATAL_FAILURE(ExpectSameAsGmp(Operand(Kind::kNines, 2 * nb), Operand(Kind::kNines, nb)))
+            << nb;
     }
 }
 

@@ -1004,13 +1004,14 @@ Limbs ModuloWrappedAndLow(Limbs x, const WrappedModulus& m) {
 TEST_F(MultiplyTest, WrappedAndLowModuliGiveProductsAndDifferences) {
     const TransformLoops loops = TransformLoops::Of(context_);
     std::size_t tried = 0;
-    for (const std::size_t atLeast : {std::size_t{1024 + 5}, std::size_t{2048 + 40}, std::size_t{3072 + 300}}) {
+    for (const std::size_t atLeast :
+         {std::size_t{1024 + 5}, std::size_t{2048 + 40}, std::size_t{3072 + 300}}) {
         const WrappedModulus m = WrappedModulusFor(atLeast, false, loops);
         if (m.low == 0) continue;
         ++tried;
         ASSERT_GE(m.n + m.low, atLeast);
-        const std::string at = "modulo (B^" + std::to_string(m.n) + " - 1)·B^" + std::to_string(m.low) + ", seed " +
-                               std::to_string(seed_);
+        const std::string at = "modulo (B^" + std::to_string(m.n) + " - 1)·B^" + std::to_string(m.low) +
+                               ", seed " + std::to_string(seed_);
         for (const auto& [na, nb] : std::vector<std::pair<std::size_t, std::size_t>>{
                  {m.low / 2, 3}, {m.n, m.n / 2}, {m.n + m.low, m.n / 2 + 1}, {2 * m.n + 7, m.n + 3}}) {
             const Limbs a = Random(na), b = Random(nb);
@@ -1028,7 +1029,8 @@ TEST_F(MultiplyTest, WrappedAndLowModuliGiveProductsAndDifferences) {
         Limbs powerLow(m.low + 1, 0), quarter(m.n + m.low, 0);
         powerLow.back() = 1;
         quarter.back() = kBase / 4;
-        const std::vector<Limbs> magnitudes = {{}, {1}, powerLow, Sub(powerLow, {1}), Add(powerLow, {1}), quarter};
+        const std::vector<Limbs> magnitudes = {{},     {1}, powerLow, Sub(powerLow, {1}), Add(powerLow, {1}),
+                                               quarter};
         Limbs modulus(m.n + m.low + 1, 0);  // M = B^(n+low) - B^low
         modulus.back() = 1;
         modulus = Sub(modulus, powerLow);
@@ -1043,10 +1045,10 @@ TEST_F(MultiplyTest, WrappedAndLowModuliGiveProductsAndDifferences) {
                     Trim(shifted);
                     // t·B^shift - (±e), plus M where that might fall below zero
                     const Limbs x = negative ? Add(shifted, e) : Sub(Add(shifted, modulus), e);
-                    const Signed d = WrappedAndLowDifference(t.data(), t.size(), shift, ModuloWrappedAndLow(x, m), m,
-                                                             context_);
-                    EXPECT_EQ(d.magnitude, e) << (negative ? "-" : "+") << e.size() << " limbs, shift " << shift
-                                              << " " << at;
+                    const Signed d = WrappedAndLowDifference(t.data(), t.size(), shift,
+                                                             ModuloWrappedAndLow(x, m), m, context_);
+                    EXPECT_EQ(d.magnitude, e)
+                        << (negative ? "-" : "+") << e.size() << " limbs, shift " << shift << " " << at;
                     if (!e.empty()) EXPECT_EQ(d.negative, negative) << e.size() << " limbs " << at;
                 }
     }
