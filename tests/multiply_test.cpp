@@ -1049,7 +1049,9 @@ TEST_F(MultiplyTest, WrappedAndLowModuliGiveProductsAndDifferences) {
                                                              ModuloWrappedAndLow(x, m), m, context_);
                     EXPECT_EQ(d.magnitude, e)
                         << (negative ? "-" : "+") << e.size() << " limbs, shift " << shift << " " << at;
-                    if (!e.empty()) EXPECT_EQ(d.negative, negative) << e.size() << " limbs " << at;
+                    if (!e.empty()) {
+                        EXPECT_EQ(d.negative, negative) << e.size() << " limbs " << at;
+                    }
                 }
     }
     EXPECT_GT(tried, 0u);
