@@ -165,14 +165,9 @@ Limbs ReciprocalOfTop(const Limb* d, std::size_t k, ComputeContext& context) {
     if (wrap.n != 0) {  // modulo B^n - 1 or (B^n - 1)·B^low, of k + 2 limbs or more: |e| < 7·B^k
         const Limb one = 1;
         Signed difference =
-            wrap.low != 0
-                ? WrappedAndLowDifference(&one, 1, k + h,
-                                          WrappedAndLowProduct(d, k, y.data(), y.size(), wrap, context), wrap,
-                                          context)
-                : WrappedDifference(&one, 1, k + h,
-                                    yTransforms ? WrappedProduct(d, k, *yTransforms, context)
-                                                : WrappedProduct(d, k, y.data(), y.size(), wrap.n, context),
-                                    context);
+            yTransforms
+                ? WrappedDifference(&one, 1, k + h, WrappedProduct(d, k, *yTransforms, context), context)
+                : WrappedModulusDifference(&one, 1, k + h, d, k, y.data(), y.size(), wrap, context);
         negative = difference.negative || difference.magnitude.empty();
         e = std::move(difference.magnitude);
         assert(e.size() <= k + 1);
@@ -229,15 +224,8 @@ void SettleBlock(Limb* q, Limb* u, std::size_t m, const Limbs& v, Limbs quotient
         wrap.n != 0 && !quotient.empty()) {
         // u - q·v modulo B^n - 1 or (B^n - 1)·B^low (of n + 2 limbs or more), read as the signed
         // remainder, then modulo B^(n+1).
-        Signed r = wrap.low != 0
-                       ? WrappedAndLowDifference(u, n + m, 0,
-                                                 WrappedAndLowProduct(quotient.data(), quotient.size(),
-                                                                      v.data(), n, wrap, context),
-                                                 wrap, context)
-                       : WrappedDifference(
-                             u, n + m, 0,
-                             WrappedProduct(quotient.data(), quotient.size(), v.data(), n, wrap.n, context),
-                             context);
+        Signed r =
+            WrappedModulusDifference(u, n + m, 0, quotient.data(), quotient.size(), v.data(), n, wrap, context);
         assert(r.magnitude.size() <= n + 1);
         r.magnitude.resize(n + 1, 0);
         std::copy(r.magnitude.begin(), r.magnitude.end(), u);

@@ -168,29 +168,41 @@ void FoldTop(Limb* r, std::size_t n) {
     for (std::size_t i = n; i < n + 4; ++i) AddWrapped(r, n, (i - n) % n, r[i]);
 }
 
-// P = a·b (na >= nb, b == a for a², na + nb = n + h, 4 <= h <= n, na <= n) into r[0..n + h), from W =
-// P modulo B^n - 1 (taken below B^n - 1) and ℓ = P modulo B^h (the product of a's and b's lowest h
-// limbs). B^n - 1 and B^h are coprime, M their product: P0 = W + H·(B^n - 1) with H = (W - ℓ) mod B^h
-// is ≡ W modulo B^n - 1 and ≡ W - H = ℓ modulo B^h, and lies in [0, M). P lies there too, as
-// P <= (B^na - 1)(B^nb - 1) < B^(n+h) - B^na <= M (na >= h): P = P0, the CRT's one solution there.
-void WrappedAndLow(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t n, Limb* r,
-                   ComputeContext& context) {
-    const std::size_t h = na + nb - n;
-    assert(na >= nb && h >= 4 && h <= n && na <= n);
-    const bool square = a == b && na == nb;
-    square ? NttSquareWrapped(a, na, n, r, context) : NttMultiplyWrapped(a, na, b, nb, n, r, context);
+// x[0..n) below B^n - 1: B^n - 1, which stands for 0 modulo B^n - 1 too, made 0.
+void ZeroIfAllNines(Limb* x, std::size_t n) {
+    if (std::all_of(x, x + n, [](Limb limb) { return limb == kBase - 1; })) std::fill(x, x + n, 0);
+}
+
+// r[0..n + h) = a·b modulo (B^n - 1)·B^h (4 <= h <= n, b == a for a²), from r[0..n + 4) as the wrapped
+// products leave a·b modulo B^n - 1 and the product of a's and b's lowest h limbs: W = a·b modulo B^n - 1
+// (taken below B^n - 1) and ℓ = a·b modulo B^h. B^n - 1 and B^h are coprime, M their product: P0 = W +
+// H·(B^n - 1) with H = (W - ℓ) mod B^h is ≡ W modulo B^n - 1 and ≡ W - H = ℓ modulo B^h, and lies in
+// [0, M): the one number there with both residues.
+void AddLowLimbs(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t n, std::size_t h,
+                 Limb* r, ComputeContext& context) {
+    assert(h >= 4 && h <= n);
     FoldTop(r, n);  // r[n..n + 4) then hold H's lowest limbs, below
-    if (std::all_of(r, r + n, [](Limb limb) { return limb == kBase - 1; }))
-        std::fill(r, r + n, 0);                                    // B^n - 1 ≡ 0
-    const std::size_t la = std::min(na, h), lb = std::min(nb, h);  // la + lb >= h, as na >= h
-    Limbs low = ZeroLimbs(la + lb, context);
-    Multiply(a, la, square ? a : b, square ? la : lb, low.data(), context);
+    ZeroIfAllNines(r, n);
+    const bool square = a == b && na == nb;
+    const std::size_t la = std::min(na, h), lb = square ? la : std::min(nb, h);
+    Limbs low = ZeroLimbs(std::max(la + lb, h), context);
+    Multiply(a, la, b, lb, low.data(), context);
     SubN(low.data(), r, low.data(), h);  // H, modulo B^h
     std::copy(low.data(), low.data() + h, r + n);
-    // P = W + H·B^n - H.
+    // P0 = W + H·B^n - H.
     [[maybe_unused]] const Limb borrow = SubBorrow(r + h, n, SubN(r, r, low.data(), h));
     assert(borrow == 0);
     context.AddWork(2 * Weights().linear * static_cast<double>(n));
+}
+
+// P = a·b (na >= nb, b == a for a², na + nb = n + h, 4 <= h <= n, na <= n) into r[0..n + h), from its
+// residues modulo B^n - 1 and B^h (AddLowLimbs): P lies below their product M too, as
+// P <= (B^na - 1)(B^nb - 1) < B^(n+h) - B^na <= M (na >= h), so P = P0, the CRT's one solution there.
+void WrappedAndLow(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, std::size_t n, Limb* r,
+                   ComputeContext& context) {
+    assert(na >= nb && na + nb - n >= 4 && na <= n);
+    a == b && na == nb ? NttSquareWrapped(a, na, n, r, context) : NttMultiplyWrapped(a, na, b, nb, n, r, context);
+    AddLowLimbs(a, na, b, nb, n, na + nb - n, r, context);
 }
 
 }  // namespace
@@ -389,6 +401,20 @@ void Complement(Limb* x, std::size_t n, ComputeContext& context) {
     }
 }
 
+// x[0..n) += t·B^at modulo B^n - 1 (x below B^n, t[0..nt) any number, at < n), in runs that stop at
+// the top, each reported.
+void AddWrappedRuns(Limb* x, std::size_t n, const Limb* t, std::size_t nt, std::size_t at,
+                    ComputeContext& context) {
+    for (std::size_t i = 0, p = at; i < nt;) {
+        context.CheckCancelled();
+        const std::size_t run = std::min({nt - i, n - p, kCancelCheckInterval});
+        AddWrapped(x, n, (p + run) % n, AddN(x + p, x + p, t + i, run));
+        context.AddWork(Weights().linear * static_cast<double>(run));
+        i += run;
+        p = (p + run) % n;
+    }
+}
+
 }  // namespace
 
 Limbs WrappedAndLowProduct(const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
@@ -400,26 +426,12 @@ Limbs WrappedAndLowProduct(const Limb* a, std::size_t na, const Limb* b, std::si
     if (b != nullptr && nb > n) foldedB = FoldedOperand(b, nb, n, context);
     const Limb* wa = na > n ? foldedA.data() : a;
     const Limb* wb = b != nullptr && nb > n ? foldedB.data() : b;
-    // W = a·b modulo B^n - 1 in r[0..n), below B^n - 1; then as WrappedAndLow makes P0 from W and ℓ.
     Limbs r = ZeroLimbs(n + h, context, Weights().linear);
     b != nullptr ? NttMultiplyWrapped(wa, std::min(na, n), wb, std::min(nb, n), n, r.data(), context)
                  : NttSquareWrapped(wa, std::min(na, n), n, r.data(), context);
     Free(foldedA);
     Free(foldedB);
-    FoldTop(r.data(), n);
-    if (std::all_of(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(n),
-                    [](Limb limb) { return limb == kBase - 1; }))
-        std::fill(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(n), 0);  // B^n - 1 ≡ 0
-    // ℓ = a·b modulo B^h, from a's and b's lowest h limbs; H = (W - ℓ) mod B^h; P0 = W + H·B^n - H.
-    const std::size_t la = std::min(na, h), lb = b != nullptr ? std::min(nb, h) : la;
-    Limbs low = ZeroLimbs(std::max(la + lb, h), context);
-    Multiply(a, la, b != nullptr ? b : a, lb, low.data(), context);
-    SubN(low.data(), r.data(), low.data(), h);
-    std::copy(low.begin(), low.begin() + static_cast<std::ptrdiff_t>(h),
-              r.begin() + static_cast<std::ptrdiff_t>(n));
-    [[maybe_unused]] const Limb borrow = SubBorrow(r.data() + h, n, SubN(r.data(), r.data(), low.data(), h));
-    assert(borrow == 0);
-    context.AddWork(2 * Weights().linear * static_cast<double>(n));
+    AddLowLimbs(a, na, b != nullptr ? b : a, b != nullptr ? nb : na, n, h, r.data(), context);
     return r;
 }
 
@@ -445,16 +457,8 @@ Signed WrappedAndLowDifference(const Limb* t, std::size_t nt, std::size_t shift,
         if (carry != 0) AddWrapped(high, n, 0, carry);
         i = run;
     }
-    for (std::size_t p = (shift + i - h) % n; i < nt;) {  // shift + i >= h from here on
-        context.CheckCancelled();
-        const std::size_t run = std::min({nt - i, n - p, kCancelCheckInterval});
-        AddWrapped(high, n, (p + run) % n, AddN(high + p, high + p, t + i, run));
-        context.AddWork(Weights().linear * static_cast<double>(run));
-        i += run;
-        p = (p + run) % n;
-    }
-    if (std::all_of(high, high + n, [](Limb limb) { return limb == kBase - 1; }))
-        std::fill(high, high + n, 0);
+    if (i < nt) AddWrappedRuns(high, n, t + i, nt - i, (shift + i - h) % n, context);  // shift + i >= h
+    ZeroIfAllNines(high, n);
     // D in [0, M); from B^(n+h)/2 up it stands for D - M < 0, whose magnitude is
     // B^h·(B^n - 1 - D_high) - D_low.
     const bool negative = s.back() >= kBase / 2;
@@ -472,30 +476,22 @@ Signed WrappedAndLowDifference(const Limb* t, std::size_t nt, std::size_t shift,
     return {negative, std::move(s)};
 }
 
+Signed WrappedModulusDifference(const Limb* t, std::size_t nt, std::size_t shift, const Limb* a, std::size_t na,
+                                const Limb* b, std::size_t nb, const WrappedModulus& m, ComputeContext& context) {
+    if (m.low != 0)
+        return WrappedAndLowDifference(t, nt, shift, WrappedAndLowProduct(a, na, b, nb, m, context), m, context);
+    return WrappedDifference(t, nt, shift, WrappedProduct(a, na, b, nb, m.n, context), context);
+}
+
 Signed WrappedDifference(const Limb* t, std::size_t nt, std::size_t shift, Limbs s, ComputeContext& context) {
     const std::size_t n = s.size();
     assert(n >= 1);
-    // B^n - 1 - s ≡ -s, then t's limbs added from limb shift mod n on, in runs that stop at the top.
-    const auto complement = [&] {  // s ← B^n - 1 - s, reported a piece at a time
-        for (std::size_t at = 0; at < n; at += kCancelCheckInterval) {
-            context.CheckCancelled();
-            const std::size_t end = std::min(n, at + kCancelCheckInterval);
-            for (std::size_t i = at; i < end; ++i) s[i] = kBase - 1 - s[i];
-            context.AddWork(Weights().linear * static_cast<double>(end - at));
-        }
-    };
-    complement();
-    for (std::size_t i = 0, p = shift % n; i < nt;) {
-        context.CheckCancelled();
-        const std::size_t run = std::min({nt - i, n - p, kCancelCheckInterval});
-        AddWrapped(s.data(), n, (p + run) % n, AddN(s.data() + p, s.data() + p, t + i, run));
-        i += run;
-        p = (p + run) % n;
-    }
-    context.AddWork(Weights().linear * static_cast<double>(nt));
+    // B^n - 1 - s ≡ -s, then t's limbs added from limb shift mod n on.
+    Complement(s.data(), n, context);
+    AddWrappedRuns(s.data(), n, t, nt, shift % n, context);
     // s in [0, B^n - 1], B^n - 1 standing for 0 too; from B^n/2 up it stands for s - (B^n - 1) < 0.
     const bool negative = s.back() >= kBase / 2;
-    if (negative) complement();
+    if (negative) Complement(s.data(), n, context);
     Trim(s);
     return {negative, std::move(s)};
 }

@@ -104,6 +104,10 @@ Limbs WrappedAndLowProduct(const Limb* a, std::size_t na, const Limb* b, std::si
 // zero. In s's memory, the magnitude trimmed.
 Signed WrappedAndLowDifference(const Limb* t, std::size_t nt, std::size_t shift, Limbs s,
                                const WrappedModulus& m, ComputeContext& context);
+// t·B^shift - a·b modulo m, a modulus WrappedModulusFor gives: by WrappedProduct and WrappedDifference
+// (m.low == 0, na, nb <= m.n), or by WrappedAndLowProduct and WrappedAndLowDifference.
+Signed WrappedModulusDifference(const Limb* t, std::size_t nt, std::size_t shift, const Limb* a, std::size_t na,
+                                const Limb* b, std::size_t nb, const WrappedModulus& m, ComputeContext& context);
 // t·B^shift - s modulo B^n - 1, read in (-B^n/2, B^n/2): the difference itself wherever it is known
 // to lie there (zero may come out with either sign). t[0..nt) any number, s n limbs below B^n;
 // worked out in s's memory, the magnitude trimmed.
