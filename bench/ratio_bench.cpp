@@ -2,10 +2,11 @@
 // how many products each costs, the figure the engine's methods are judged by.
 //
 // For √2 to P places: ScaledSquareRoot(2, P) against one product of two numbers of the
-// root's length. For n!: Factorial(n) against one product of two numbers of half the
-// result's length (a product as long as the result). Each timing is the least of
-// `repeats` runs (3, or the second argument), the two kinds interleaved so that the
-// machine's load falls on both alike. `ratio_bench 8` goes up to 10^8 places and 10^8!.
+// root's length. For n!: Factorial(n) against one product of two numbers of the result's
+// length, and against one of two numbers of half its length (a product as long as the
+// result). Lengths are n!'s significant limbs, its factors of ten left out. Each timing is
+// the least of `repeats` runs (3, or the second argument), the kinds interleaved so that the
+// machine's load falls on all alike. `ratio_bench 8` goes up to 10^8 places and 10^8!.
 // And the division of a 2·10^e-digit number by a 10^e-digit one, quotient and remainder
 // (DivMod) or the quotient alone (Quotient), against one product of two 10^e-digit numbers.
 
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <functional>
 #include <random>
+#include <vector>
 
 #include "Commands.h"
 #include "ComputeContext.h"
@@ -41,25 +43,35 @@ Limbs RandomLimbs(std::size_t n, std::mt19937_64& random) {
     return a;
 }
 
-// The least time of `repeats` runs of each, interleaved. The job starts cold, as a
-// command does (its scratch given back before each run); the product runs warm, as
-// in multiply_bench, its scratch kept from the run before.
-void Compare(const char* name, const std::function<std::size_t(ComputeContext&)>& job, int repeats) {
+// The least time of `repeats` runs of the job and of a product of two numbers of each of
+// `factors(L)` limbs, L the limbs the job gives, interleaved; one row a product. The job
+// starts cold, as a command does (its scratch given back before each run); the products run
+// warm, as in multiply_bench, their scratch kept from the run before.
+void Compare(const char* name, const std::function<std::size_t(ComputeContext&)>& job, int repeats,
+             const std::function<std::vector<std::size_t>(std::size_t)>& factors =
+                 [](std::size_t limbs) { return std::vector<std::size_t>{limbs}; }) {
     ComputeContext context(CommandOptions());
-    std::size_t limbs = job(context);  // also warms the tables
+    const std::vector<std::size_t> lengths = factors(job(context));  // also warms the tables
     context.ReleaseScratch();
     std::mt19937_64 random(1);
-    const Limbs a = RandomLimbs(limbs, random), b = RandomLimbs(limbs, random);
+    std::vector<Limbs> a, b;
+    for (const std::size_t limbs : lengths) {
+        a.push_back(RandomLimbs(limbs, random));
+        b.push_back(RandomLimbs(limbs, random));
+    }
     ComputeContext productContext(CommandOptions());
-    Multiply(a, b, productContext);
-    double jobSeconds = 1e300, productSeconds = 1e300;
+    double jobSeconds = 1e300;
+    std::vector<double> productSeconds(lengths.size(), 1e300);
     for (int i = 0; i < repeats; ++i) {
         jobSeconds = std::min(jobSeconds, Seconds([&] { job(context); }));
         context.ReleaseScratch();
-        productSeconds = std::min(productSeconds, Seconds([&] { Multiply(a, b, productContext); }));
+        for (std::size_t j = 0; j < lengths.size(); ++j)
+            productSeconds[j] =
+                std::min(productSeconds[j], Seconds([&] { Multiply(a[j], b[j], productContext); }));
     }
-    std::printf("| %s | %zu | %.3f s | %.3f s | %.2f |\n", name, limbs, jobSeconds, productSeconds,
-                jobSeconds / productSeconds);
+    for (std::size_t j = 0; j < lengths.size(); ++j)
+        std::printf("| %s | %zu | %.3f s | %.3f s | %.2f |\n", name, lengths[j], jobSeconds, productSeconds[j],
+                    jobSeconds / productSeconds[j]);
     std::fflush(stdout);
 }
 
@@ -76,11 +88,9 @@ int main(int argc, char** argv) {
         std::snprintf(name, sizeof name, "sqrt(2), 10^%d places", e);
         Compare(name, [p](ComputeContext& c) { return ScaledSquareRoot(2, p, c).size(); }, repeats);
         std::snprintf(name, sizeof name, "(10^%d)!", e);
-        Compare(name,
-                [p](ComputeContext& c) {
-                    return (Factorial(static_cast<std::uint32_t>(p), c).significant.size() + 1) / 2;
-                },
-                repeats);
+        Compare(
+            name, [p](ComputeContext& c) { return Factorial(static_cast<std::uint32_t>(p), c).significant.size(); },
+            repeats, [](std::size_t limbs) { return std::vector<std::size_t>{limbs, (limbs + 1) / 2}; });
         std::mt19937_64 random(2);
         const std::size_t n = (p + kLimbDigits - 1) / kLimbDigits;
         const Limbs a = RandomLimbs(2 * n, random), b = RandomLimbs(n, random);
