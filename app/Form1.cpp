@@ -1,7 +1,6 @@
 // TForm1's handlers: read the boxes, call the command, show its line.
 #include "Form1.h"
 
-#include <cmath>
 #include <optional>
 #include <stdexcept>
 
@@ -72,29 +71,19 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
 
 namespace {
 
-// A whole number in 位數: beyond 32 bits asks for a result of about `digits(places)`
-// digits: refused with that size, as any result too large for memory is. Other text
-// is read as the commands always read it.
-void RefuseHugePlaces(const std::string& text, double (*digits)(double places), double (*bytes)(double places)) {
-    const std::optional<std::string> number = WholeNumber(text);
-    if (!number || (*number)[0] == '-' || TryStrToInt(*number)) return;
-    const double places = std::stod(*number);
-    CheckMemoryFits("The result", digits(places), bytes(places));
-    throw ERangeError("The result would be " + DigitCountText(digits(places)) + " digits long; 位數: takes at most " +
-                      Grouped(2147483647) + ".");
+// A whole number in 位數: beyond 32 bits asks for a result too long for the box: refused with its
+// size, as any result too large for memory is. Other text is read as the commands always read it.
+void RefuseHugePlaces(const std::string& text, CountOf what) {
+    if (const double digits = HugeCountDigits(text, what); digits > 0)
+        throw ERangeError("The result would be " + DigitCountText(digits) + " digits long; 位數: takes at most " +
+                          Grouped(2147483647) + ".");
 }
-
-// "1." and the places: the digits the status will count on that line.
-double SqrtDigits(double places) { return LineDigits(places + 2, true); }
-double SqrtBytes(double places) { return 2.6 * places; }
-double FactorialDigits(double n) { return std::floor(std::lgamma(n + 1) / std::log(10.0)) + 1; }
-double FactorialBytes(double n) { return 2.5 * FactorialDigits(n); }
 
 }  // namespace
 
 // sqrt: the memo keeps only the square root of Edit2 to Edit1 places.
 void TForm1::Button1Click(TObject*) {
-    RefuseHugePlaces(Edit1->Text(), SqrtDigits, SqrtBytes);
+    RefuseHugePlaces(Edit1->Text(), CountOf::kPlaces);
     const int places = StrToIntDef(Edit1->Text(), 0);
     // 數值: takes a whole number of any size; other text counts as 0.
     const std::string value = WholeNumber(Edit2->Text()).value_or("0");
@@ -109,7 +98,7 @@ void TForm1::Button2Click(TObject*) { Memo1->Lines->Clear(); }
 
 // factorial: one more line, n! for the n in Edit1.
 void TForm1::Button3Click(TObject*) {
-    RefuseHugePlaces(Edit1->Text(), FactorialDigits, FactorialBytes);
+    RefuseHugePlaces(Edit1->Text(), CountOf::kFactorial);
     const std::optional<std::string> number = WholeNumber(Edit1->Text());
     const int n = number && (*number)[0] == '-' && !TryStrToInt(*number) ? 0 : StrToInt(Edit1->Text());
     RunCommand(FactorialPlan(n, Method::Fast, VerifyResults->Checked()), false);

@@ -138,6 +138,11 @@ std::optional<int> TryStrToInt(const std::string& text) {
     return static_cast<int>(negative ? -magnitude : magnitude);
 }
 
+bool IsPositivePast32Bits(const std::string& text) {
+    const std::optional<std::string> number = WholeNumber(text);
+    return number && (*number)[0] != '-' && !TryStrToInt(*number);
+}
+
 int StrToInt(const std::string& text) {
     if (const auto value = TryStrToInt(text)) return *value;
     throw EConvertError(QuoteForMessage(text) + " is not a valid integer value");

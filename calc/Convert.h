@@ -14,6 +14,9 @@
 // negative) and its digits without leading zeros ("-42", "0"); nothing for any other text.
 std::optional<std::string> WholeNumber(const std::string& text);
 
+// Whether the text writes a whole number in that syntax above 2147483647.
+bool IsPositivePast32Bits(const std::string& text);
+
 // The integer the text writes, or nothing when it is not a valid integer value.
 std::optional<int> TryStrToInt(const std::string& text);
 

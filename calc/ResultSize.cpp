@@ -20,6 +20,7 @@
 #include "Factorial.h"
 #include "LargePages.h"
 #include "SquareRoot.h"
+#include "StatusText.h"
 #include "Verify.h"
 #include "WorkWeights.h"
 
@@ -246,6 +247,8 @@ void CheckMemoryFits(const std::string& subject, double digits, double needed, c
     if (needed <= available.bytes) return;
     const std::string free = available.limit.empty()
                                  ? "this machine has " + Bytes(available.bytes) + " free."
+                             : available.bytes < 0.05e6
+                                 ? "this process may take no more (" + available.limit + ")."
                                  : "this process may take " + Bytes(available.bytes) + " more (" +
                                        available.limit + ").";
     if (needed >= 1e18)
@@ -253,6 +256,17 @@ void CheckMemoryFits(const std::string& subject, double digits, double needed, c
                           " digits long, more than any machine's memory; " + free);
     throw ERangeError(subject + " would be " + DigitCountText(digits) + " digits long and need about " +
                       Bytes(needed) + " of memory; " + free);
+}
+
+double HugeCountDigits(const std::string& text, CountOf what) {
+    if (!IsPositivePast32Bits(text)) return 0;
+    const double count = std::stod(*WholeNumber(text));
+    // The digits of √2's line, "1" and the places, its point not counted; n!'s from Stirling's series
+    // by lgamma. The bytes as the engine takes them at such lengths, its scratch included, about.
+    const double digits = what == CountOf::kPlaces ? LineDigits(count + 2, true)
+                                                   : std::floor(std::lgamma(count + 1) / std::log(10.0)) + 1;
+    CheckMemoryFits("The result", digits, (what == CountOf::kPlaces ? 2.6 * count : 2.5 * digits));
+    return digits;
 }
 
 void CheckClassicalTime(double digits, double seconds) {

@@ -65,5 +65,13 @@ std::string DigitCountText(double digits);
 void CheckMemoryFits(const std::string& subject, double digits, double needed,
                      const Headroom& available = MemoryHeadroom());
 
+// A count past 32 bits, as the window's 位數: and the command line's n of factorial take it: the
+// places of √2 or the n of n!.
+enum class CountOf { kPlaces, kFactorial };
+// For `text` a whole number past a 32-bit int: refuses it at once, with the size of the result it
+// asks for, where that will not fit in memory (CheckMemoryFits), and gives that result's digits
+// otherwise; 0 for any other text, which the commands read as they always do.
+double HugeCountDigits(const std::string& text, CountOf what);
+
 // Throws ERangeError, naming the fast method, when the reference method's `seconds` pass kClassicalSecondsLimit.
 void CheckClassicalTime(double digits, double seconds);

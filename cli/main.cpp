@@ -233,7 +233,8 @@ Request Parse(const std::vector<std::string>& args) {
             break;
         case Command::Factorial:
             if (!positionals.empty()) request.value = positionals[0];
-            ParseInt(request.value, "n");
+            // A whole number past 32 bits is refused by its result's size once the command starts.
+            if (!IsPositivePast32Bits(request.value)) ParseInt(request.value, "n");
             break;
         case Command::Root:
             if (positionals.size() < 2 && !request.help) throw UsageError{"root needs K and VALUE (root 3 2)"};
@@ -378,6 +379,9 @@ CommandPlan MakePlan(Request& request) {
         case Command::Root:
             return RootPlan(request.places, request.degree, std::move(request.value), request.verify);
         case Command::Factorial:
+            if (const double digits = HugeCountDigits(request.value, CountOf::kFactorial); digits > 0)
+                throw ERangeError("The result would be " + DigitCountText(digits) +
+                                  " digits long; factorial takes n up to " + Grouped(2147483647) + ".");
             return FactorialPlan(StrToInt(request.value), request.method, request.verify);
         case Command::Eval:
             return EvalPlan(std::move(request.value), request.verify);

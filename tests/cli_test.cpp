@@ -189,6 +189,10 @@ TEST(Cli, BadInputPrintsOneMessageAndExitsWithTwo) {
              {{"sqrt", "-4"}, "Cannot take the square root of -4"},
              {{"factorial", "abc"}, "n 'abc' is not a valid integer value"},
              {{"factorial", "1.5"}, "'1.5' is not a valid integer value"},
+             // a whole number past 32 bits: refused by the size of n!
+             {{"factorial", "2147483648"}, "The result would be 19,107,526,49"},
+             {{"factorial", " 099999999999 "}, "The result would be 1,056,570,551,80"},
+             {{"factorial", "-99999999999"}, "n '-99999999999' is not a valid integer value"},
              {{"factorial", "5", "6"}, "unexpected argument '6'"},
              {{"factorial", "--fast"}, "unknown option '--fast'"},
              {{"factorial", "--places", "3"}, "unknown option '--places' for factorial"},

@@ -16,7 +16,7 @@ using engine::ComputeContext;
 namespace {
 
 // The refusal's message, or "" when the plan is accepted.
-std::string Refusal(const CommandPlan& plan, double available) {
+std::string Refusal(const CommandPlan& plan, const Headroom& available) {
     try {
         RefuseIfTooLarge(plan, LineText::Held, available);
     } catch (const ERangeError& e) {
@@ -29,11 +29,16 @@ TEST(Pipeline, RefusesWhatMemoryCannotHoldAndClassicalJobsOverAnHour) {
     const double gigabyte = 1e9;
     struct Case {
         std::function<CommandPlan()> plan;
-        double available;
+        Headroom available;
         std::string message;  // a part of the refusal, or "" for none
     };
     for (const Case& c : std::vector<Case>{
              {[] { return SqrtPlan(2147483647, 16, Method::Fast, false); }, gigabyte, ""},
+             // a limit of the process is named, and one already reached says so
+             {[] { return FactorialPlan(10000000, Method::Fast, false); }, Headroom(0.1 * gigabyte, "ulimit -v"),
+              "this process may take 100 MB more (ulimit -v)."},
+             {[] { return FactorialPlan(10000000, Method::Fast, false); }, Headroom(1000, "ulimit -v"),
+              "this process may take no more (ulimit -v)."},
              {[] { return SqrtPlan(2147483647, 0, Method::Classical, false); }, gigabyte, ""},
              {[] { return SqrtPlan(2147483647, 2, Method::Fast, false); }, gigabyte,
               "The result would be 2,147,483,648 digits long and need about "},  // as the processor's plan has it
