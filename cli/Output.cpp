@@ -86,7 +86,12 @@ TargetFile::TargetFile(const std::string& path) : name_(path), target_(path) {
     descriptor_ = mkstemp(temporary_.data());
     if (descriptor_ < 0) {
         temporary_.clear();
-        throw ErrorAt(path);
+        // A file the user may write, in a folder that takes no new file: said so, as the error is the folder's.
+        WriteError failure = ErrorAt(path);
+        if (exists)
+            failure.note = "the line goes first to a new file beside it, and " +
+                           QuoteForMessage(target.parent_path().string()) + " takes none";
+        throw failure;
     }
     // The permissions the target has, or a new file's (0666 less the umask).
     mode_t mode = status.st_mode & 07777;

@@ -13,6 +13,7 @@
 struct WriteError {
     int error;
     std::string where = "standard output";
+    std::string note = "";  // what failed, where that is not the writing itself
 };
 
 // A file written whole or not at all, as editors save: the line goes to a temporary

@@ -719,3 +719,23 @@ TEST(Cli, OutputFileIsReplacedWholeOrNotAtAll) {
         EXPECT_EQ(run.Read("temporaries"), "0\n") << c.script;
     }
 }
+
+// A file the user may write, in a folder that takes no new file: the line cannot go to the temporary
+// file beside it, and the message says that the folder is why. Needs root, to run as another user.
+TEST(Cli, AFolderThatTakesNoNewFileIsNamed) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run longint-cli as another user";
+    const Folder run;
+    RunScript("chmod 755 .; mkdir d; echo old >d/f; chmod 666 d/f; chmod 555 d; "
+              "setpriv --reuid=65534 --regid=65534 --clear-groups \"$1\" sqrt 2 --output d/f 2>err; "
+              "echo $? >status; true",
+              run);
+    EXPECT_EQ(run.Read("status"), "1\n");
+    const std::string err = run.Read("err");
+    EXPECT_EQ(err.rfind("longint-cli: cannot write to 'd/f': Permission denied (the line goes first to a new file "
+                        "beside it, and '/",
+                        0),
+              0u)
+        << err;
+    EXPECT_NE(err.find("/d' takes none)\n"), std::string::npos) << err;
+    EXPECT_EQ(run.Read("d/f"), "old\n");
+}
