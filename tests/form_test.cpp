@@ -1336,3 +1336,16 @@ TEST_F(Form1Test, TheWindowIconHasEverySize) {
     std::sort(sizes.begin(), sizes.end());
     EXPECT_EQ(sizes, (QList<int>{16, 22, 24, 32, 48, 64, 128, 256}));
 }
+
+// The boxes keep a number and its unit on one row: "39.6 GB" never breaks before "GB".
+TEST(Dialogs, KeepQuantitiesWhole) {
+    const std::string nbsp = "\u00A0";
+    for (const auto& [text, shown] : std::vector<std::pair<std::string, std::string>>{
+             {"need about 39.6 GB of memory; this machine has 24.6 GB free.",
+              "need about 39.6" + nbsp + "GB of memory; this machine has 24.6" + nbsp + "GB free."},
+             {"10,000,000,001 digits long, about 12 s or 3 min, 128 KiB",
+              "10,000,000,001" + nbsp + "digits long, about 12" + nbsp + "s or 3" + nbsp + "min, 128" + nbsp + "KiB"},
+             {"2 sqrt, 5 MBs, 7 seconds, GB 5", "2 sqrt, 5 MBs, 7 seconds, GB 5"},
+         })
+        EXPECT_EQ(KeepingQuantitiesWhole(text), shown);
+}

@@ -3,10 +3,16 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <cstdio>
 #include <utility>
+
+std::string KeepingQuantitiesWhole(const std::string& text) {
+    static const QRegularExpression quantity(QStringLiteral("(\\d) (?=(?:[KMGT]i?B|bytes|digits|s|min)\\b)"));
+    return QString::fromStdString(text).replace(quantity, QStringLiteral("\\1\u00A0")).toStdString();
+}
 
 namespace {
 
@@ -16,7 +22,7 @@ void DefaultPresenter(TMessageKind kind, const std::string& text) {
         return;
     }
     const QString title = QApplication::applicationDisplayName();
-    const QString message = QString::fromStdString(text);
+    const QString message = QString::fromStdString(KeepingQuantitiesWhole(text));
     if (kind == TMessageKind::Error)
         QMessageBox::critical(QApplication::activeWindow(), title, message);
     else
@@ -57,7 +63,8 @@ namespace {
 bool DefaultQuestion(const std::string& text) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
     return QMessageBox::question(QApplication::activeWindow(), QApplication::applicationDisplayName(),
-                                 QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No,
+                                 QString::fromStdString(KeepingQuantitiesWhole(text)),
+                                 QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 

@@ -26,3 +26,7 @@ using TQuestionPresenter = std::function<bool(const std::string& text)>;
 TQuestionPresenter SetQuestionPresenter(TQuestionPresenter presenter);
 
 bool AskYesNo(const std::string& text);
+
+// The text as the default boxes show it: a number and the unit after it ("39.6 GB", "12 s") kept on
+// one row by a no-break space.
+std::string KeepingQuantitiesWhole(const std::string& text);
