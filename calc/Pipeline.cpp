@@ -161,6 +161,9 @@ CommandPlan RootPlan(std::int64_t places, std::uint64_t k, std::string valueText
     CommandPlan plan;
     plan.name = k == 2 ? "sqrt" : "root";
     plan.digits = LineDigits(std::floor(value.resultDigits / static_cast<double>(k)) + 2 + static_cast<double>(decimals), true);
+    // Where the value scaled by 10^(k·places) dwarfs the root (a high degree), the refusal names it.
+    if (const double longest = std::max(value.largestDigits, scaled); longest > 10 * plan.digits)
+        plan.largestDigits = longest;
     const double valueBytes = 4 * Limbs(value.resultDigits), scaledBytes = 4 * Limbs(scaled);
     plan.peakBytes = std::max(value.peakBytes, valueBytes + scaledBytes + HeapTopBytes(scaledBytes) +
                                                    engine::RootPeakBytes(LimbCount(scaled), k));
@@ -202,8 +205,8 @@ CommandPlan EvalPlan(std::string text, bool verify) {
     const Expression::Estimate estimate = expression->Size(verify);
     CommandPlan plan;
     plan.name = "eval";
-    plan.subject = estimate.largestIsResult ? "The result" : "A value on the way to the result";
-    plan.digits = estimate.largestIsResult ? estimate.resultDigits : estimate.largestDigits;
+    plan.digits = estimate.resultDigits;
+    if (!estimate.largestIsResult) plan.largestDigits = estimate.largestDigits;
     plan.peakBytes = estimate.peakBytes;
     plan.seconds = SecondsForWork(estimate.work);
     auto fingerprint = std::make_shared<IntegerFingerprint>();
@@ -240,7 +243,9 @@ double PlanBytes(const CommandPlan& plan, LineText text) {
 double PlanSeconds(const CommandPlan& plan) { return plan.seconds + (plan.check ? plan.checkSeconds : 0); }
 
 void RefuseIfTooLarge(const CommandPlan& plan, LineText text, const Headroom& available) {
-    CheckMemoryFits(plan.subject, plan.digits, PlanBytes(plan, text), available);
+    if (plan.largestDigits > plan.digits)
+        CheckMemoryFits("A value on the way to the result", plan.largestDigits, PlanBytes(plan, text), available);
+    CheckMemoryFits("The result", plan.digits, PlanBytes(plan, text), available);
     if (plan.method == Method::Classical && plan.classicalSeconds > kClassicalSecondsLimit)
         CheckClassicalTime(plan.digits, plan.classicalSeconds);
 }

@@ -17,8 +17,8 @@
 
 struct CommandPlan {
     std::string name;                   // "sqrt", "factorial", "eval", "root"
-    std::string subject = "The result";  // what the refusal's length is of
-    double digits = 0;                  // digits of the line (or of the longest value on the way)
+    double digits = 0;                  // digits of the line
+    double largestDigits = 0;           // the longest value on the way, where the refusal names it instead
     double peakBytes = 0;               // computing, the line's text aside
     double checkPeakBytes = 0;          // checking, the line's text and limbs beside it; 0 without a check
     double seconds = 0;                 // computing

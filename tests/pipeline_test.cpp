@@ -68,6 +68,9 @@ TEST(Pipeline, RefusesWhatMemoryCannotHoldAndClassicalJobsOverAnHour) {
              {[] { return EvalPlan("10^10^6 + 1", false); }, gigabyte, ""},
              {[] { return RootPlan(1000000000, 3, "10^100+1", false); }, gigabyte,
               "The result would be 1,000,000,034 digits long"},
+             // a root of high degree: a short line, from a value 10^(k·places) times longer
+             {[] { return RootPlan(100, 99999999999, "2", false); }, gigabyte,
+              "A value on the way to the result would be 9,999,999,999,901 digits long"},
          }) {
         const std::string message = Refusal(c.plan(), c.available);
         if (c.message.empty())
