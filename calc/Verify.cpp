@@ -253,35 +253,48 @@ Limbs FoldModulo(Limbs x, std::size_t n) {
 // length, so that it holds less than the lean root's last product.
 constexpr std::size_t kLowSquarePieces = 5;
 
-// The length n of the check's modulus for a root of `limbs` limbs: kBase^n - 1 (a wrapped square)
-// or, lean, kBase^n (a low square); either way above 2·(2r + 1).
-std::size_t ModulusLimbs(std::size_t limbs, RootMemory memory) {
+// The check's modulus for a root of `limbs` limbs, above 2·(2r + 1): kBase^n - 1 (a wrapped square),
+// or (kBase^n - 1)·kBase^low for the transform length n just below where that is less work
+// (WrappedModulusFor); lean, kBase^n (a low square), low = 0. Past the transforms' longest length,
+// kBase^n - 1 with n = limbs + 2.
+WrappedModulus CheckModulus(std::size_t limbs, RootMemory memory) {
     const std::size_t atLeast = limbs + 2;
-    if (memory != RootMemory::kFast || atLeast > kNttMaxLength) return atLeast;
-    return std::max<std::size_t>(4, WrappedLength(atLeast, TransformLoops::Here()));
+    if (memory != RootMemory::kFast || atLeast > kNttMaxLength) return {atLeast, 0};
+    const WrappedModulus m = WrappedModulusFor(atLeast, true, TransformLoops::Here());
+    return m.low != 0 ? m : WrappedModulus{std::max<std::size_t>(4, m.n), 0};
 }
 
-// D = value·10^exponent - r² modulo the check's modulus, n = ModulusLimbs(|r|) limbs, read as a
-// number in (-M/2, M/2): the exact D whenever |D| < M/2. From one wrapped square of r (kBase^n - 1),
-// or, lean, from r² modulo kBase^n by the pieces' products.
+// The modulus as the check's failure names it: "10^90 - 1", "(10^90 - 1)·10^36" or, lean, "10^90".
+std::string ModulusText(const WrappedModulus& m, RootMemory memory) {
+    const std::string power = "10^" + std::to_string(kLimbDigits * m.n);
+    if (memory != RootMemory::kFast) return power;
+    if (m.low == 0) return power + " - 1";
+    return "(" + power + " - 1)·10^" + std::to_string(kLimbDigits * m.low);
+}
+
+// D = value·10^exponent - r² modulo the check's modulus M (CheckModulus(|r|)), read as a number in
+// (-M/2, M/2): the exact D whenever |D| < M/2. From one wrapped square of r (modulo kBase^n - 1, or
+// (kBase^n - 1)·kBase^low beside a square of r's lowest limbs), or, lean, from r² modulo kBase^n by
+// the pieces' products.
 Signed Deficit(const Limbs& r, int value, std::size_t exponent, RootMemory memory, ComputeContext& context) {
-    const std::size_t n = ModulusLimbs(r.size(), memory);
+    const WrappedModulus m = CheckModulus(r.size(), memory);
+    const std::size_t n = m.n;
     const bool wrapped = memory == RootMemory::kFast;
-    Limbs square;
-    if (r.empty()) {
-        square.assign(n, 0);
-    } else if (!wrapped) {
-        square = LowSquare(r, n, kLowSquarePieces, context);
-    } else if (n <= kNttMaxLength) {
-        square = WrappedProduct(r.data(), r.size(), nullptr, 0, n, context);
-    } else {
-        square = FoldModulo(Square(r, context), n);  // past the transforms' longest length: whole, folded
-    }
     // value·10^exponent = w·kBase^q with w < kBase².
     std::uint64_t w = static_cast<std::uint64_t>(value);
     for (std::size_t i = 0; i < exponent % kLimbDigits; ++i) w *= 10;  // < 2^31·10^8 < kBase²
     const std::size_t q = exponent / kLimbDigits;
     const Limb target[2] = {static_cast<Limb>(w % kBase), static_cast<Limb>(w / kBase)};
+    if (wrapped && !r.empty() && n <= kNttMaxLength)
+        return WrappedModulusDifference(target, 2, q, r.data(), r.size(), nullptr, 0, m, context);
+    Limbs square;
+    if (r.empty()) {
+        square.assign(n, 0);
+    } else if (!wrapped) {
+        square = LowSquare(r, n, kLowSquarePieces, context);
+    } else {
+        square = FoldModulo(Square(r, context), n);  // past the transforms' longest length: whole, folded
+    }
     if (wrapped) return WrappedDifference(target, 2, q, std::move(square), context);
     // Lean, modulo kBase^n, in the square's memory: kBase^n - square, then w·kBase^q added below n.
     for (std::size_t at = 0; at < n; at += kCancelCheckInterval) {
@@ -465,9 +478,8 @@ Verdict VerifySqrtLine(const ResultLine& line, std::int64_t places, int value, R
         const Montgomery& mod = primes[j];
         const std::uint64_t t = mod.MulMod(static_cast<std::uint64_t>(value), mod.Pow(10, exponent));
         if ((mod.MulMod(rModP[j], rModP[j]) + dModP[j]) % mod.Modulus() != t)
-            return Fail("the square of r modulo 10^" +
-                        std::to_string(kLimbDigits * ModulusLimbs(r.size(), memory)) +
-                        (memory == RootMemory::kFast ? " - 1" : "") + " and modulo the prime " +
+            return Fail("the square of r modulo " + ModulusText(CheckModulus(r.size(), memory), memory) +
+                        " and modulo the prime " +
                         std::to_string(mod.Modulus()) + " disagree: a fault in the arithmetic");
     }
     if (!point) return {true, "the line squared is " + target};
@@ -478,13 +490,20 @@ double VerifySqrtPeakBytes(double length, RootMemory memory, bool textLine) {
     // r read back from a line held as text (a line written from limbs is compared with them instead),
     // then the square in n limbs that becomes D, and its products' arena: a wrapped square's (2n words,
     // 2 more wide), or the pieces' (one piece's product of 2s limbs and its arena).
+    // Modulo (B^n - 1)·B^low: the square's n + low limbs beside r folded to n and the wrapped square's
+    // arena, then beside the low square's product of 2·low limbs and its scratch (the arena kept).
     const double limbs = std::ceil(length / kLimbDigits);
     const auto whole = static_cast<std::size_t>(std::min(limbs, 1e15));
-    const auto n = static_cast<double>(ModulusLimbs(whole, memory));
+    const WrappedModulus m = CheckModulus(whole, memory);
+    const auto n = static_cast<double>(m.n + m.low);
     double products;
-    if (memory == RootMemory::kFast) {
-        products = n <= static_cast<double>(kNttMaxLength) ? static_cast<double>(WrappedScratchWords(
-                                                                 static_cast<std::size_t>(n), true))
+    if (memory == RootMemory::kFast && m.low != 0) {
+        const MultiplyBytes low = MultiplyScratch(m.low, m.low);
+        const auto wrapped = static_cast<double>(WrappedScratchWords(m.n, true));
+        products = std::max(wrapped, low.arena / sizeof(Limb)) +
+                   std::max(static_cast<double>(m.n), 2.0 * static_cast<double>(m.low) + low.rest / sizeof(Limb));
+    } else if (memory == RootMemory::kFast) {
+        products = n <= static_cast<double>(kNttMaxLength) ? static_cast<double>(WrappedScratchWords(m.n, true))
                                                            : 6 * n;
     } else {
         const auto piece = static_cast<std::size_t>(std::ceil(n / kLowSquarePieces));
@@ -497,12 +516,14 @@ double VerifySqrtPeakBytes(double length, RootMemory memory, bool textLine) {
 double VerifySqrtWork(double length, RootMemory memory) {
     const double limbs = std::ceil(length / kLimbDigits);
     const auto whole = static_cast<std::size_t>(std::min(limbs, 1e15));
-    const std::size_t n = ModulusLimbs(whole, memory);
+    const WrappedModulus m = CheckModulus(whole, memory);
+    const std::size_t n = m.n;
     // The line written and read back, then the square: a wrapped one, or the pieces' products (three
     // squares and six products for five pieces), then D's residues.
     double square = 0;
     if (memory == RootMemory::kFast) {
-        square = n <= kNttMaxLength ? WrappedWork(n, true) : TransformWork(2 * whole, true);
+        square = n > kNttMaxLength ? TransformWork(2 * whole, true)
+                                   : WrappedModulusWork(m, true);
     } else {
         const double piece = std::ceil(static_cast<double>(n) / kLowSquarePieces);
         for (std::size_t i = 0; i < kLowSquarePieces; ++i)

@@ -14,6 +14,7 @@
 #include "Exception.h"
 #include "Expression.h"
 #include "Integer.h"
+#include "MultiplyPlan.h"
 
 using engine::ComputeContext;
 
@@ -138,6 +139,30 @@ TEST(Verify, ALongLineIsReadBackInPieces) {
         const Verdict right = ::VerifySqrtLine(line, places, 2, memory, Context());
         EXPECT_TRUE(right.passed) << right.report;
         EXPECT_FALSE(::VerifySqrtLine(wrong, places, 2, memory, Context()).passed);
+    }
+}
+
+// Where the root's length lies a little past a transform length, the check takes r² modulo
+// (B^n - 1)·B^low, n that length: the right line passes, and one unit off in its last limb, either way,
+// fails.
+TEST(Verify, ARootJustPastATransformLengthIsSquaredModuloWrappedAndLow) {
+    std::size_t limbs = 0;
+    for (std::size_t n = 1 << 14; limbs == 0 && n <= (1 << 20); n *= 2)
+        for (const std::size_t past : {n + n / 16, 3 * n / 2 + 3 * n / 32})  // past 2^k and 3·2^(k-1)
+            if (limbs == 0 && engine::WrappedModulusFor(past + 2, true, engine::TransformLoops::Here()).low != 0)
+                limbs = past;
+    ASSERT_NE(limbs, 0u);
+    const auto places = static_cast<std::int64_t>(engine::kLimbDigits * limbs - 1);  // "1" and the places
+    const ResultLine line = SqrtResult(places, 2, Method::Fast, Context());
+    EXPECT_TRUE(::VerifySqrtLine(line, places, 2, engine::RootMemory::kFast, Context()).passed) << places;
+    for (const bool up : {true, false}) {
+        engine::Limbs root = engine::ScaledSquareRoot(2, static_cast<std::size_t>(places), Context());
+        ASSERT_EQ(root.size(), limbs);
+        root[0] += up ? 1 : -1;  // the last digit of √2 to these places is neither 0 nor 9
+        const ResultLine wrong(false, root, 0, static_cast<std::size_t>(places));
+        const Verdict verdict = ::VerifySqrtLine(wrong, places, 2, engine::RootMemory::kFast, Context());
+        EXPECT_FALSE(verdict.passed) << places << (up ? " up" : " down");
+        EXPECT_NE(verdict.report.find(up ? "r² >" : "(r+1)²"), std::string::npos) << verdict.report;
     }
 }
 
