@@ -75,8 +75,8 @@ namespace {
 // size, as any result too large for memory is. Other text is read as the commands always read it.
 void RefuseHugePlaces(const std::string& text, CountOf what) {
     if (const double digits = HugeCountDigits(text, what); digits > 0)
-        throw ERangeError("The result would be " + DigitCountText(digits) + " digits long; 位數: takes at most " +
-                          Grouped(2147483647) + ".");
+        throw ERangeError("The result would be " + DigitCountText(digits) +
+                          " digits long; 位數: takes at most " + Grouped(2147483647) + ".");
 }
 
 }  // namespace

@@ -47,9 +47,11 @@ Limbs RandomLimbs(std::size_t n, std::mt19937_64& random) {
 // `factors(L)` limbs, L the limbs the job gives, interleaved; one row a product. The job
 // starts cold, as a command does (its scratch given back before each run); the products run
 // warm, as in multiply_bench, their scratch kept from the run before.
-void Compare(const char* name, const std::function<std::size_t(ComputeContext&)>& job, int repeats,
-             const std::function<std::vector<std::size_t>(std::size_t)>& factors =
-                 [](std::size_t limbs) { return std::vector<std::size_t>{limbs}; }) {
+void Compare(
+    const char* name, const std::function<std::size_t(ComputeContext&)>& job, int repeats,
+    const std::function<std::vector<std::size_t>(std::size_t)>& factors = [](std::size_t limbs) {
+        return std::vector<std::size_t>{limbs};
+    }) {
     ComputeContext context(CommandOptions());
     const std::vector<std::size_t> lengths = factors(job(context));  // also warms the tables
     context.ReleaseScratch();
@@ -70,8 +72,8 @@ void Compare(const char* name, const std::function<std::size_t(ComputeContext&)>
                 std::min(productSeconds[j], Seconds([&] { Multiply(a[j], b[j], productContext); }));
     }
     for (std::size_t j = 0; j < lengths.size(); ++j)
-        std::printf("| %s | %zu | %.3f s | %.3f s | %.2f |\n", name, lengths[j], jobSeconds, productSeconds[j],
-                    jobSeconds / productSeconds[j]);
+        std::printf("| %s | %zu | %.3f s | %.3f s | %.2f |\n", name, lengths[j], jobSeconds,
+                    productSeconds[j], jobSeconds / productSeconds[j]);
     std::fflush(stdout);
 }
 
@@ -89,8 +91,12 @@ int main(int argc, char** argv) {
         Compare(name, [p](ComputeContext& c) { return ScaledSquareRoot(2, p, c).size(); }, repeats);
         std::snprintf(name, sizeof name, "(10^%d)!", e);
         Compare(
-            name, [p](ComputeContext& c) { return Factorial(static_cast<std::uint32_t>(p), c).significant.size(); },
-            repeats, [](std::size_t limbs) { return std::vector<std::size_t>{limbs, (limbs + 1) / 2}; });
+            name,
+            [p](ComputeContext& c) { return Factorial(static_cast<std::uint32_t>(p), c).significant.size(); },
+            repeats,
+            [](std::size_t limbs) {
+                return std::vector<std::size_t>{limbs, (limbs + 1) / 2};
+            });
         std::mt19937_64 random(2);
         const std::size_t n = (p + kLimbDigits - 1) / kLimbDigits;
         const Limbs a = RandomLimbs(2 * n, random), b = RandomLimbs(n, random);

@@ -244,7 +244,8 @@ double PlanSeconds(const CommandPlan& plan) { return plan.seconds + (plan.check 
 
 void RefuseIfTooLarge(const CommandPlan& plan, LineText text, const Headroom& available) {
     if (plan.largestDigits > plan.digits)
-        CheckMemoryFits("A value on the way to the result", plan.largestDigits, PlanBytes(plan, text), available);
+        CheckMemoryFits("A value on the way to the result", plan.largestDigits, PlanBytes(plan, text),
+                        available);
     CheckMemoryFits("The result", plan.digits, PlanBytes(plan, text), available);
     if (plan.method == Method::Classical && plan.classicalSeconds > kClassicalSecondsLimit)
         CheckClassicalTime(plan.digits, plan.classicalSeconds);

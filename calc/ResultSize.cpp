@@ -245,12 +245,11 @@ std::string DigitCountText(double digits) {
 
 void CheckMemoryFits(const std::string& subject, double digits, double needed, const Headroom& available) {
     if (needed <= available.bytes) return;
-    const std::string free = available.limit.empty()
-                                 ? "this machine has " + Bytes(available.bytes) + " free."
-                             : available.bytes < 0.05e6
-                                 ? "this process may take no more (" + available.limit + ")."
-                                 : "this process may take " + Bytes(available.bytes) + " more (" +
-                                       available.limit + ").";
+    const std::string free =
+        available.limit.empty() ? "this machine has " + Bytes(available.bytes) + " free."
+        : available.bytes < 0.05e6
+            ? "this process may take no more (" + available.limit + ")."
+            : "this process may take " + Bytes(available.bytes) + " more (" + available.limit + ").";
     if (needed >= 1e18)
         throw ERangeError(subject + " would be " + DigitCountText(digits) +
                           " digits long, more than any machine's memory; " + free);

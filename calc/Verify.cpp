@@ -479,8 +479,8 @@ Verdict VerifySqrtLine(const ResultLine& line, std::int64_t places, int value, R
         const std::uint64_t t = mod.MulMod(static_cast<std::uint64_t>(value), mod.Pow(10, exponent));
         if ((mod.MulMod(rModP[j], rModP[j]) + dModP[j]) % mod.Modulus() != t)
             return Fail("the square of r modulo " + ModulusText(CheckModulus(r.size(), memory), memory) +
-                        " and modulo the prime " +
-                        std::to_string(mod.Modulus()) + " disagree: a fault in the arithmetic");
+                        " and modulo the prime " + std::to_string(mod.Modulus()) +
+                        " disagree: a fault in the arithmetic");
     }
     if (!point) return {true, "the line squared is " + target};
     return {true, kR + "r² < " + target + " < (r+1)²"};
@@ -500,11 +500,13 @@ double VerifySqrtPeakBytes(double length, RootMemory memory, bool textLine) {
     if (memory == RootMemory::kFast && m.low != 0) {
         const MultiplyBytes low = MultiplyScratch(m.low, m.low);
         const auto wrapped = static_cast<double>(WrappedScratchWords(m.n, true));
-        products = std::max(wrapped, low.arena / sizeof(Limb)) +
-                   std::max(static_cast<double>(m.n), 2.0 * static_cast<double>(m.low) + low.rest / sizeof(Limb));
+        products =
+            std::max(wrapped, low.arena / sizeof(Limb)) +
+            std::max(static_cast<double>(m.n), 2.0 * static_cast<double>(m.low) + low.rest / sizeof(Limb));
     } else if (memory == RootMemory::kFast) {
-        products = n <= static_cast<double>(kNttMaxLength) ? static_cast<double>(WrappedScratchWords(m.n, true))
-                                                           : 6 * n;
+        products = n <= static_cast<double>(kNttMaxLength)
+                       ? static_cast<double>(WrappedScratchWords(m.n, true))
+                       : 6 * n;
     } else {
         const auto piece = static_cast<std::size_t>(std::ceil(n / kLowSquarePieces));
         const MultiplyBytes scratch = MultiplyScratch(piece, piece);
@@ -522,8 +524,7 @@ double VerifySqrtWork(double length, RootMemory memory) {
     // squares and six products for five pieces), then D's residues.
     double square = 0;
     if (memory == RootMemory::kFast) {
-        square = n > kNttMaxLength ? TransformWork(2 * whole, true)
-                                   : WrappedModulusWork(m, true);
+        square = n > kNttMaxLength ? TransformWork(2 * whole, true) : WrappedModulusWork(m, true);
     } else {
         const double piece = std::ceil(static_cast<double>(n) / kLowSquarePieces);
         for (std::size_t i = 0; i < kLowSquarePieces; ++i)

@@ -86,7 +86,8 @@ TargetFile::TargetFile(const std::string& path) : name_(path), target_(path) {
     descriptor_ = mkstemp(temporary_.data());
     if (descriptor_ < 0) {
         temporary_.clear();
-        // A file the user may write, in a folder that takes no new file: said so, as the error is the folder's.
+        // A file the user may write, in a folder that takes no new file: said so, as the error is the
+        // folder's.
         WriteError failure = ErrorAt(path);
         if (exists)
             failure.note = "the line goes first to a new file beside it, and " +

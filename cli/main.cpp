@@ -483,8 +483,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "longint-cli: %s\n", StopWord(StopSignal()).c_str());
         return ExitStatusOfStop();
     } catch (const WriteError& e) {
-        std::fprintf(stderr, "longint-cli: cannot write to %s: %s%s\n", e.where.c_str(), std::strerror(e.error),
-                     e.note.empty() ? "" : (" (" + e.note + ")").c_str());
+        std::fprintf(stderr, "longint-cli: cannot write to %s: %s%s\n", e.where.c_str(),
+                     std::strerror(e.error), e.note.empty() ? "" : (" (" + e.note + ")").c_str());
         return kExitFailure;
     } catch (const std::bad_alloc&) {
         std::fputs(kOutOfMemory, stderr);

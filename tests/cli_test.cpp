@@ -177,7 +177,8 @@ TEST(Cli, BadInputPrintsOneMessageAndExitsWithTwo) {
              {{"sqrt", "--places", "x1"}, "place count 'x1' is not a valid integer value"},
              // place counts past 32 bits, up to 18 digits, for the fast method
              {{"sqrt", "--places", "99999999999999"}, "The result would be 100,000,000,000,000 digits long"},
-             {{"sqrt", "--places", "1234567890123456789"}, "place count '1234567890123456789' is not a valid"},
+             {{"sqrt", "--places", "1234567890123456789"},
+              "place count '1234567890123456789' is not a valid"},
              {{"sqrt", "--places", "-3000000000"}, "place count '-3000000000' is not a valid integer value"},
              {{"sqrt", "--places", "3000000000", "--method", "classical"},
               "--method classical takes a 32-bit place count"},
@@ -200,7 +201,8 @@ TEST(Cli, BadInputPrintsOneMessageAndExitsWithTwo) {
              {{"sqrt", "--", "-3"}, "Cannot take the square root of -3: the value must not be negative."},
              {{"sqrt", "- 5"}, "Cannot take the square root of '- 5': the value must not be negative."},
              // '-' and other than a letter: a value, not an option
-             {{"sqrt", "-."}, "Syntax error at column 2: '.' where a number, '(' or a function was expected."},
+             {{"sqrt", "-."},
+              "Syntax error at column 2: '.' where a number, '(' or a function was expected."},
              {{"sqrt", "-+5"}, "Cannot take the square root of '-+5': the value must not be negative."},
              {{"sqrt", "-"}, "Syntax error at column 1: the expression is empty."},
              {{"sqrt", "--", "--places"}, "Syntax error at column 3: unknown name 'places'"},
@@ -218,20 +220,28 @@ TEST(Cli, BadInputPrintsOneMessageAndExitsWithTwo) {
              {{"sqrt", "1\n2"}, "Syntax error at line 2, column 1: '2' where an operator"},
              {{"factorial", "\x1b[2J\x1b[31m"}, "n '\\x1B[2J\\x1B[31m' is not a valid integer value"},
              {{"sqrt", "--method", "fast\r"}, "unknown method 'fast\\r'"},
-             {{"sqrt", std::string(100000, '9') + "x"}, "Syntax error at column 100,001: 'x' where an operator"},
+             {{"sqrt", std::string(100000, '9') + "x"},
+              "Syntax error at column 100,001: 'x' where an operator"},
              // eval and root: every error of an expression, exit status 2
              {{"eval"}, "eval needs an expression"},
-             {{"eval", "1", "+"}, "Syntax error at column 4: the expression ends where a number was expected."},
+             {{"eval", "1", "+"},
+              "Syntax error at column 4: the expression ends where a number was expected."},
              {{"eval", "1/0"}, "Division by zero (at column 2)"},
              {{"eval", "5 % (3 - 3)"}, "Division by zero (at column 3)"},
              {{"eval", "root(-8, 2)"}, "An even root of a negative number (at column 1)"},
              {{"eval", "(-1)!"}, "The factorial of a negative number (at column 5)"},
-             {{"eval", "\xE2\x80\x8B" "5"}, "Syntax error at column 1: '\\u200B'"},
+             {{"eval",
+               "\xE2\x80\x8B"
+               "5"},
+              "Syntax error at column 1: '\\u200B'"},
              {{"eval", "10^10^10"}, "The result would be 10,000,000,001 digits long and need about"},
              {{"eval", "(2^40)!"}, "The result would be 12,761,927,388,95"},  // give or take the last digit
-             {{"eval", "(10^10^10) % 7"}, "A value on the way to the result would be 10,000,000,001 digits long"},
-             {{"eval", "10^(10^2000)"}, "The result would be more than 10^1,000 digits long, more than any machine"},
-             {{"sqrt", "-(10^30)"}, "Cannot take the square root of '-(10^30)': the value must not be negative."},
+             {{"eval", "(10^10^10) % 7"},
+              "A value on the way to the result would be 10,000,000,001 digits long"},
+             {{"eval", "10^(10^2000)"},
+              "The result would be more than 10^1,000 digits long, more than any machine"},
+             {{"sqrt", "-(10^30)"},
+              "Cannot take the square root of '-(10^30)': the value must not be negative."},
              {{"root", "2", "-(10^30)"}, "Cannot take the square root of '-(10^30)'"},
              {{"root", "4", "-16"}, "Cannot take an even root of '-16'"},
              {{"root", "0", "5"}, "the degree K must be 1 or more"},
@@ -725,16 +735,18 @@ TEST(Cli, OutputFileIsReplacedWholeOrNotAtAll) {
 TEST(Cli, AFolderThatTakesNoNewFileIsNamed) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run longint-cli as another user";
     const Folder run;
-    RunScript("chmod 755 .; mkdir d; echo old >d/f; chmod 666 d/f; chmod 555 d; "
-              "setpriv --reuid=65534 --regid=65534 --clear-groups \"$1\" sqrt 2 --output d/f 2>err; "
-              "echo $? >status; true",
-              run);
+    RunScript(
+        "chmod 755 .; mkdir d; echo old >d/f; chmod 666 d/f; chmod 555 d; "
+        "setpriv --reuid=65534 --regid=65534 --clear-groups \"$1\" sqrt 2 --output d/f 2>err; "
+        "echo $? >status; true",
+        run);
     EXPECT_EQ(run.Read("status"), "1\n");
     const std::string err = run.Read("err");
-    EXPECT_EQ(err.rfind("longint-cli: cannot write to 'd/f': Permission denied (the line goes first to a new file "
-                        "beside it, and '/",
-                        0),
-              0u)
+    EXPECT_EQ(
+        err.rfind("longint-cli: cannot write to 'd/f': Permission denied (the line goes first to a new file "
+                  "beside it, and '/",
+                  0),
+        0u)
         << err;
     EXPECT_NE(err.find("/d' takes none)\n"), std::string::npos) << err;
     EXPECT_EQ(run.Read("d/f"), "old\n");

@@ -1344,7 +1344,8 @@ TEST(Dialogs, KeepQuantitiesWhole) {
              {"need about 39.6 GB of memory; this machine has 24.6 GB free.",
               "need about 39.6" + nbsp + "GB of memory; this machine has 24.6" + nbsp + "GB free."},
              {"10,000,000,001 digits long, about 12 s or 3 min, 128 KiB",
-              "10,000,000,001" + nbsp + "digits long, about 12" + nbsp + "s or 3" + nbsp + "min, 128" + nbsp + "KiB"},
+              "10,000,000,001" + nbsp + "digits long, about 12" + nbsp + "s or 3" + nbsp + "min, 128" + nbsp +
+                  "KiB"},
              {"2 sqrt, 5 MBs, 7 seconds, GB 5", "2 sqrt, 5 MBs, 7 seconds, GB 5"},
          })
         EXPECT_EQ(KeepingQuantitiesWhole(text), shown);

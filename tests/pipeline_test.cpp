@@ -35,13 +35,14 @@ TEST(Pipeline, RefusesWhatMemoryCannotHoldAndClassicalJobsOverAnHour) {
     for (const Case& c : std::vector<Case>{
              {[] { return SqrtPlan(2147483647, 16, Method::Fast, false); }, gigabyte, ""},
              // a limit of the process is named, and one already reached says so
-             {[] { return FactorialPlan(10000000, Method::Fast, false); }, Headroom(0.1 * gigabyte, "ulimit -v"),
-              "this process may take 100 MB more (ulimit -v)."},
+             {[] { return FactorialPlan(10000000, Method::Fast, false); },
+              Headroom(0.1 * gigabyte, "ulimit -v"), "this process may take 100 MB more (ulimit -v)."},
              {[] { return FactorialPlan(10000000, Method::Fast, false); }, Headroom(1000, "ulimit -v"),
               "this process may take no more (ulimit -v)."},
              {[] { return SqrtPlan(2147483647, 0, Method::Classical, false); }, gigabyte, ""},
              {[] { return SqrtPlan(2147483647, 2, Method::Fast, false); }, gigabyte,
-              "The result would be 2,147,483,648 digits long and need about "},  // as the processor's plan has it
+              "The result would be 2,147,483,648 digits long and need about "},  // as the processor's plan
+                                                                                 // has it
              {[] { return FactorialPlan(2147483647, Method::Fast, false); }, gigabyte, "19,107,526,"},
              {[] { return SqrtPlan(100000, 2, Method::Classical, false); }, gigabyte, ""},
              {[] { return SqrtPlan(1000000, 2, Method::Classical, false); }, gigabyte,
@@ -53,7 +54,8 @@ TEST(Pipeline, RefusesWhatMemoryCannotHoldAndClassicalJobsOverAnHour) {
              {[] { return FactorialPlan(1000000, Method::Classical, false); }, gigabyte, "about 103 minutes"},
              // a root's check holds its wrapped square's scratch beside the line's limbs
              {[] { return SqrtPlan(10000000, 2, Method::Fast, true); }, 0.2 * gigabyte, ""},
-             {[] { return SqrtPlan(100000000, 2, Method::Fast, true); }, 0.25 * gigabyte, "100,000,001 digits long"},
+             {[] { return SqrtPlan(100000000, 2, Method::Fast, true); }, 0.25 * gigabyte,
+              "100,000,001 digits long"},
              {[] { return SqrtPlan(2147483647, 16, Method::Fast, true); }, 0.01 * gigabyte, ""},
              // expressions: the size is known before any work, whatever the intermediate values
              {[] { return EvalPlan("10^10^10", false); }, 20 * gigabyte,

@@ -149,7 +149,8 @@ TEST(Verify, ARootJustPastATransformLengthIsSquaredModuloWrappedAndLow) {
     std::size_t limbs = 0;
     for (std::size_t n = 1 << 14; limbs == 0 && n <= (1 << 20); n *= 2)
         for (const std::size_t past : {n + n / 16, 3 * n / 2 + 3 * n / 32})  // past 2^k and 3·2^(k-1)
-            if (limbs == 0 && engine::WrappedModulusFor(past + 2, true, engine::TransformLoops::Here()).low != 0)
+            if (limbs == 0 &&
+                engine::WrappedModulusFor(past + 2, true, engine::TransformLoops::Here()).low != 0)
                 limbs = past;
     ASSERT_NE(limbs, 0u);
     const auto places = static_cast<std::int64_t>(engine::kLimbDigits * limbs - 1);  // "1" and the places

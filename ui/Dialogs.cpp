@@ -64,8 +64,7 @@ bool DefaultQuestion(const std::string& text) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
     return QMessageBox::question(QApplication::activeWindow(), QApplication::applicationDisplayName(),
                                  QString::fromStdString(KeepingQuantitiesWhole(text)),
-                                 QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 TQuestionPresenter& Questioner() {
