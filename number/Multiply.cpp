@@ -435,6 +435,22 @@ Limbs WrappedAndLowProduct(const Limb* a, std::size_t na, const Limb* b, std::si
     return r;
 }
 
+Limbs WrappedAndLowSquare(Limbs x, const WrappedModulus& m, ComputeContext& context) {
+    const std::size_t n = m.n, h = m.low, nx = x.size();
+    assert(h >= 4 && h <= n && nx >= 1);
+    const Limbs low = CopyLimbs(x.data(), x.data() + std::min(nx, h), context, Weights().linear);
+    for (std::size_t at = n; at < nx; at += n) {  // x modulo B^n - 1, in place
+        const std::size_t len = std::min(n, nx - at);
+        const Limb carry = AddInPieces(x.data(), x.data(), x.data() + at, len, context, Weights().linear);
+        if (carry != 0) AddWrapped(x.data(), n, len % n, carry);
+    }
+    Limbs r = ZeroLimbs(n + h, context, Weights().linear);
+    NttSquareWrapped(x.data(), std::min(nx, n), n, r.data(), context);
+    Free(x);
+    AddLowLimbs(low.data(), low.size(), low.data(), low.size(), n, h, r.data(), context);
+    return r;
+}
+
 Signed WrappedAndLowDifference(const Limb* t, std::size_t nt, std::size_t shift, Limbs s,
                                const WrappedModulus& m, ComputeContext& context) {
     // Modulo M = (B^n - 1)·B^h (h = m.low) a number is D_low + B^h·D_high, D_low below B^h and D_high

@@ -98,6 +98,9 @@ Limbs MultiplyHigh(const Limbs& a, const KeptTransforms& b, std::size_t drop, Co
 // longer than n folded first), and modulo B^low by the product of a's and b's lowest low limbs.
 Limbs WrappedAndLowProduct(const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
                            const WrappedModulus& m, ComputeContext& context);
+// x² modulo M = (B^n - 1)·B^low as WrappedAndLowProduct(x, nx, nullptr, 0, m) leaves it, x consumed: folded
+// to n limbs in its own memory, its lowest low limbs copied apart first for the low square.
+Limbs WrappedAndLowSquare(Limbs x, const WrappedModulus& m, ComputeContext& context);
 // t·B^shift - s modulo M = (B^n - 1)·B^low as WrappedDifference reads it, for s as WrappedAndLowProduct
 // leaves it (n + low limbs below M), t[0..nt) any number: from B^(n+low)/2 up it stands for a negative
 // difference, so that the difference comes out itself wherever it lies within B^(n+low)/2 - B^low of

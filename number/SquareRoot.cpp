@@ -58,44 +58,85 @@ Signed ScaledMinus(std::uint32_t value, std::size_t shift, Limbs s, ComputeConte
 }
 
 // x[0..n) times f modulo B^n - 1 (f < 2^32, n >= 2), in place.
-void MultiplyWrapped(Limbs& x, std::uint32_t f, ComputeContext& context) {
-    const std::size_t n = x.size();
+void MultiplyWrapped(Limb* x, std::size_t n, std::uint32_t f, ComputeContext& context) {
     const Limb f0 = f % kBase, f1 = f / kBase;
     Limbs rotated;  // x·B: its top limb comes round to the bottom
     if (f1 != 0) {
         rotated = ZeroLimbs(n, context);
         rotated[0] = x[n - 1];
-        std::copy(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n - 1), rotated.begin() + 1);
+        std::copy(x, x + n - 1, rotated.begin() + 1);
     }
-    AddWrapped(x.data(), n, 0, MultiplyByWordInPieces(x.data(), x.data(), n, f0, context, Weights().linear));
+    AddWrapped(x, n, 0, MultiplyByWordInPieces(x, x, n, f0, context, Weights().linear));
     if (f1 != 0) {
         AddWrapped(rotated.data(), n, 0, MulSmall(rotated.data(), rotated.data(), n, f1));
-        AddWrapped(x.data(), n, 0, AddN(x.data(), x.data(), rotated.data(), n));
+        AddWrapped(x, n, 0, AddN(x, x, rotated.data(), n));
     }
     if (f1 != 0) context.AddWork(Weights().linear * static_cast<double>(2 * n));
 }
 
-// The length of the wrapped square of a Newton step at `scale` limbs: its difference is below
-// B^(scale+2)/2 (the iterates err by a few units, far below the 10^12 this allows), and its
-// operand has at most scale + 1 limbs.
-std::size_t StepLength(std::size_t scale, TransformLoops loops) { return WrappedLength(scale + 3, loops); }
+// The modulus of a Newton step's difference at `scale` limbs: the difference is below B^(scale+2)/2
+// (the iterates err by a few units, far below the 10^12 this allows) and its operand has at most
+// scale + 1 limbs, so a modulus of scale + 3 limbs holds it: B^n - 1, or (B^n - 1)·B^low for the
+// transform length n just below where that is less work (WrappedModulusFor).
+WrappedModulus StepModulus(std::size_t scale, TransformLoops loops) {
+    return WrappedModulusFor(scale + 3, true, loops);
+}
+// The limbs of its square as the step lays them down (WrappedProduct's n + 4, or n + low).
+std::size_t StepSquareLimbs(const WrappedModulus& m) { return m.low != 0 ? m.n + m.low : m.n + 4; }
+
+// s times f modulo m, in place: s as WrappedProduct (n limbs) or WrappedAndLowProduct (n + low) leaves
+// it. Modulo (B^n - 1)·B^low, s = s_low + B^low·s_high: f·s_low's carry out of the low limbs (below f)
+// joins f·s_high modulo B^n - 1.
+void MultiplyModulo(Limbs& s, std::uint32_t f, const WrappedModulus& m, ComputeContext& context) {
+    if (m.low == 0) return MultiplyWrapped(s.data(), s.size(), f, context);
+    std::uint64_t carry = 0;
+    for (std::size_t i = 0; i < m.low; ++i) {
+        const std::uint64_t t = std::uint64_t{s[i]} * f + carry;  // < 2^32·10^9 + 2^32
+        s[i] = static_cast<Limb>(t % kBase);
+        carry = t / kBase;
+    }
+    context.AddWork(Weights().linear * static_cast<double>(m.low));
+    Limb* high = s.data() + m.low;
+    MultiplyWrapped(high, m.n, f, context);
+    AddWrapped(high, m.n, 0, static_cast<Limb>(carry % kBase));
+    AddWrapped(high, m.n, 1, static_cast<Limb>(carry / kBase));
+}
 
 // Whether a Newton step at `scale` limbs takes its difference from a wrapped square: where the whole
 // square would be a transform, and the wrapped one is within the longest.
 bool Wraps(std::size_t scale) { return 2 * scale + 2 >= kNttThreshold && scale + 3 <= kNttMaxLength; }
 
+// t·B^shift - f·s for s = x² modulo m as the step's square leaves it.
+Signed DifferenceOfSquare(std::uint32_t t, std::size_t shift, Limbs s, std::uint32_t f, const WrappedModulus& m,
+                          ComputeContext& context) {
+    if (f != 1) MultiplyModulo(s, f, m, context);
+    const Limb target[2] = {static_cast<Limb>(t % kBase), static_cast<Limb>(t / kBase)};
+    return m.low != 0 ? WrappedAndLowDifference(target, 2, shift, std::move(s), m, context)
+                      : WrappedDifference(target, 2, shift, std::move(s), context);
+}
+
 // t·B^shift - f·x² (x <= B^(scale+1)), known to lie within ±B^(scale+2)/2: where Wraps(scale),
-// from x² modulo B^n - 1 (n = StepLength(scale)), one wrapped square at about half the
-// length of the whole square's transform.
+// from x² modulo StepModulus(scale), one wrapped square at about half the length of the whole
+// square's transform (beside a square of x's lowest limbs where the modulus has them, x folded to n
+// limbs into a copy).
 Signed Difference(std::uint32_t t, std::size_t shift, const Limbs& x, std::uint32_t f, std::size_t scale,
                   ComputeContext& context) {
     if (!Wraps(scale)) return ScaledMinus(t, shift, MultiplyByWord(Square(x, context), f, context), context);
-    const std::size_t n = StepLength(scale, TransformLoops::Of(context));
-    assert(!x.empty() && x.size() <= scale + 1 && n >= scale + 3);
-    Limbs s = WrappedProduct(x.data(), x.size(), nullptr, 0, n, context);
-    if (f != 1) MultiplyWrapped(s, f, context);
-    const Limb target[2] = {static_cast<Limb>(t % kBase), static_cast<Limb>(t / kBase)};
-    return WrappedDifference(target, 2, shift, std::move(s), context);
+    const WrappedModulus m = StepModulus(scale, TransformLoops::Of(context));
+    assert(!x.empty() && x.size() <= scale + 1 && m.n + m.low >= scale + 3);
+    return DifferenceOfSquare(t, shift,
+                              m.low != 0 ? WrappedAndLowProduct(x.data(), x.size(), nullptr, 0, m, context)
+                                         : WrappedProduct(x.data(), x.size(), nullptr, 0, m.n, context),
+                              f, m, context);
+}
+// The same with x consumed: folded in its own memory (the last step's a = v·z, as long as the root).
+Signed Difference(std::uint32_t t, std::size_t shift, Limbs&& x, std::uint32_t f, std::size_t scale,
+                  ComputeContext& context) {
+    if (!Wraps(scale) || StepModulus(scale, TransformLoops::Of(context)).low == 0)
+        return Difference(t, shift, static_cast<const Limbs&>(x), f, scale, context);
+    const WrappedModulus m = StepModulus(scale, TransformLoops::Of(context));
+    assert(!x.empty() && x.size() <= scale + 1);
+    return DifferenceOfSquare(t, shift, WrappedAndLowSquare(std::move(x), m, context), f, m, context);
 }
 
 // a[0..n) = (remainder·B^n + a) / d in place, by DivideByFactorOfBase<D> where d is one of the Ds
@@ -161,12 +202,13 @@ MultiplyBytes LastProductScratch(std::size_t places, RootMemory memory) {
     return MultiplyScratch(k, k + 1, LastProductDrop(places));
 }
 
-// The arena of a Newton step's difference at `scale` limbs: its wrapped square's, or its whole square's.
+// The arena of a Newton step's difference at `scale` limbs: its wrapped square's (or its low square's,
+// where longer), or its whole square's.
 double DifferenceArena(std::size_t scale) {
-    return Wraps(scale)
-               ? 4.0 *
-                     static_cast<double>(WrappedScratchWords(StepLength(scale, TransformLoops::Here()), true))
-               : MultiplyScratch(scale + 1, scale + 1).arena;
+    if (!Wraps(scale)) return MultiplyScratch(scale + 1, scale + 1).arena;
+    const WrappedModulus m = StepModulus(scale, TransformLoops::Here());
+    const double wrapped = 4.0 * static_cast<double>(WrappedScratchWords(m.n, true));
+    return m.low != 0 ? std::max(wrapped, MultiplyScratch(m.low, m.low).arena) : wrapped;
 }
 
 // The largest arena of the Newton steps to the inverse root of k limbs (a difference and a product
@@ -185,7 +227,7 @@ double StepsArena(std::size_t k) {
 // The transform work of a Newton step's difference and its product, at `scale` limbs, the product
 // in slices as `memory` takes the last one.
 double StepWork(std::size_t scale, RootMemory memory = RootMemory::kFast) {
-    const double square = Wraps(scale) ? WrappedWork(StepLength(scale, TransformLoops::Here()), true)
+    const double square = Wraps(scale) ? WrappedModulusWork(StepModulus(scale, TransformLoops::Here()), true)
                                        : TransformWork(2 * scale + 2, true);
     if (memory == RootMemory::kFast) return square + TransformWork(SliceProductLength(scale, memory), false);
     return square +
@@ -199,7 +241,8 @@ double StepWork(std::size_t scale, RootMemory memory = RootMemory::kFast) {
 // limbs); the shifted sum laid down (k limbs) with the correction added.
 double StepPassesWork(std::size_t h, std::size_t k) {
     if (!Wraps(h)) return 0;  // short steps, below the transforms
-    const auto n = static_cast<double>(StepLength(h, TransformLoops::Here()));
+    const WrappedModulus m = StepModulus(h, TransformLoops::Here());
+    const auto n = static_cast<double>(m.n + m.low);
     const auto c = static_cast<double>(k - h + 2);
     return ResultFillWork(n + 4) + ResultFillWork(c) +
            Weights().linear * (2.5 * n + 2 * c + static_cast<double>(k + 2));
@@ -212,7 +255,8 @@ double StepPassesWork(std::size_t h, std::size_t k) {
 double LastStepPassesWork(std::size_t places, RootMemory memory) {
     const std::size_t k = InverseRootScale(places);
     const auto fraction = static_cast<double>(FractionLimbs(places)), c = fraction - static_cast<double>(k);
-    const double n = Wraps(k) ? static_cast<double>(StepLength(k, TransformLoops::Here())) : 0;
+    const WrappedModulus m = StepModulus(k, TransformLoops::Here());
+    const double n = Wraps(k) ? static_cast<double>(m.n + m.low) : 0;
     return ResultFillWork(n + 4) + (memory == RootMemory::kFast ? ResultFillWork(c) : 0) +
            Weights().linear *
                (2.0 * static_cast<double>(k) + 1.5 * n +
@@ -241,15 +285,19 @@ double SquareRootPeakBytes(std::size_t places, RootMemory memory) {
     // the product's 2k + 1 limbs but those it drops (which its scratch counts where it holds them)
     // and the k limbs kept. In slices, beside z (k + 1 limbs at most)
     // and e, the sum from one limb below the drop and one slice's product (MultiplyHighInSlices).
-    // Before it, the last step's difference: its n + 4 limbs beside z and a = v·z, and the largest
-    // arena so far (StepsArena), kept into the last product unless the root is lean.
-    // e keeps the memory of the difference it came from, n + 4 limbs where that is wrapped, unless
-    // the root is lean.
+    // Before it, the last step's difference: its square's limbs (StepSquareLimbs) beside z and a = v·z
+    // (folded in its own memory where the modulus has low limbs, its lowest low limbs copied apart
+    // for the low square, whose product of 2·low limbs follows), and the largest arena so far
+    // (StepsArena), kept into the last product unless the root is lean. e keeps the memory of the
+    // difference it came from, unless the root is lean.
     const std::size_t k = InverseRootScale(places);
     const MultiplyBytes last = LastProductScratch(places, memory);
     const double arena = StepsArena(k);
     if (!Wraps(k)) return std::max(last.arena, arena) + last.rest + 4.0 * static_cast<double>(5 * k);
-    const std::size_t n = StepLength(k, TransformLoops::Here());
+    const WrappedModulus m = StepModulus(k, TransformLoops::Here());
+    const std::size_t square = StepSquareLimbs(m);
+    const double beside =
+        m.low != 0 ? 4.0 * static_cast<double>(3 * m.low) + MultiplyScratch(m.low, m.low).rest : 0;
     // Lean: z and e, the sum of 2k + 2 - (drop - 1) limbs, and a slice's product one longer than
     // SliceProductLength for a z of k + 1 limbs.
     const std::size_t lean =
@@ -257,8 +305,8 @@ double SquareRootPeakBytes(std::size_t places, RootMemory memory) {
     const double product =
         last.arena + last.rest +
         4.0 *
-            static_cast<double>(memory != RootMemory::kFast ? lean : 4 * k + n + 4 - LastProductDrop(places));
-    const double difference = arena + 4.0 * static_cast<double>(n + 4 + 2 * k + 1);
+            static_cast<double>(memory != RootMemory::kFast ? lean : 4 * k + square - LastProductDrop(places));
+    const double difference = arena + 4.0 * static_cast<double>(square + 2 * k + 1) + beside;
     return memory != RootMemory::kFast ? std::max(product, difference)
                                        : std::max(product + std::max(0.0, arena - last.arena), difference);
 }

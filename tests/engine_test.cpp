@@ -148,6 +148,28 @@ TEST(EngineSqrt, MatchesGmp) {
                 << "value " << value << ", places " << places;
 }
 
+// Where a Newton step's scale lies a little past a transform length, its difference comes from the
+// square modulo (B^n - 1)·B^low (times the value, of two limbs for 2147483647): the last step's here, at
+// the lengths past 2^k and 3·2^k of the kind the loops take, against GMP.
+TEST(EngineSqrt, StepsModuloWrappedAndLowMatchGmp) {
+    ComputeContext context;
+    int split = 0;
+    for (std::size_t n = 1 << 12; n <= (1 << 16); n *= 2)
+        for (const std::size_t length : {n, 3 * n / 2}) {
+            const std::size_t k = length + length / 16 - 3;  // the step's modulus of k + 3 limbs
+            if (engine::WrappedModulusFor(k + 3, true, engine::TransformLoops::Here()).low == 0) continue;
+            ++split;
+            // k = (F + 1)/2 + 1 for F = ⌈(places + 18)/9⌉ fraction limbs
+            const unsigned long places = 9 * (2 * (k - 1) - 1) - 18;
+            for (const unsigned long value : {2ul, 2147483647ul})
+                ASSERT_EQ(
+                    ToDecimal(ScaledSquareRoot(static_cast<std::uint32_t>(value), places, context), context),
+                    GmpScaledRoot(value, places))
+                    << "value " << value << ", places " << places;
+        }
+    EXPECT_GT(split, 0);
+}
+
 // z ≈ B^k/√v within a few units: (z - 5)²·v <= B^2k <= (z + 5)²·v.
 TEST(EngineSqrt, InverseRootIsWithinAFewUnits) {
     ComputeContext context;
