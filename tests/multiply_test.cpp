@@ -998,7 +998,7 @@ Limbs ModuloWrappedAndLow(Limbs x, const WrappedModulus& m) {
 }
 
 // Products modulo (B^n - 1)·B^low, against the whole product reduced so: operands shorter than n and
-// longer (folded first), squares, nines. Then differences t·B^shift - s read back from s = (t·B^shift -
+// longer (folded first, or a square's operand folded in its own memory), squares, nines. Then differences t·B^shift - s read back from s = (t·B^shift -
 // e) reduced, for e of each sign: zero, one, B^low and B^low ± 1 (low limbs zero or not), and a quarter
 // of the modulus; t a word shifted past low, and t a long number unshifted, as the divisions take them.
 TEST_F(MultiplyTest, WrappedAndLowModuliGiveProductsAndDifferences) {
@@ -1021,6 +1021,8 @@ TEST_F(MultiplyTest, WrappedAndLowModuliGiveProductsAndDifferences) {
             EXPECT_EQ(WrappedAndLowProduct(a.data(), na, nullptr, 0, m, context_),
                       ModuloWrappedAndLow(Product(Schoolbook, a, a), m))
                 << na << " squared " << at;
+            EXPECT_EQ(WrappedAndLowSquare(a, m, context_), ModuloWrappedAndLow(Product(Schoolbook, a, a), m))
+                << na << " squared in its own memory " << at;
             const Limbs nines = Nines(na);
             EXPECT_EQ(WrappedAndLowProduct(nines.data(), na, nines.data(), na, m, context_),
                       ModuloWrappedAndLow(Product(Schoolbook, nines, nines), m))
