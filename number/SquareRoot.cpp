@@ -107,8 +107,8 @@ void MultiplyModulo(Limbs& s, std::uint32_t f, const WrappedModulus& m, ComputeC
 bool Wraps(std::size_t scale) { return 2 * scale + 2 >= kNttThreshold && scale + 3 <= kNttMaxLength; }
 
 // t·B^shift - f·s for s = x² modulo m as the step's square leaves it.
-Signed DifferenceOfSquare(std::uint32_t t, std::size_t shift, Limbs s, std::uint32_t f, const WrappedModulus& m,
-                          ComputeContext& context) {
+Signed DifferenceOfSquare(std::uint32_t t, std::size_t shift, Limbs s, std::uint32_t f,
+                          const WrappedModulus& m, ComputeContext& context) {
     if (f != 1) MultiplyModulo(s, f, m, context);
     const Limb target[2] = {static_cast<Limb>(t % kBase), static_cast<Limb>(t / kBase)};
     return m.low != 0 ? WrappedAndLowDifference(target, 2, shift, std::move(s), m, context)
@@ -304,8 +304,8 @@ double SquareRootPeakBytes(std::size_t places, RootMemory memory) {
         2 * (k + 1) + (2 * k + 3 - LastProductDrop(places)) + SliceProductLength(k, memory) + 1;
     const double product =
         last.arena + last.rest +
-        4.0 *
-            static_cast<double>(memory != RootMemory::kFast ? lean : 4 * k + square - LastProductDrop(places));
+        4.0 * static_cast<double>(memory != RootMemory::kFast ? lean
+                                                              : 4 * k + square - LastProductDrop(places));
     const double difference = arena + 4.0 * static_cast<double>(square + 2 * k + 1) + beside;
     return memory != RootMemory::kFast ? std::max(product, difference)
                                        : std::max(product + std::max(0.0, arena - last.arena), difference);

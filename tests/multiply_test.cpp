@@ -998,9 +998,10 @@ Limbs ModuloWrappedAndLow(Limbs x, const WrappedModulus& m) {
 }
 
 // Products modulo (B^n - 1)·B^low, against the whole product reduced so: operands shorter than n and
-// longer (folded first, or a square's operand folded in its own memory), squares, nines. Then differences t·B^shift - s read back from s = (t·B^shift -
-// e) reduced, for e of each sign: zero, one, B^low and B^low ± 1 (low limbs zero or not), and a quarter
-// of the modulus; t a word shifted past low, and t a long number unshifted, as the divisions take them.
+// longer (folded first, or a square's operand folded in its own memory), squares, nines. Then differences
+// t·B^shift - s read back from s = (t·B^shift - e) reduced, for e of each sign: zero, one, B^low and B^low ±
+// 1 (low limbs zero or not), and a quarter of the modulus; t a word shifted past low, and t a long number
+// unshifted, as the divisions take them.
 TEST_F(MultiplyTest, WrappedAndLowModuliGiveProductsAndDifferences) {
     const TransformLoops loops = TransformLoops::Of(context_);
     std::size_t tried = 0;
