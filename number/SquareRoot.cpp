@@ -255,8 +255,8 @@ double StepPassesWork(std::size_t h, std::size_t k) {
 double LastStepPassesWork(std::size_t places, RootMemory memory) {
     const std::size_t k = InverseRootScale(places);
     const auto fraction = static_cast<double>(FractionLimbs(places)), c = fraction - static_cast<double>(k);
-    const WrappedModulus m = StepModulus(k, TransformLoops::Here());
-    const double n = Wraps(k) ? static_cast<double>(m.n + m.low) : 0;
+    const WrappedModulus m = Wraps(k) ? StepModulus(k, TransformLoops::Here()) : WrappedModulus{};
+    const double n = static_cast<double>(m.n + m.low);
     return ResultFillWork(n + 4) + (memory == RootMemory::kFast ? ResultFillWork(c) : 0) +
            Weights().linear *
                (2.0 * static_cast<double>(k) + 1.5 * n +
