@@ -381,13 +381,18 @@ namespace {
 
 // x modulo B^n - 1 (nx > n), n limbs below B^n: as B^n ≡ 1, x's pieces of n limbs added up, each
 // carry out of the top coming back in at the bottom.
+// f[0..n) += rest[0..count) modulo B^n - 1, n limbs at a time (rest does not overlap f).
+void AddFolded(Limb* f, std::size_t n, const Limb* rest, std::size_t count, ComputeContext& context) {
+    for (std::size_t at = 0; at < count; at += n) {
+        const std::size_t len = std::min(n, count - at);
+        const Limb carry = AddInPieces(f, f, rest + at, len, context, Weights().linear);
+        if (carry != 0) AddWrapped(f, n, len % n, carry);
+    }
+}
+
 Limbs FoldedOperand(const Limb* x, std::size_t nx, std::size_t n, ComputeContext& context) {
     Limbs f = CopyLimbs(x, x + n, context, Weights().linear);
-    for (std::size_t at = n; at < nx; at += n) {
-        const std::size_t len = std::min(n, nx - at);
-        const Limb carry = AddInPieces(f.data(), f.data(), x + at, len, context, Weights().linear);
-        if (carry != 0) AddWrapped(f.data(), n, len % n, carry);
-    }
+    AddFolded(f.data(), n, x + n, nx - n, context);
     return f;
 }
 
@@ -439,11 +444,7 @@ Limbs WrappedAndLowSquare(Limbs x, const WrappedModulus& m, ComputeContext& cont
     const std::size_t n = m.n, h = m.low, nx = x.size();
     assert(h >= 4 && h <= n && nx >= 1);
     const Limbs low = CopyLimbs(x.data(), x.data() + std::min(nx, h), context, Weights().linear);
-    for (std::size_t at = n; at < nx; at += n) {  // x modulo B^n - 1, in place
-        const std::size_t len = std::min(n, nx - at);
-        const Limb carry = AddInPieces(x.data(), x.data(), x.data() + at, len, context, Weights().linear);
-        if (carry != 0) AddWrapped(x.data(), n, len % n, carry);
-    }
+    if (nx > n) AddFolded(x.data(), n, x.data() + n, nx - n, context);  // x modulo B^n - 1, in place
     Limbs r = ZeroLimbs(n + h, context, Weights().linear);
     NttSquareWrapped(x.data(), std::min(nx, n), n, r.data(), context);
     Free(x);

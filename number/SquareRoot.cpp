@@ -132,9 +132,8 @@ Signed Difference(std::uint32_t t, std::size_t shift, const Limbs& x, std::uint3
 // The same with x consumed: folded in its own memory (the last step's a = v·z, as long as the root).
 Signed Difference(std::uint32_t t, std::size_t shift, Limbs&& x, std::uint32_t f, std::size_t scale,
                   ComputeContext& context) {
-    if (!Wraps(scale) || StepModulus(scale, TransformLoops::Of(context)).low == 0)
-        return Difference(t, shift, static_cast<const Limbs&>(x), f, scale, context);
-    const WrappedModulus m = StepModulus(scale, TransformLoops::Of(context));
+    const WrappedModulus m = Wraps(scale) ? StepModulus(scale, TransformLoops::Of(context)) : WrappedModulus{};
+    if (m.low == 0) return Difference(t, shift, static_cast<const Limbs&>(x), f, scale, context);
     assert(!x.empty() && x.size() <= scale + 1);
     return DifferenceOfSquare(t, shift, WrappedAndLowSquare(std::move(x), m, context), f, m, context);
 }
