@@ -109,7 +109,8 @@ bool ResultLine::Write(const std::function<bool(std::string_view)>& sink, engine
     const std::size_t digits = Digits(topDigits_, digits_.size(), zeros_);
     const std::size_t padding = places_ && digits <= *places_ ? *places_ + 1 - digits : 0;
     const std::size_t beforePoint = places_ ? padding + digits - *places_ : 0;
-    PieceWriter out(sink, piece, beforePoint, places_.has_value());
+    // A line shorter than a piece takes a buffer of its own length: untouched pages cost nothing.
+    PieceWriter out(sink, std::min(piece, Size()), beforePoint, places_.has_value());
     if (negative_ && !out.Put("-", 1)) return false;
     if (!out.Zeros(padding)) return false;
     char top[16];
@@ -118,7 +119,7 @@ bool ResultLine::Write(const std::function<bool(std::string_view)>& sink, engine
     if (!out.Digits(top, static_cast<std::size_t>(topEnd - top))) return false;
     // The other limbs a run at a time, converted into a buffer of their own.
     constexpr std::size_t kRun = 1 << 14;
-    std::string run(kRun * engine::kLimbDigits, '\0');
+    std::string run(std::min<std::size_t>(kRun, digits_.size()) * engine::kLimbDigits, '\0');
     for (std::size_t done = digits_.empty() ? 0 : digits_.size() - 1; done > 0;) {
         context.CheckCancelled();
         const std::size_t count = std::min(done, kRun);
