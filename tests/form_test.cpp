@@ -232,6 +232,29 @@ TEST_F(Form1Test, CommandsReadWhatWasTyped) {
     EXPECT_TRUE(messages.empty());
 }
 
+// A line edit keeps 32,767 characters unless told otherwise; a pasted number of any length stays whole,
+// in 數值: and in the evaluate bar.
+TEST_F(Form1Test, APastedNumberOfAnyLengthStaysWhole) {
+    const std::string tenTo100000 = "1" + std::string(100'000, '0');
+    QApplication::clipboard()->setText(QString::fromStdString(tenTo100000));
+    Type(form->Edit1, "0");
+    auto* value = static_cast<QLineEdit*>(form->Edit2->Widget());
+    value->selectAll();
+    value->paste();
+    Run(form->Button1);
+    EXPECT_TRUE(Lines().back() == "1" + std::string(50'000, '0')) << Lines().back().size() << " characters";
+
+    OpenEvaluateBar();
+    QLineEdit* field = EvaluateBar()->field();
+    field->selectAll();
+    field->paste();
+    QTest::keyClicks(field, "-1");
+    QTest::keyClick(field, Qt::Key_Return);
+    WaitIdle();
+    EXPECT_TRUE(Lines().back() == std::string(100'000, '9')) << Lines().back().size() << " characters";
+    EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(Form1Test, FactorialOfATextThatIsNoIntegerShowsTheMessageAndAddsNothing) {
     Type(form->Edit1, "abc");
     Click(form->Button3);

@@ -13,6 +13,7 @@
 #include <QShortcut>
 
 #include <algorithm>
+#include <limits>
 
 #include "Forms.h"
 #include "MemoView.h"
@@ -113,7 +114,10 @@ void TLabel::SetCaption(const std::string& caption) {
 void TLabel::SetFocusControl(TControl* control) { static_cast<QLabel*>(Widget())->setBuddy(control->Widget()); }
 
 TEdit::TEdit(TComponent* owner, std::string name, QWidget* parent)
-    : TControl(owner, std::move(name), new QLineEdit(parent)), edit_(static_cast<QLineEdit*>(Widget())) {}
+    : TControl(owner, std::move(name), new QLineEdit(parent)), edit_(static_cast<QLineEdit*>(Widget())) {
+    // An edit box takes text of any length: a pasted number of a million digits stays whole.
+    edit_->setMaxLength(std::numeric_limits<int>::max());
+}
 
 std::string TEdit::Text() const { return edit_->text().toStdString(); }
 void TEdit::SetText(const std::string& text) { edit_->setText(ToQt(text)); }

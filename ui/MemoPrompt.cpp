@@ -8,6 +8,8 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <limits>
+
 MemoPrompt::MemoPrompt(QWidget* parent, const QString& caption, bool closeAfterSuccess, Enter onEnter)
     : QFrame(parent),
       field_(new QLineEdit),
@@ -35,6 +37,7 @@ MemoPrompt::MemoPrompt(QWidget* parent, const QString& caption, bool closeAfterS
     layout->setColumnStretch(1, 1);
     message_->setWordWrap(true);
     message_->hide();
+    field_->setMaxLength(std::numeric_limits<int>::max());  // an expression of any length stays whole
     field_->installEventFilter(this);
     setFocusProxy(field_);
     hide();
