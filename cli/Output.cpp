@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -64,9 +65,38 @@ namespace {
 
 WriteError ErrorAt(const std::string& path) { return WriteError{errno, QuoteForMessage(path)}; }
 
+// The descriptor N that `path` names by way of /proc/<this process>/fd/N (/dev/stdout, /dev/fd/N and
+// /proc/self/fd/N lead there), or -1. The links are followed one at a time: the last one, /proc's
+// own, leads to the file the descriptor has open, which a rename would replace.
+int DescriptorNamed(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path descriptors = fs::path("/proc") / std::to_string(getpid()) / "fd";
+    fs::path at = fs::absolute(path, error);
+    for (int step = 0; step < 40 && !error; ++step) {
+        const fs::path folder = fs::canonical(at.parent_path(), error);
+        if (error) return -1;
+        if (folder == descriptors) {
+            const std::string name = at.filename().string();
+            int descriptor = -1;
+            const auto [end, failure] = std::from_chars(name.data(), name.data() + name.size(), descriptor);
+            return failure == std::errc{} && end == name.data() + name.size() ? descriptor : -1;
+        }
+        if (!fs::is_symlink(at, error)) return -1;
+        const fs::path link = fs::read_symlink(at, error);
+        at = (link.is_absolute() ? link : folder / link).lexically_normal();
+    }
+    return -1;
+}
+
 }  // namespace
 
 TargetFile::TargetFile(const std::string& path) : name_(path), target_(path) {
+    if (const int named = DescriptorNamed(path); named >= 0) {
+        descriptor_ = fcntl(named, F_DUPFD_CLOEXEC, 0);
+        if (descriptor_ < 0) throw ErrorAt(path);
+        return;
+    }
     // A link is followed to the file it leads to, however many steps.
     std::error_code error;
     const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);

@@ -21,7 +21,9 @@ struct WriteError {
 // to the disk; until then, and when anything fails, the target stays as it was. A
 // symbolic link is followed, and its target file is the one replaced, with its
 // permissions kept. What is not a regular file (a device, a pipe) is written
-// straight to, and every error of it reported.
+// straight to, and every error of it reported. A name for one of the process's own
+// descriptors (/dev/stdout, /dev/fd/3) is that descriptor, written as it was opened:
+// `--output /dev/stdout >>log` appends to log, as the shell was asked.
 class TargetFile {
 public:
     // Throws WriteError when the file cannot be made.

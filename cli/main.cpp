@@ -253,8 +253,10 @@ Request Parse(const std::vector<std::string>& args) {
         throw UsageError{"--method classical takes a 32-bit place count"};
     try {
         if (request.command == Command::Sqrt && small) CheckRadicand(*small);
-        // Beside --help, a value that does not parse is reported rather than the help shown.
-        if (request.help && request.command != Command::Factorial && !small && request.value != "-")
+        // Beside --help, a value that does not parse is reported rather than the help shown; one not
+        // given yet (eval --help, root 3 -h) is not.
+        if (request.help && request.command != Command::Factorial && !small && request.value != "-" &&
+            !request.value.empty())
             Expression{request.value};
     } catch (const ERangeError& e) {
         throw UsageError{e.what()};

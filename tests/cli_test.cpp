@@ -511,7 +511,11 @@ TEST(Cli, HelpPrintsUsage) {
                                                                   {"-h"},
                                                                   {"--help", "abc"},
                                                                   {"sqrt", "--help"},
-                                                                  {"factorial", "5", "--verify", "-h"}}) {
+                                                                  {"factorial", "5", "--verify", "-h"},
+                                                                  {"eval", "--help"},
+                                                                  {"eval", "2^100", "-h"},
+                                                                  {"root", "-h"},
+                                                                  {"root", "3", "-h"}}) {
         const Result r = RunCli(args);
         EXPECT_EQ(r.status, 0);
         EXPECT_NE(r.out.find("Usage"), std::string::npos);
@@ -706,18 +710,27 @@ TEST(Cli, OutputFileIsReplacedWholeOrNotAtAll) {
     };
     for (const Case& c : std::vector<Case>{
              {"\"$1\" sqrt 2 --places 1000000 --output f", "0", "", line},
-             {"chmod 640 f; \"$1\" sqrt 2 --places 1000000 --output=f && stat -c %a f >&2", "0", "640\n", line},
-             {"echo old >target; rm f; ln -s target f; \"$1\" sqrt 2 --places 1000000 --output f && cat target >&2; "
+             {"chmod 640 f; \"$1\" sqrt 2 --places 1000000 --output=f && stat -c %a f >&2", "0", "640\n",
+              line},
+             {"echo old >target; rm f; ln -s target f; \"$1\" sqrt 2 --places 1000000 --output f && cat "
+              "target >&2; "
               "test -L f",
               "0", line, line},
              {"prlimit --fsize=100000 \"$1\" sqrt 2 --places 1000000 --output f", "1",
               "longint-cli: cannot write to 'f': File too large\n", "old\n"},
-             {"\"$1\" sqrt 2 --places 100000000 --output f & pid=$!; sleep 0.5; kill -TERM $pid; wait $pid", "143",
-              "longint-cli: terminated (SIGTERM)\n", "old\n"},
+             {"\"$1\" sqrt 2 --places 100000000 --output f & pid=$!; sleep 0.5; kill -TERM $pid; wait $pid",
+              "143", "longint-cli: terminated (SIGTERM)\n", "old\n"},
              {"\"$1\" sqrt 2 --output /dev/full", "1",
               "longint-cli: cannot write to '/dev/full': No space left on device\n", "old\n"},
              {"\"$1\" sqrt 2 --output no/such/folder/f", "1",
               "longint-cli: cannot write to 'no/such/folder/f': No such file or directory\n", "old\n"},
+             // A name for one of the process's descriptors is that descriptor, as the shell opened it.
+             {"\"$1\" factorial 5 --output /dev/stdout >>f", "0", "", "old\n120\n"},
+             {"\"$1\" factorial 5 --output /dev/stderr 2>>f", "0", "", "old\n120\n"},
+             {"\"$1\" factorial 5 --output /dev/fd/3 3>>f", "0", "", "old\n120\n"},
+             {"ln -s /proc/self/fd/1 out; \"$1\" factorial 5 --output out >f", "0", "", "120\n"},
+             {"\"$1\" factorial 5 --output /dev/fd/7", "1",
+              "longint-cli: cannot write to '/dev/fd/7': Bad file descriptor\n", "old\n"},
          }) {
         const Folder run;
         RunScript("echo old >f; { " + c.script + "; } 2>err; echo $? >status; "
