@@ -309,14 +309,17 @@ std::string ReadStandardInput() {
         size += static_cast<std::size_t>(count);
     }
     text.resize(size);
+    // A byte order mark, as some editors begin a UTF-8 file, is no part of the value.
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
     return text;
 }
 
 // What is typed or pasted on a terminal, up to Ctrl+D. The terminal's own line editing
 // holds at most 4,095 characters a line and drops the rest of a pasted million-digit
 // number, so the line discipline is switched off while reading: the characters are
-// taken as they come and echoed here, Backspace erases, Ctrl+D (or Enter on an empty
-// line after the text) ends, Ctrl+C interrupts. The terminal is left as it was.
+// taken as they come and echoed here, Backspace erases a character, Ctrl+W a word and
+// Ctrl+U the row (the terminal's own keys for them), Ctrl+D (or Enter on an empty line
+// after the text) ends, Ctrl+C interrupts. The terminal is left as it was.
 std::string ReadTerminal() {
     termios saved{};
     if (tcgetattr(STDIN_FILENO, &saved) != 0) return ReadStandardInput();
@@ -353,6 +356,18 @@ std::string ReadTerminal() {
                     text.pop_back();
                     echo += "\b \b";
                 }
+            } else if (c == saved.c_cc[VKILL] || c == saved.c_cc[VWERASE]) {
+                // Ctrl+U erases the row typed so far, Ctrl+W its last word and the blanks after it.
+                const auto rowStart = text.find_last_of('\n');
+                const std::size_t start = rowStart == std::string::npos ? 0 : rowStart + 1;
+                std::size_t keep = start;
+                if (c == saved.c_cc[VWERASE]) {
+                    keep = text.size();
+                    while (keep > start && (text[keep - 1] == ' ' || text[keep - 1] == '\t')) --keep;
+                    while (keep > start && text[keep - 1] != ' ' && text[keep - 1] != '\t') --keep;
+                }
+                for (std::size_t erased = text.size() - keep; erased > 0; --erased) echo += "\b \b";
+                text.resize(keep);
             } else if (c == '\r' || c == '\n') {
                 end = !text.empty() && text.back() == '\n';
                 text += '\n';

@@ -279,10 +279,15 @@ TEST(Cli, FastAndClassicalMethodsPrintTheSameLongLines) {
 TEST(Cli, StandardInputTakesLongNumbersAndExpressions) {
     const Folder folder;
     RunScript(
-        "awk 'BEGIN { srand(7); printf \"9\"; for (i = 1; i < 10000000; ++i) printf \"%d\", int(rand() * 10); }' "
+        "awk 'BEGIN { srand(7); printf \"9\"; for (i = 1; i < 10000000; ++i) printf \"%d\", int(rand() * "
+        "10); }' "
         "> number && \"$1\" eval - < number > out && printf '\\n' >> number && cmp number out && "
         "printf '(2^100\\n + 1)\\n%% 1000\\n' | \"$1\" eval - > small && [ \"$(cat small)\" = 377 ] && "
-        "\"$1\" sqrt - --places 3 < number > root && [ $(wc -c < root) -eq 5000005 ]",
+        "\"$1\" sqrt - --places 3 < number > root && [ $(wc -c < root) -eq 5000005 ] && "
+        // a byte order mark, as some editors begin a file, and Windows' line ends
+        "printf '\\357\\273\\2772^10\\r\\n' | \"$1\" eval - > marked && [ \"$(cat marked)\" = 1024 ] && "
+        // the message quotes the value without the newline that ended it
+        "! printf -- '-5\\n' | \"$1\" sqrt - 2> negative && grep -qF \"square root of '-5':\" negative",
         folder);
 }
 
@@ -622,6 +627,28 @@ TEST(Cli, ProgressAndMessagesOnATerminal) {
     const std::size_t message = tty.find("longint-cli: interrupted: the line written is cut short");
     ASSERT_NE(message, std::string::npos) << tty;
     EXPECT_TRUE(message > 0 && tty[message - 1] == '\n') << tty;
+}
+
+// A value typed on a terminal: Backspace erases a character, Ctrl+W a word, Ctrl+U the row, and Enter
+// on an empty line after the text ends it. The keys come a second after the start, once the reader
+// has the terminal (before that, the terminal's own line editing would do the same).
+TEST(Cli, TypingOnATerminalErasesAsTheTerminalDoes) {
+    if (!HaveScript()) GTEST_SKIP() << "no pseudo-terminal to be had through script";
+    struct Case {
+        std::string keys;  // printf's format
+        std::string line;
+    };
+    for (const Case& c : std::vector<Case>{{"12x\\1773\\n\\n", "123\n"},
+                                           {"99 junk \\027+1\\n\\n", "100\n"},
+                                           {"garbage\\0255*5\\n\\n", "25\n"},
+                                           {"1+1\\n\\025\\n\\n", "2\n"}}) {
+        const Folder folder;
+        RunScript("(sleep 1; printf '" + c.keys +
+                      "') | CLI=\"$1\" SHELL=/bin/sh timeout 60 script -qfec "
+                      "'\"$CLI\" eval - >out' /dev/null >tty",
+                  folder);
+        EXPECT_EQ(folder.Read("out"), c.line) << c.keys;
+    }
 }
 
 // Runs appending to one file side by side leave whole lines.
