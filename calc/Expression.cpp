@@ -425,6 +425,7 @@ double ResultDigits(Op op, const std::vector<const Sized*>& in) {
 struct Cost {
     double bytes = 0;
     double work = 0;
+    bool holdsResult = false;  // bytes counts the result (the engine's estimates of roots, n! and binomials)
 };
 // `remainder`: a quotient comes with its remainder.
 Cost OperationCost(Op op, const std::vector<const Sized*>& in, double result, bool remainder) {
@@ -445,10 +446,10 @@ Cost OperationCost(Op op, const std::vector<const Sized*>& in, double result, bo
                     engine::DivisionWork(limbs(in[0]->digits), limbs(in[1]->digits),
                                          remainder || op == Op::Remainder)};
         case Op::Power:
-            return {engine::PowerPeakBytes(lr), engine::PowerWork(lr)};
+            return {engine::PowerPeakBytes(lr, limbs(in[0]->digits)), engine::PowerWork(lr)};
         case Op::Factorial: {
             const auto n = static_cast<std::uint32_t>(std::min(Magnitude(*in[0]->exact), 4294967295.0));
-            return {engine::FactorialPeakBytes(n), engine::FactorialWork(n)};
+            return {engine::FactorialPeakBytes(n), engine::FactorialWork(n), true};
         }
         case Op::Sqrt:
         case Op::Root: {
@@ -456,7 +457,7 @@ Cost OperationCost(Op op, const std::vector<const Sized*>& in, double result, bo
                                     : in[1]->exact ? static_cast<std::uint64_t>(std::min(Magnitude(*in[1]->exact), 1e18))
                                                    : std::uint64_t{1} << 62;
             return {engine::RootPeakBytes(limbs(in[0]->digits), std::max<std::uint64_t>(k, 1)),
-                    engine::RootWork(limbs(in[0]->digits), std::max<std::uint64_t>(k, 1))};
+                    engine::RootWork(limbs(in[0]->digits), std::max<std::uint64_t>(k, 1)), true};
         }
         case Op::Gcd:
             return {engine::GcdPeakBytes(limbs(std::max(in[0]->digits, in[1]->digits))),
@@ -468,7 +469,7 @@ Cost OperationCost(Op op, const std::vector<const Sized*>& in, double result, bo
                 n = Magnitude(*in[0]->exact);
                 m = std::max(0.0, std::min(Magnitude(*in[1]->exact), n - Magnitude(*in[1]->exact)));
             }
-            return {engine::BinomialPeakBytes(lr, n, m), engine::BinomialWork(lr, n, m)};
+            return {engine::BinomialPeakBytes(lr, n, m), engine::BinomialWork(lr, n, m), true};
         }
         default:
             return {0, engine::Weights().linear * (la + lb + static_cast<double>(lr))};
@@ -524,7 +525,13 @@ Expression::Estimate Expression::Size(bool checked) const {
                 stack.pop_back();
             }
         }
-        estimate.peakBytes = std::max(estimate.peakBytes, live + cost.bytes + 2 * BytesOf(result.digits));
+        // Beside the operation's own bytes, the result and a copy of it (n!'s shifted by its factors of
+        // ten, a value made from the engine's limbs); where those bytes count the result, the copy
+        // comes once they are given back.
+        const double results = 2 * BytesOf(result.digits);
+        estimate.peakBytes =
+            std::max(estimate.peakBytes,
+                     live + (cost.holdsResult ? std::max(cost.bytes, results) : cost.bytes + results));
         estimate.work += cost.work;
         if (result.digits >= estimate.largestDigits) {
             estimate.largestDigits = result.digits;

@@ -691,10 +691,15 @@ double PowerWork(std::size_t resultLimbs) {
     return work;
 }
 
-double PowerPeakBytes(std::size_t resultLimbs) {
-    // The last product in the arena; beside it the power before it, the product and the base.
+double PowerPeakBytes(std::size_t resultLimbs, std::size_t baseLimbs) {
+    // The arena of the last square (or of the last product by the base, where the base has more than
+    // one limb), which stays; beside it the square, kept to its transform's length, and the result (or
+    // the result and its copy shifted by the base's factors of ten), and the base's copy.
     const auto limbs = static_cast<double>(resultLimbs);
-    return TablesAnd(ScratchWords(limbs + 1, false) + 3 * limbs + 16);
+    const double arena = baseLimbs == 1
+                             ? ScratchWords(limbs + 1, true)
+                             : std::max(ScratchWords(limbs + 1, true), ScratchWords(limbs + 1, false));
+    return TablesAnd(arena + 3 * limbs + static_cast<double>(std::min(baseLimbs, resultLimbs)) + 16);
 }
 
 double RootWork(std::size_t xLimbs, std::uint64_t k) {

@@ -28,7 +28,9 @@ Limbs Binomial(const Limbs& n, const Limbs& k, ComputeContext& context);
 // The work each does, in the units of TransformWork, and the bytes each holds at its
 // peak besides its operands: the result of `resultLimbs` limbs included.
 double PowerWork(std::size_t resultLimbs);
-double PowerPeakBytes(std::size_t resultLimbs);
+// A power's, from a base of `baseLimbs` limbs (a one-limb base is multiplied in by a linear pass;
+// by default, any base).
+double PowerPeakBytes(std::size_t resultLimbs, std::size_t baseLimbs = SIZE_MAX);
 double RootWork(std::size_t xLimbs, std::uint64_t k);
 double RootPeakBytes(std::size_t xLimbs, std::uint64_t k);
 // binomial(n, k) with m the smaller of k and n − k: by the route it takes for n and m where they are

@@ -227,3 +227,15 @@ TEST(Pipeline, ARootThatWouldNotFitIsPlannedLean) {
         EXPECT_GE(roots, 2) << verify;
     }
 }
+
+// An expression's n! holds what the factorial command holds: the engine's estimate counts the result, and
+// its copy shifted by the factors of ten comes once the scratch is given back (counted twice, eval
+// 1000000000! was refused where factorial 1000000000 runs).
+TEST(Pipeline, AnExpressionsFactorialIsPlannedAsTheCommandIs) {
+    for (const int n : {1'000'000, 100'000'000, 1'000'000'000}) {
+        const double command = PlanBytes(FactorialPlan(n, Method::Fast, false), LineText::Streamed);
+        const double expression = PlanBytes(EvalPlan(std::to_string(n) + "!", false), LineText::Streamed);
+        EXPECT_GE(expression, command) << n;
+        EXPECT_LT(expression, 1.3 * command) << n;
+    }
+}

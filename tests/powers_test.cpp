@@ -413,9 +413,11 @@ std::vector<Named> LargeComputations(const Limbs& x) {
     const std::size_t wordsLimbs = FewFactorsLimbs(1e12, 30'000), bigLimbs = FewFactorsLimbs(1e25, 10'000);
     return {
         {"3^1047951", [](ComputeContext& c) { return Power({3}, 1'047'951, c); }, PowerWork(powerLimbs),
-         PowerPeakBytes(powerLimbs)},
+         PowerPeakBytes(powerLimbs, 1)},
         {"x^31", [x](ComputeContext& c) { return Power(Limbs(x.begin(), x.begin() + 1'800), 31, c); },
-         PowerWork(1'800 * 31), PowerPeakBytes(1'800 * 31), false},
+         PowerWork(1'800 * 31), PowerPeakBytes(1'800 * 31, 1'800), false},
+        {"x^2", [x](ComputeContext& c) { return Power(x, 2, c); }, PowerWork(2 * x.size()),
+         PowerPeakBytes(2 * x.size(), x.size()), false},
         {"sqrt x", [x](ComputeContext& c) { return Root(x, 2, c); }, RootWork(x.size(), 2),
          RootPeakBytes(x.size(), 2)},
         {"x^(1/1000)", [x](ComputeContext& c) { return Root(x, 1'000, c); }, RootWork(x.size(), 1'000),
