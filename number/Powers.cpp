@@ -696,9 +696,7 @@ double PowerPeakBytes(std::size_t resultLimbs, std::size_t baseLimbs) {
     // one limb), which stays; beside it the square, kept to its transform's length, and the result (or
     // the result and its copy shifted by the base's factors of ten), and the base's copy.
     const auto limbs = static_cast<double>(resultLimbs);
-    const double arena = baseLimbs == 1
-                             ? ScratchWords(limbs + 1, true)
-                             : std::max(ScratchWords(limbs + 1, true), ScratchWords(limbs + 1, false));
+    const double arena = ScratchWords(limbs + 1, baseLimbs == 1);
     return TablesAnd(arena + 3 * limbs + static_cast<double>(std::min(baseLimbs, resultLimbs)) + 16);
 }
 
