@@ -23,10 +23,11 @@ using engine::ComputeContext;
 
 namespace {
 
-// What the process holds whatever it computes: its code, libraries, stacks and
-// buffers; measured as the peak resident size of the smallest commands (5.2 to 6.2 MB
-// on the development machines; a long job's peak stands 4 to 6.4 MB above its heap's).
-constexpr double kProcessBytes = 6.2e6;
+// What the process holds whatever it computes: its code, stacks and buffers; measured as
+// the peak resident size of the smallest commands (2.2 to 3.1 MB for longint-cli, linked
+// statically; a long job's peak stands about 3.3 MB above its engine's estimate, the
+// transforms' tables included, at 10^6 to 10^7 places).
+constexpr double kProcessBytes = 4.0e6;
 // What the allocator keeps resident beside the live blocks at a long job's peak (the freed ones of
 // its heap), as a share of them: measured up to 0.11% (the resident peak of the lean root to
 // 3·10^9 places stood 12.4 MB above its heap's, 5.93 GB); 0.2% is counted.
