@@ -17,7 +17,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // The length of the well-formed UTF-8 sequence at text[i] and its code point;
 // 0 when the bytes there are not one (stray or overlong bytes, surrogates,
 // code points past U+10FFFF).
-std::size_t DecodeUtf8(const std::string& text, std::size_t i, char32_t& code) {
+std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& code) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned lead = byte(i);
     std::size_t length;
@@ -75,7 +75,7 @@ std::string Hex(const char* format, unsigned value) {
 
 // The characters a message shows of the text from byte `begin` on, one entry
 // per character, escapes made: at most `most` of them; `end` becomes the byte after the last one.
-std::vector<std::string> ShownCharacters(const std::string& text, std::size_t begin, std::size_t most,
+std::vector<std::string> ShownCharacters(std::string_view text, std::size_t begin, std::size_t most,
                                          std::size_t& end) {
     std::vector<std::string> shown;
     std::size_t i = begin;
@@ -99,7 +99,7 @@ std::vector<std::string> ShownCharacters(const std::string& text, std::size_t be
         else if (MustEscape(code))
             shown.push_back(Hex(code > 0xFFFF ? "\\U%08X" : "\\u%04X", static_cast<unsigned>(code)));
         else
-            shown.push_back(text.substr(i, length));
+            shown.emplace_back(text.substr(i, length));
         i += length;
     }
     end = i;
@@ -160,7 +160,7 @@ std::string Grouped(unsigned long long value) {
     return digits;
 }
 
-std::string QuoteForMessage(const std::string& text) {
+std::string QuoteForMessage(std::string_view text) {
     // Only the ends shown are decoded: a failed check quotes lines of a billion digits.
     std::size_t headEnd = 0, end = 0;
     const std::vector<std::string> head = ShownCharacters(text, 0, kQuotedEndChars, headEnd);

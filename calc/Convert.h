@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // The whole number of any size the text writes in that syntax, as a sign ('-' only when
 // negative) and its digits without leading zeros ("-42", "0"); nothing for any other text.
@@ -37,6 +38,6 @@ std::string Grouped(unsigned long long value);
 // controls, backslashes and bytes that are not UTF-8 are written as escapes
 // (\n, \t, \r, \\, \x1B, \u2028); a text of more than kQuotedMaxChars
 // characters shows its first and last kQuotedEndChars with "…" between.
-std::string QuoteForMessage(const std::string& text);
+std::string QuoteForMessage(std::string_view text);
 inline constexpr std::size_t kQuotedMaxChars = 40;
 inline constexpr std::size_t kQuotedEndChars = 16;

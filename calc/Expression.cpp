@@ -153,6 +153,12 @@ bool IsOdd(const Integer& a) { return !a.IsZero() && a.magnitude[0] % 2 == 1; }
 
 }  // namespace
 
+std::string_view WithoutOuterBlanks(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
 int Expression::Arity(Op op) {
     switch (op) {
         case Op::Number:

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ComputeContext.h"
@@ -95,6 +96,9 @@ private:
     std::vector<Node> nodes_;  // postfix order
     bool textFreed_ = false;
 };
+
+// The text without the blanks that may stand around an expression (standard input's last newline, say).
+std::string_view WithoutOuterBlanks(std::string_view text);
 
 // The integer of one operation on its operands, as Evaluate applies it; the
 // operands in the order written. Throws EMathError where it has no value.

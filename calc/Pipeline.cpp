@@ -153,12 +153,8 @@ CommandPlan RootPlan(std::int64_t places, std::uint64_t k, std::string valueText
     if (k == 2)
         if (const auto small = TryStrToInt(valueText)) return SqrtPlan(places, *small, Method::Fast, verify);
     if (k == 0) throw ERangeError("A root's degree must be 1 or more.");
-    // The message's quote of the value, without the blanks around it (standard input's last newline, say);
-    // the text itself goes to the expression.
-    const std::size_t first = valueText.find_first_not_of(" \t\r\n"),
-                      last = valueText.find_last_not_of(" \t\r\n");
-    const std::string quoted =
-        QuoteForMessage(first == std::string::npos ? valueText : valueText.substr(first, last - first + 1));
+    // The message's quote of the value, without the blanks around it; the text itself goes to the expression.
+    const std::string quoted = QuoteForMessage(WithoutOuterBlanks(valueText));
     auto expression = std::make_shared<Expression>(std::move(valueText));
     const Expression::Estimate value = expression->Size(verify);
     const std::size_t decimals = static_cast<std::size_t>(std::max<std::int64_t>(places, 0));
