@@ -362,9 +362,12 @@ std::string ReadTerminal() {
                 const std::size_t start = rowStart == std::string::npos ? 0 : rowStart + 1;
                 std::size_t keep = start;
                 if (c == saved.c_cc[VWERASE]) {
+                    const auto blankBefore = [&](std::size_t at) {
+                        return text[at - 1] == ' ' || text[at - 1] == '\t';
+                    };
                     keep = text.size();
-                    while (keep > start && (text[keep - 1] == ' ' || text[keep - 1] == '\t')) --keep;
-                    while (keep > start && text[keep - 1] != ' ' && text[keep - 1] != '\t') --keep;
+                    while (keep > start && blankBefore(keep)) --keep;
+                    while (keep > start && !blankBefore(keep)) --keep;
                 }
                 for (std::size_t erased = text.size() - keep; erased > 0; --erased) echo += "\b \b";
                 text.resize(keep);

@@ -279,8 +279,8 @@ TEST(Cli, FastAndClassicalMethodsPrintTheSameLongLines) {
 TEST(Cli, StandardInputTakesLongNumbersAndExpressions) {
     const Folder folder;
     RunScript(
-        "awk 'BEGIN { srand(7); printf \"9\"; for (i = 1; i < 10000000; ++i) printf \"%d\", int(rand() * "
-        "10); }' "
+        "awk 'BEGIN { srand(7); printf \"9\"; "
+        "for (i = 1; i < 10000000; ++i) printf \"%d\", int(rand() * 10); }' "
         "> number && \"$1\" eval - < number > out && printf '\\n' >> number && cmp number out && "
         "printf '(2^100\\n + 1)\\n%% 1000\\n' | \"$1\" eval - > small && [ \"$(cat small)\" = 377 ] && "
         "\"$1\" sqrt - --places 3 < number > root && [ $(wc -c < root) -eq 5000005 ] && "
@@ -739,9 +739,8 @@ TEST(Cli, OutputFileIsReplacedWholeOrNotAtAll) {
              {"\"$1\" sqrt 2 --places 1000000 --output f", "0", "", line},
              {"chmod 640 f; \"$1\" sqrt 2 --places 1000000 --output=f && stat -c %a f >&2", "0", "640\n",
               line},
-             {"echo old >target; rm f; ln -s target f; \"$1\" sqrt 2 --places 1000000 --output f && cat "
-              "target >&2; "
-              "test -L f",
+             {"echo old >target; rm f; ln -s target f; "
+              "\"$1\" sqrt 2 --places 1000000 --output f && cat target >&2; test -L f",
               "0", line, line},
              {"prlimit --fsize=100000 \"$1\" sqrt 2 --places 1000000 --output f", "1",
               "longint-cli: cannot write to 'f': File too large\n", "old\n"},
