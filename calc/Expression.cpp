@@ -526,18 +526,18 @@ Expression::Estimate Expression::Size(bool checked) const {
             } else if (std::max(result.digits, std::max(in[0]->digits, in.back()->digits)) <= kCostedDigits) {
                 cost = OperationCost(node.op, in, result.digits, checked);
             }
-            for (int k = 0; k < arity; ++k) {
-                live -= BytesOf(stack.back().digits);
-                stack.pop_back();
-            }
         }
-        // Beside the operation's own bytes, the result and a copy of it (n!'s shifted by its factors of
-        // ten, a value made from the engine's limbs); where those bytes count the result, the copy
-        // comes once they are given back.
-        const double results = 2 * BytesOf(result.digits);
+        // The operands are held through the operation, beside its own bytes (which the engine's
+        // estimates count besides its operands) and its result; where those bytes count the result (n!,
+        // whose copy shifted by its factors of ten comes once they are given back), the result twice.
+        const double result1 = BytesOf(result.digits);
         estimate.peakBytes =
             std::max(estimate.peakBytes,
-                     live + (cost.holdsResult ? std::max(cost.bytes, results) : cost.bytes + results));
+                     live + (cost.holdsResult ? std::max(cost.bytes, 2 * result1) : cost.bytes + result1));
+        for (int k = 0; k < arity; ++k) {
+            live -= BytesOf(stack.back().digits);
+            stack.pop_back();
+        }
         estimate.work += cost.work;
         if (result.digits >= estimate.largestDigits) {
             estimate.largestDigits = result.digits;
@@ -607,6 +607,8 @@ Integer Expression::Evaluate(engine::ComputeContext& context, const StepCheck& c
             throw EMathError(std::string(e.what()) + " (at " + where(n) + ")");
         }
         if (check) check(node.op, operands, result, companion ? &*companion : nullptr, context);
+        // Each operation's estimate counts its own arena, not one left by the operations before it.
+        context.ReleaseArenas();
         stack.resize(stack.size() - arity);
         stack.push_back(std::move(result));
     }

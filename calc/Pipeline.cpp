@@ -23,11 +23,11 @@ using engine::ComputeContext;
 
 namespace {
 
-// What the process holds whatever it computes: its code, stacks and buffers; measured as
-// the peak resident size of the smallest commands (2.2 to 3.1 MB for longint-cli, linked
-// statically; a long job's peak stands about 3.3 MB above its engine's estimate, the
-// transforms' tables included, at 10^6 to 10^7 places).
-constexpr double kProcessBytes = 4.0e6;
+// What the process holds whatever it computes: its code, stacks and buffers. The smallest commands
+// of longint-cli, linked statically, peak at 2.4 to 2.9 MB resident (`eval 1`, `factorial 100`,
+// `sqrt 2 --places 10000`); from 10^3 to 10^7 digits, sqrt, factorial and eval with and without
+// their checks, no job's peak stood more than 2.4 MB above the rest of its plan.
+constexpr double kProcessBytes = 3.0e6;
 // What the allocator keeps resident beside the live blocks at a long job's peak (the freed ones of
 // its heap), as a share of them: measured up to 0.11% (the resident peak of the lean root to
 // 3·10^9 places stood 12.4 MB above its heap's, 5.93 GB); 0.2% is counted.
@@ -209,7 +209,8 @@ CommandPlan EvalPlan(std::string text, bool verify) {
     plan.name = "eval";
     plan.digits = estimate.resultDigits;
     if (!estimate.largestIsResult) plan.largestDigits = estimate.largestDigits;
-    plan.peakBytes = estimate.peakBytes;
+    // The values' blocks, freed as the operations go, raise the heap's top that glibc keeps.
+    plan.peakBytes = estimate.peakBytes + HeapTopBytes(4 * Limbs(estimate.largestDigits));
     plan.seconds = SecondsForWork(estimate.work);
     auto fingerprint = std::make_shared<IntegerFingerprint>();
     plan.compute = [=, work = estimate.work](ComputeContext& c) {

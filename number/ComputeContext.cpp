@@ -132,4 +132,9 @@ void ComputeContext::ReleaseScratch() {
     if (helper_) helper_->scratch_->Release();
 }
 
+void ComputeContext::ReleaseArenas() {
+    scratch_->ReleaseArena();
+    if (helper_) helper_->scratch_->ReleaseArena();
+}
+
 }  // namespace engine

@@ -140,6 +140,9 @@ public:
     static constexpr std::size_t kLargeBuffer = std::size_t{2} << 20;
     // Gives the scratch's memory back, for the end of a computation's arithmetic.
     void ReleaseScratch();
+    // Gives the arenas back and keeps the tables: between computations that each count their own arena
+    // (an expression's operations), so that one's arena is not held through the next.
+    void ReleaseArenas();
 
 private:
     // The helper thread's context under `root`: its cancel and progress, one thread, scratch of its own.

@@ -43,6 +43,8 @@ struct TransformScratch {
         if (passPieces_.empty()) passPieces_.resize(kPassPieceWords);
         return passPieces_.data();
     }
+    // Gives the arena back; the tables stay.
+    void ReleaseArena() { FreeArena(); }
     // Gives the arena, the tables and the pass's pieces back.
     void Release() {
         FreeArena();

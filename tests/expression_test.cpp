@@ -10,8 +10,10 @@
 #include "ComputeContext.h"
 #include "Expression.h"
 #include "Integer.h"
+#include "MultiplyPlan.h"
 #include "Powers.h"
 #include "Verify.h"
+#include "counted_heap.h"
 #include "gmp_oracle.h"
 #include "test_seed.h"
 
@@ -219,6 +221,27 @@ TEST(Expression, DeepNestingIsParsedWithoutRecursion) {
     ExpectError<ESyntaxError>(std::string(depth, '('), "Syntax error at column 1,000,001: the expression ends");
     std::string negations(depth, '-');
     EXPECT_EQ(Value(negations + "5"), "5");
+}
+
+// The estimate holds the heap's peak, beside the transforms' tables (which the plans add): with the
+// operands held through each operation, however short its result, and no operation's scratch held
+// through the next.
+TEST(Expression, PeakMemoryStaysWithinTheEstimate) {
+    for (const char* text : {"1000000! / 999990!", "(7^100000 + 1) % (7^99990 + 3)",
+                             "(7^100000 + 1) - (7^99990 + 3)", "(7^60000 + 1) * (7^60000 + 3)",
+                             "gcd(7^60000 * 11^5000, 7^40000 * 13^5000)", "sqrt(7^100000)", "-(7^100000)"}) {
+        SCOPED_TRACE(text);
+        Expression expression(text);
+        const Expression::Estimate estimate = expression.Size();
+        const HeapPeak held;
+        {
+            ComputeContext context;
+            expression.Evaluate(context);
+        }
+        const double tables = engine::TwiddleTableBytes(
+            static_cast<std::size_t>(estimate.largestDigits / engine::kLimbDigits) + 1);
+        EXPECT_LE(held.Bytes(), estimate.peakBytes + tables);
+    }
 }
 
 TEST(Expression, SizesAreKnownBeforeAnyWork) {

@@ -2,15 +2,11 @@
 #include "Gcd.h"
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <functional>
-#include <new>
 #include <random>
 #include <string>
 #include <thread>
@@ -21,45 +17,11 @@
 #include "LongInt.h"
 #include "Multiply.h"
 #include "Thresholds.h"
+#include "counted_heap.h"
 #include "gmp_oracle.h"
 #include "test_seed.h"
 
 using namespace engine;
-
-// Live bytes from operator new, and their largest figure since the last reset: the peak of a gcd.
-// Out of line, so that the compiler does not take malloc's blocks for operator new's.
-namespace {
-std::atomic<std::size_t> liveBytes{0}, peakBytes{0};
-
-[[gnu::noinline]] void* CountedNew(std::size_t bytes) {
-    void* p = std::malloc(std::max<std::size_t>(bytes, 1));
-    if (!p) return nullptr;
-    const std::size_t live = liveBytes += malloc_usable_size(p);
-    for (std::size_t peak = peakBytes; live > peak && !peakBytes.compare_exchange_weak(peak, live);) {
-    }
-    return p;
-}
-
-[[gnu::noinline]] void CountedDelete(void* p) {
-    if (!p) return;
-    liveBytes -= malloc_usable_size(p);
-    std::free(p);
-}
-}  // namespace
-
-void* operator new(std::size_t bytes) {
-    if (void* p = CountedNew(bytes)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t bytes) { return operator new(bytes); }
-void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept { return CountedNew(bytes); }
-void* operator new[](std::size_t bytes, const std::nothrow_t&) noexcept { return CountedNew(bytes); }
-void operator delete(void* p) noexcept { CountedDelete(p); }
-void operator delete[](void* p) noexcept { CountedDelete(p); }
-void operator delete(void* p, std::size_t) noexcept { CountedDelete(p); }
-void operator delete[](void* p, std::size_t) noexcept { CountedDelete(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { CountedDelete(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { CountedDelete(p); }
 
 namespace {
 
@@ -323,10 +285,9 @@ TEST_F(GcdTest, PeakBytesBoundTheRealPeak) {
              {2000, 1990}, {20'000, 20'000}, {60'000, 60'000}, {60'000, 300}}) {
         const Limbs a = Random(na), b = Random(nb);
         ComputeContext context;
-        const std::size_t before = liveBytes;
-        peakBytes = before;
+        const HeapPeak held;
         const Limbs r = Gcd(a, b, context);
-        const double peak = static_cast<double>(peakBytes - before);
+        const double peak = held.Bytes();
         EXPECT_LE(peak, GcdPeakBytes(na)) << na << " and " << nb << " limbs";
         if (na == nb) {
             EXPECT_GT(peak, 0.4 * GcdPeakBytes(na)) << na << " limbs: the bound is loose";

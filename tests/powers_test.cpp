@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <new>
 #include <random>
 #include <string>
 #include <thread>
@@ -20,42 +19,8 @@
 #include "DecimalText.h"
 #include "Multiply.h"
 #include "PrimeProduct.h"
+#include "counted_heap.h"
 #include "test_seed.h"
-
-// Every allocation of the test counted, so that a computation's peak can be held against its model.
-namespace {
-std::atomic<std::size_t> liveBytes{0}, peakBytes{0};
-constexpr std::size_t kHeader = 16;  // keeps malloc's alignment
-
-void* Counted(std::size_t n) noexcept {
-    void* block = std::malloc(n + kHeader);
-    if (!block) return nullptr;
-    *static_cast<std::size_t*>(block) = n;
-    const std::size_t live = liveBytes.fetch_add(n) + n;
-    for (std::size_t peak = peakBytes.load(); live > peak && !peakBytes.compare_exchange_weak(peak, live);) {
-    }
-    return static_cast<char*>(block) + kHeader;
-}
-void Uncounted(void* p) noexcept {
-    if (!p) return;
-    char* block = static_cast<char*>(p) - kHeader;
-    liveBytes.fetch_sub(*reinterpret_cast<std::size_t*>(block));
-    std::free(block);
-}
-void* CountedOrThrow(std::size_t n) {
-    if (void* p = Counted(n)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return CountedOrThrow(n); }
-void* operator new[](std::size_t n) { return CountedOrThrow(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return Counted(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return Counted(n); }
-void operator delete(void* p) noexcept { Uncounted(p); }
-void operator delete[](void* p) noexcept { Uncounted(p); }
-void operator delete(void* p, std::size_t) noexcept { Uncounted(p); }
-void operator delete[](void* p, std::size_t) noexcept { Uncounted(p); }
 
 using namespace engine;
 
@@ -439,12 +404,11 @@ std::vector<Named> LargeComputations(const Limbs& x) {
 TEST_F(PowersTest, PeakMemoryStaysWithinTheModel) {
     const Limbs x = Random(110'000);
     for (const Named& computation : LargeComputations(x)) {
-        const std::size_t before = liveBytes.load();
-        peakBytes.store(before);
+        const HeapPeak held;
         {
             ComputeContext context;
             const Limbs result = computation.compute(context);
-            const auto peak = static_cast<double>(peakBytes.load() - before);
+            const double peak = held.Bytes();
             EXPECT_LE(peak, computation.peakBytes) << computation.name;
             // A bound, not a multiple of the peak: within three times it and the transforms' tables.
             EXPECT_LT(computation.peakBytes, 3 * peak + 8e6) << computation.name;
