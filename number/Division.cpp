@@ -254,44 +254,56 @@ void SettleBlock(Limb* q, Limb* u, std::size_t m, const Limbs& v, Limbs quotient
     std::copy(quotient.begin(), quotient.begin() + static_cast<std::ptrdiff_t>(m), q);
 }
 
+// ⌊top·f / B^drop⌋ for f the limbs of the reciprocal a block's estimate takes: by their transforms where
+// they are kept for all the blocks that take them (`kept`, of f), as MultiplyHigh otherwise.
+Limbs HighProduct(const Limbs& top, const Limbs& f, const KeptTransforms* kept, std::size_t drop,
+                  ComputeContext& context) {
+    return kept ? MultiplyHigh(top, *kept, f, drop, context) : MultiplyHigh(top, f, drop, context);
+}
+
 // One block of the quotient, as SettleBlock leaves it, for v normalized (n >= 2 limbs) and x =
-// B^(2k)/v_k within 3 units, v_k the top k limbs of v, m + 1 <= k <= n.
+// B^(2k)/v_k within 3 units, v_k the top k limbs of v, m + 1 <= k <= n; `kept`: x's transforms, for
+// k = m + 1 (the block's estimate then takes all of x).
 //
 // The estimate is the top m + 2 limbs of u times the top m + 2 limbs of x, shifted down by m + 3:
 // x's top limbs are B^(n+m+1)/v within 7 units, so the estimate is ⌊u/v⌋ give or take one.
 void DivideBlock(Limb* q, Limb* u, std::size_t m, const Limbs& v, const Limbs& x, std::size_t k,
-                 ComputeContext& context) {
+                 const KeptTransforms* kept, ComputeContext& context) {
     const std::size_t n = v.size();
-    assert(n >= 2 && m >= 1 && m + 1 <= k && k <= n && x.size() <= k + 1);
+    assert(n >= 2 && m >= 1 && m + 1 <= k && k <= n && x.size() <= k + 1 && (!kept || k == m + 1));
     Limbs top = CopyLimbs(u + n - 2, u + n + m, context);
     Trim(top);
-    const Limbs xTop = CopyLimbs(x.data() + std::min(x.size(), k - m - 1), x.data() + x.size(), context);
-    Limbs quotient = MultiplyHigh(top, xTop, m + 3, context);
+    const std::size_t from = std::min(x.size(), k - m - 1);
+    Limbs quotient = from == 0 ? HighProduct(top, x, kept, m + 3, context)
+                               : MultiplyHigh(top, CopyLimbs(x.data() + from, x.data() + x.size(), context),
+                                              m + 3, context);
     top = Limbs();
     SettleBlock(q, u, m, v, std::move(quotient), context);
     context.AddWork(ShortProductsWork(m, n));
 }
 
-// The fine estimate of a block's quotient, one limb longer: P = ⌊u_t·x / B^(m+4)⌋ for u_t the top
+// The fine estimate of a block's quotient, one limb longer: P = ⌊u_t·x / B^(k+2)⌋ for u_t the top
 // m + 3 limbs of u[0..n+m) < v·B^m, v normalized (n >= 3 limbs) and x = B^(2k)/v_k within 3 units
-// for k = m + 2 <= n, v_k the top k limbs of v. P lies within 3 of B·u/v, so ⌊u/v⌋ = ⌊P/B⌋ where
+// for m + 2 <= k <= n, v_k the top k limbs of v. P lies within 3 of B·u/v, so ⌊u/v⌋ = ⌊P/B⌋ where
 // P's low limb f has 3 <= f <= B - 3 (B·u/v lies in (P - 2, P + 3)), and within one otherwise.
+// `kept`: x's transforms.
 //
 // With u = u_t·B^s + δu (0 <= δu < B^s, s = n - 3) and v = v_k·B^(n-k) + δv (0 <= δv < B^(n-k)),
-// T = u_t·B^m/v_k is the real u_t·B^(2k)/(v_k·B^(m+4)), and B·u/v lies between T·v_k/(v_k + 1) and
-// T·(u_t + 1)/u_t: within T/v_k < 2B^(m+1)/(B^(m+2)/2) = 4/B of T (v_k >= B^(m+2)/2 as v is
-// normalized, u_t < B^(m+3)). x's error moves u_t·x/B^(m+4) from T by 3·u_t/B^(m+4) < 3/B, and the
+// T = u_t·B^(k-2)/v_k is the real u_t·B^(2k)/(v_k·B^(k+2)), and B·u/v lies between T·v_k/(v_k + 1)
+// and T·(u_t + 1)/u_t: within T/v_k < 2B^(m+1)/(B^k/2) <= 4/B of T (v_k >= B^k/2 as v is
+// normalized, u_t < B^(m+3)). x's error moves u_t·x/B^(k+2) from T by 3·u_t/B^(k+2) < 3/B, and the
 // floor by less than one: P lies in (B·u/v - 2, B·u/v + 1).
-Limbs FineEstimate(const Limb* u, std::size_t m, std::size_t n, const Limbs& x, ComputeContext& context) {
-    assert(n >= 3 && m >= 1 && m + 2 <= n && x.size() <= m + 3);
+Limbs FineEstimate(const Limb* u, std::size_t m, std::size_t n, const Limbs& x, std::size_t k,
+                   const KeptTransforms* kept, ComputeContext& context) {
+    assert(n >= 3 && m >= 1 && m + 2 <= k && k <= n && x.size() <= k + 1);
     Limbs top = CopyLimbs(u + n - 3, u + n + m, context);
     Trim(top);
-    return MultiplyHigh(top, x, m + 4, context);
+    return HighProduct(top, x, kept, k + 2, context);
 }
 
-// Whether the last block, of m limbs, by a divisor of n limbs, goes by its fine estimate: where the
-// reciprocal, of k limbs, has the one limb more that FineEstimate needs.
-bool FineLastBlock(std::size_t m, std::size_t n, std::size_t k) { return n >= 3 && k == m + 2; }
+// Whether every block, of m limbs at most, by a divisor of n limbs, goes by its fine estimate: where the
+// reciprocal, of k limbs, has the one limb more that FineEstimate needs over the longest.
+bool FineBlocks(std::size_t m, std::size_t n, std::size_t k) { return n >= 3 && k == m + 2; }
 
 // Where the fine estimate's low limb leaves the quotient decided: 3 <= f <= B - 3, with room.
 bool Decided(const Limbs& fine) {
@@ -316,6 +328,52 @@ Blocks QuotientBlocks(std::size_t nq, std::size_t nb) {
         std::lround(std::sqrt(5.0 * static_cast<double>(nq) / static_cast<double>(nb))));
     const std::size_t count = std::max({std::size_t{1}, (nq + longest - 1) / longest, best});
     return {(nq + count - 1) / count, nb};
+}
+
+// The transforms of all of x (the reciprocal, of nx limbs at most) kept for `count` products by it, of
+// tops of na limbs at most: at the length a product takes by one transform (low = 0), or at the wrapped
+// one a product a little past it takes beside the product of its `low` lowest limbs; n = 0 where
+// keeping them is not less work than the products alone (fewer than two, or too short for a transform).
+struct KeptX {
+    std::size_t n = 0, low = 0;
+    // One product's work by them.
+    double ProductWork() const {
+        return KeptProductWork(n) + MultiplyWork(static_cast<double>(low), static_cast<double>(low));
+    }
+};
+KeptX KeptXFor(std::size_t na, std::size_t nx, std::size_t count, TransformLoops loops) {
+    if (count < 2 || na + nx > kNttMaxLength) return {};
+    const MultiplyPlan plan = PlanMultiply(na, nx, false, loops);
+    if (!ByOneTransform(plan)) return {};
+    const KeptX kept = plan.method == MultiplyMethod::kWrappedAndLow
+                           ? KeptX{plan.wrapped, plan.low}
+                           : KeptX{WrappedLength(na + nx, loops), 0};
+    const auto products = static_cast<double>(count);
+    if (KeptTransformsWork(kept.n) + products * kept.ProductWork() <
+        products * MultiplyWork(static_cast<double>(na), static_cast<double>(nx)))
+        return kept;
+    return {};
+}
+
+// How the blocks of a quotient of nq limbs take their estimates: every one by its fine estimate where
+// the reciprocal has the limb it needs (FineBlocks), else by DivideBlock's; in either way those that
+// take all of x (every block, or those of full length) by x's transforms made once, where that is the
+// less work (kept, where its length is not 0).
+struct Estimates {
+    bool fine;
+    std::size_t top;  // the top block's limbs; the others have blocks.limbs
+    KeptX kept;
+    // Whether a block of m limbs takes x's kept transforms.
+    bool Kept(std::size_t m, const Blocks& blocks) const {
+        return kept.n != 0 && (fine || m == blocks.limbs);
+    }
+};
+Estimates PlanEstimates(std::size_t nq, const Blocks& blocks, TransformLoops loops) {
+    const std::size_t m = blocks.limbs, k = blocks.Reciprocal();
+    const std::size_t top = nq % m ? nq % m : m, count = (nq - top) / m + 1;
+    const bool fine = FineBlocks(m, blocks.divisor, k);
+    const std::size_t byAllOfX = fine || top == m ? count : count - 1;
+    return {fine, top, KeptXFor(m + (fine ? 3 : 2), k + 1, byAllOfX, loops)};
 }
 
 double ReciprocalWork(std::size_t k) {
@@ -365,25 +423,30 @@ QuotientRemainder NewtonDivide(const Limbs& a, const Limbs& b, bool remainder, C
     u.resize(a.size() + 1, 0);  // u < v·B^nq
     const Limbs x = ReciprocalOfTop(v.data() + (n - k), k, context);
     // From the top down: u[s..s+n+m) holds the last block's remainder over the next m limbs of
-    // the dividend. The last block (s = m) goes by its fine estimate where the reciprocal has the
-    // limb it needs, and needs no remainder where that decides it.
+    // the dividend. The blocks go by their fine estimates where the reciprocal has the limb they
+    // need, and then the last (s = m) needs no remainder where its estimate decides it.
     Limbs q = ZeroLimbs(nq, context);
-    const std::size_t top = nq % blocks.limbs ? nq % blocks.limbs : blocks.limbs;
-    for (std::size_t s = nq, m = top; s > 0; s -= m, m = blocks.limbs) {
-        if (s > m || !FineLastBlock(m, n, k)) {
-            DivideBlock(q.data() + s - m, u.data() + s - m, m, v, x, k, context);
+    const Estimates estimates = PlanEstimates(nq, blocks, TransformLoops::Of(context));
+    const std::optional<KeptTransforms> xKept =
+        estimates.kept.n != 0
+            ? std::optional<KeptTransforms>(std::in_place, x.data(), x.size(), estimates.kept.n, context)
+            : std::nullopt;
+    for (std::size_t s = nq, m = estimates.top; s > 0; s -= m, m = blocks.limbs) {
+        const KeptTransforms* kept = estimates.Kept(m, blocks) ? &*xKept : nullptr;
+        if (!estimates.fine) {
+            DivideBlock(q.data() + s - m, u.data() + s - m, m, v, x, k, kept, context);
             continue;
         }
-        Limbs fine = FineEstimate(u.data(), m, n, x, context);
+        Limbs fine = FineEstimate(u.data() + s - m, m, n, x, k, kept, context);
         const bool decided = Decided(fine);
         fine.erase(fine.begin(),
                    fine.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(1, fine.size())));
         Trim(fine);
-        if (decided && !remainder) {
+        if (s == m && decided && !remainder) {
             assert(fine.size() <= m);
             std::copy(fine.begin(), fine.end(), q.begin());
         } else {
-            SettleBlock(q.data(), u.data(), m, v, std::move(fine), context);
+            SettleBlock(q.data() + s - m, u.data() + s - m, m, v, std::move(fine), context);
         }
         context.AddWork(ShortProductsWork(m, n));
     }
@@ -432,21 +495,26 @@ double DivisionWork(std::size_t na, std::size_t nb, bool remainder) {
     if (nb < kDivisionNewtonThreshold) return Weights().rowLimb * static_cast<double>(nq * nb);
     const Blocks blocks = QuotientBlocks(nq, nb);
     const std::size_t k = blocks.Reciprocal();
-    double work = ReciprocalWork(k);
+    const TransformLoops loops = TransformLoops::Here();
+    const Estimates estimates = PlanEstimates(nq, blocks, loops);
     // The top block, then blocks of one length: counted, not walked (a long quotient has millions).
-    const auto blockWork = [nb](std::size_t m) {
-        const WrappedModulus wrap = BlockModulus(m, nb, TransformLoops::Here());
-        return MultiplyWork(m + 2, m + 2) +
-               (wrap.n != 0 ? WrappedModulusWork(wrap, false) : MultiplyWork(m, nb)) +
-               ShortProductsWork(m, nb);
+    const auto estimateWork = [&](std::size_t m) {
+        if (estimates.Kept(m, blocks)) return estimates.kept.ProductWork();
+        return estimates.fine ? MultiplyWork(static_cast<double>(m + 3), static_cast<double>(k + 1))
+                              : MultiplyWork(static_cast<double>(m + 2), static_cast<double>(m + 2));
     };
-    const std::size_t top = nq % blocks.limbs ? nq % blocks.limbs : blocks.limbs;
-    work += blockWork(top) + static_cast<double>((nq - top) / blocks.limbs) * blockWork(blocks.limbs);
-    // The quotient alone: the last block by its fine estimate, without its remainder (but about once
-    // in 10^8, or for an exact multiple).
-    const std::size_t last = nq == top ? top : blocks.limbs;
-    if (remainder || !FineLastBlock(last, nb, k)) return work;
-    return work - blockWork(last) + MultiplyWork(last + 3, last + 3) + ShortProductsWork(last, nb);
+    const auto remainderWork = [nb, loops](std::size_t m) {
+        const WrappedModulus wrap = BlockModulus(m, nb, loops);
+        return wrap.n != 0 ? WrappedModulusWork(wrap, false) : MultiplyWork(m, nb);
+    };
+    const std::size_t below = (nq - estimates.top) / blocks.limbs;  // the blocks below the top one
+    double work = ReciprocalWork(k) + (estimates.kept.n != 0 ? KeptTransformsWork(estimates.kept.n) : 0);
+    for (const auto& [m, count] : {std::pair{estimates.top, std::size_t{1}}, std::pair{blocks.limbs, below}})
+        work += static_cast<double>(count) * (estimateWork(m) + remainderWork(m) + ShortProductsWork(m, nb));
+    // The quotient alone: the last block without its remainder, where its fine estimate decides it (but
+    // about once in 10^8, or for an exact multiple).
+    if (!remainder && estimates.fine) work -= remainderWork(below > 0 ? blocks.limbs : estimates.top);
+    return work;
 }
 
 double DivisionPeakBytes(std::size_t na, std::size_t nb) {
@@ -471,9 +539,11 @@ double DivisionPeakBytes(std::size_t na, std::size_t nb) {
     // Where the step keeps y's transforms (3·dyWrap words), d·y takes a square's scratch beside them
     // and y·e no more than alone.
     const bool kept = KeepsY(k, h, dyWrap, loops);
+    const Estimates estimates = PlanEstimates(nq, blocks, loops);
     const MultiplyBytes dy = dyWrap.n != 0 ? Wrapped(dyWrap.n, kept) : MultiplyScratch(k, h + 1),
                         ye = MultiplyScratch(h + 1, k - h + 2, h + 1),
-                        high = MultiplyScratch(m + 2, m + 2, m + 3),
+                        high = estimates.fine ? MultiplyScratch(m + 3, k + 1, k + 2)
+                                              : MultiplyScratch(m + 2, m + 2, m + 3),
                         low = lowWrap.n != 0 ? Wrapped(lowWrap.n, false) : MultiplyScratch(m + 1, nb);
     const double arena = std::max({dy.arena, ye.arena, high.arena, low.arena});
     // Modulo (B^n - 1)·B^low: the product's n + low limbs beside d folded to n, then beside the low
@@ -487,9 +557,10 @@ double DivisionPeakBytes(std::size_t na, std::size_t nb) {
     const std::size_t lowLimbs = lowWrap.low != 0
                                      ? 2 * (lowWrap.n + lowWrap.low) + (nb > lowWrap.n ? lowWrap.n : 0)
                                      : 3 * lowWrap.n + 4;
-    const double block =
-        4.0 * static_cast<double>((k + 2) + 2 * (m + 2) + (2 * m + 4) + std::max(m + nb + 1, lowLimbs)) +
-        std::max(high.rest, low.rest);
+    // x's transforms, where the blocks keep them, beside the block's numbers throughout.
+    const double block = 4.0 * static_cast<double>((k + 2) + 2 * (m + 3) + (2 * m + 4) +
+                                                   std::max(m + nb + 1, lowLimbs) + 3 * estimates.kept.n) +
+                         std::max(high.rest, low.rest);
     return numbers + arena + std::max(step, block);
 }
 

@@ -35,11 +35,13 @@ double DivisionPeakBytes(std::size_t na, std::size_t nb);
 // multiplies both first by the small factor that brings b's top limb to kBase/2 or more.
 // Schoolbook: Knuth's algorithm D, nq·nb limb products for a quotient of nq limbs.
 // Newton: the quotient in blocks of m <= nb - 1 limbs from the top, with the reciprocal of b's
-// top m + 2 limbs (m + 1 where b has no more; below); each block's quotient from one high product of m + 2
-// limbs by m + 2 (within one of the truth), its remainder from one product of the quotient by b and one
-// addition or subtraction of b. About √(5·nq/nb) blocks: a quotient as long as the divisor
-// takes two, a reciprocal of half its length and two products of each kind, about 3.3 products
-// as long as b·b in all; a long quotient reuses the reciprocal of all of b, two products a block.
+// top m + 2 limbs (m + 1 where b has no more; below); each block's quotient from one high product of m + 3
+// limbs by the reciprocal (m + 2 by m + 2 where it has m + 1 limbs; within one of the truth), its
+// remainder from one product of the quotient by b and one addition or subtraction of b; the
+// reciprocal's transforms made once for all the blocks' high products, where that is less work.
+// About √(5·nq/nb) blocks: a quotient as long as the divisor takes two, a reciprocal of half its length
+// and two products of each kind, about 3.3 products as long as b·b in all; a long quotient reuses the
+// reciprocal of all of b, two products a block.
 QuotientRemainder SchoolbookDivMod(const Limbs& a, const Limbs& b, ComputeContext& context);
 QuotientRemainder NewtonDivMod(const Limbs& a, const Limbs& b, ComputeContext& context);
 // NewtonDivMod's quotient alone, as Quotient takes it (the same arguments).

@@ -377,6 +377,23 @@ Limbs MultiplyHigh(const Limbs& a, const KeptTransforms& b, std::size_t drop, Co
     return r;
 }
 
+Limbs MultiplyHigh(const Limbs& a, const KeptTransforms& b, const Limbs& limbs, std::size_t drop,
+                   ComputeContext& context) {
+    assert(limbs.size() == b.FactorLimbs());
+    if (a.empty() || b.Fits(a.size())) return MultiplyHigh(a, b, drop, context);
+    const std::size_t n = b.Length(), length = a.size() + limbs.size();
+    if (drop >= length) return {};
+    // As WrappedAndLow: the product lies below (B^n - 1)·B^h, the one number there with both residues.
+    const std::size_t h = std::max<std::size_t>(4, length - n);
+    assert(a.size() <= n && h <= n && h <= std::max(a.size(), limbs.size()));
+    Limbs r = ZeroLimbs(n + h, context, Weights().linear);
+    b.MultiplyWrapped(a.data(), a.size(), r.data(), context);
+    AddLowLimbs(a.data(), a.size(), limbs.data(), limbs.size(), n, h, r.data(), context);
+    r.erase(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(drop));
+    Trim(r);
+    return r;
+}
+
 namespace {
 
 // x modulo B^n - 1 (nx > n), n limbs below B^n: as B^n ≡ 1, x's pieces of n limbs added up, each

@@ -93,6 +93,12 @@ Limbs WrappedProduct(const Limb* a, std::size_t na, const Limb* b, std::size_t n
 Limbs WrappedProduct(const Limb* a, std::size_t na, const KeptTransforms& b, ComputeContext& context);
 // ⌊a·b / B^drop⌋ trimmed, as MultiplyHigh, by b's kept transforms, for b.Fits(a.size()).
 Limbs MultiplyHigh(const Limbs& a, const KeptTransforms& b, std::size_t drop, ComputeContext& context);
+// The same for any a.size() <= b.Length() whose product with b is at most b.Length() + h limbs, h (4 at
+// least) no more than the longer operand: where it does not fit the transforms, a·b modulo B^n - 1 by them
+// and modulo B^h by the lowest limbs of a and of `limbs` (b's, given again), as Multiply takes a product
+// a little past a transform length (kWrappedAndLow).
+Limbs MultiplyHigh(const Limbs& a, const KeptTransforms& b, const Limbs& limbs, std::size_t drop,
+                   ComputeContext& context);
 // a·b (b == nullptr: a²) modulo M = (B^n - 1)·B^low, as n + low limbs below M, for m of
 // WrappedModulusFor (low >= 4), any 1 <= na, nb: a·b modulo B^n - 1 by one wrapped product (an operand
 // longer than n folded first), and modulo B^low by the product of a's and b's lowest low limbs.

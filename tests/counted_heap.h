@@ -2,9 +2,6 @@
 // One file of the binary includes it: it replaces the global operator new and delete.
 #pragma once
 
-#include <malloc.h>
-
-#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
@@ -12,23 +9,26 @@
 
 namespace counted_heap {
 
-// Live bytes from operator new (as malloc gives them), and their largest figure since the last HeapPeak.
+// Live bytes from operator new, as asked for, and their largest figure since the last HeapPeak.
 inline std::atomic<std::size_t> liveBytes{0}, peakBytes{0};
+constexpr std::size_t kHeader = 16;  // holds the block's size and keeps malloc's alignment
 
 // Out of line, so that the compiler does not take malloc's blocks for operator new's.
 [[gnu::noinline]] inline void* CountedNew(std::size_t bytes) noexcept {
-    void* p = std::malloc(std::max<std::size_t>(bytes, 1));
-    if (!p) return nullptr;
-    const std::size_t live = liveBytes += malloc_usable_size(p);
+    void* block = std::malloc(bytes + kHeader);
+    if (!block) return nullptr;
+    *static_cast<std::size_t*>(block) = bytes;
+    const std::size_t live = liveBytes += bytes;
     for (std::size_t peak = peakBytes; live > peak && !peakBytes.compare_exchange_weak(peak, live);) {
     }
-    return p;
+    return static_cast<char*>(block) + kHeader;
 }
 
 [[gnu::noinline]] inline void CountedDelete(void* p) noexcept {
     if (!p) return;
-    liveBytes -= malloc_usable_size(p);
-    std::free(p);
+    char* block = static_cast<char*>(p) - kHeader;
+    liveBytes -= *reinterpret_cast<std::size_t*>(block);
+    std::free(block);
 }
 
 }  // namespace counted_heap

@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
-#include <new>
 #include <random>
 #include <string>
 #include <utility>
@@ -16,44 +14,9 @@
 #include "DecimalText.h"
 #include "Multiply.h"
 #include "Thresholds.h"
+#include "counted_heap.h"
 #include "gmp_oracle.h"
 #include "test_seed.h"
-
-// Every allocation of this program is counted, for the peak memory of a division: the size
-// sits in front of the block.
-namespace counted {
-std::atomic<std::size_t> live{0}, peak{0};
-void* Allocate(std::size_t bytes) {
-    void* block = std::malloc(bytes + 16);
-    if (!block) throw std::bad_alloc();
-    *static_cast<std::size_t*>(block) = bytes;
-    const std::size_t now = live += bytes;
-    for (std::size_t seen = peak; now > seen && !peak.compare_exchange_weak(seen, now);) {
-    }
-    return static_cast<char*>(block) + 16;
-}
-void Release(void* p) {
-    if (!p) return;
-    void* block = static_cast<char*>(p) - 16;
-    live -= *static_cast<std::size_t*>(block);
-    std::free(block);
-}
-}  // namespace counted
-
-void* operator new(std::size_t bytes) { return counted::Allocate(bytes); }
-void* operator new[](std::size_t bytes) { return counted::Allocate(bytes); }
-void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
-    try {
-        return counted::Allocate(bytes);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void operator delete(void* p) noexcept { counted::Release(p); }
-void operator delete[](void* p) noexcept { counted::Release(p); }
-void operator delete(void* p, std::size_t) noexcept { counted::Release(p); }
-void operator delete[](void* p, std::size_t) noexcept { counted::Release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { counted::Release(p); }
 
 using namespace engine;
 
@@ -276,7 +239,8 @@ TEST_F(DivisionTest, SchoolbookAddsBackWhereTheTopLimbsMislead) {
 TEST_F(DivisionTest, NewtonMatchesSchoolbookWhereTheReciprocalTakesSteps) {
     constexpr std::size_t t = kDivisionNewtonThreshold;
     for (const std::size_t nb : {2 * t - 3, 2 * t, 2 * t + 3, 4 * t + 1, std::size_t{1000}})
-        for (const std::size_t nq : {std::size_t{1}, nb / 2, nb - 1, nb, nb + 1, 2 * nb, 7 * nb})
+        for (const std::size_t nq :
+             {std::size_t{1}, nb / 2, nb - 1, nb, nb + 1, 2 * nb, 7 * nb, 7 * (nb - 1)})
             for (const Kind kind : {Kind::kRandom, Kind::kTopOne, Kind::kNines, Kind::kHalf}) {
                 const Limbs b = Operand(kind, nb);
                 const Limbs a = Dividend(b, nq, Kind::kRandom, nq % 2 ? Rest::kLargest : Rest::kRandom);
@@ -429,10 +393,9 @@ TEST_F(DivisionTest, PeakBytesAreNeverBelowTheMeasuredPeak) {
         const Limbs a = Operand(Kind::kRandom, na), b = Operand(Kind::kRandom, nb);
         ComputeContext context({.arenaMemory = &arenaMemory});
         DivMod(a, b, context);
-        const std::size_t before = counted::live;
-        counted::peak = before;
+        const HeapPeak held;
         DivMod(a, b, context);
-        const double peak = static_cast<double>(counted::peak - before + arenaLive);
+        const double peak = held.Bytes() + static_cast<double>(arenaLive);
         const double planned = DivisionPeakBytes(na, nb);
         EXPECT_LE(peak, planned) << na << " / " << nb << " limbs";
         EXPECT_LE(planned, 1.5 * peak + 100'000) << na << " / " << nb << " limbs";
