@@ -373,7 +373,14 @@ Estimates PlanEstimates(std::size_t nq, const Blocks& blocks, TransformLoops loo
     const std::size_t top = nq % m ? nq % m : m, count = (nq - top) / m + 1;
     const bool fine = FineBlocks(m, blocks.divisor, k);
     const std::size_t byAllOfX = fine || top == m ? count : count - 1;
-    return {fine, top, KeptXFor(m + (fine ? 3 : 2), k + 1, byAllOfX, loops)};
+    KeptX kept = KeptXFor(m + (fine ? 3 : 2), k + 1, byAllOfX, loops);
+    // Held through every block's remainder, x's transforms (3n words) are kept only where they come to at
+    // most half of the division's numbers (about 2·(nq + nb) limbs), as for a long quotient in many blocks.
+    // For a quotient as long as the divisor, in two blocks, they would add a quarter to the division's
+    // peak for a twentieth of its time (2·10^7 digits by 10^7: 86 MiB rather than 68, 0.43 s rather than
+    // 0.45); 10^7 by 10^6 digits took 0.24 s rather than 0.27 so, in 24 MiB rather than 23.
+    if (3 * kept.n > nq + blocks.divisor) kept = {};
+    return {fine, top, kept};
 }
 
 double ReciprocalWork(std::size_t k) {

@@ -38,7 +38,8 @@ double DivisionPeakBytes(std::size_t na, std::size_t nb);
 // top m + 2 limbs (m + 1 where b has no more; below); each block's quotient from one high product of m + 3
 // limbs by the reciprocal (m + 2 by m + 2 where it has m + 1 limbs; within one of the truth), its
 // remainder from one product of the quotient by b and one addition or subtraction of b; the
-// reciprocal's transforms made once for all the blocks' high products, where that is less work.
+// reciprocal's transforms made once for all the blocks' high products, where that is less work and
+// they are small beside the division's numbers (a long quotient in many blocks).
 // About √(5·nq/nb) blocks: a quotient as long as the divisor takes two, a reciprocal of half its length
 // and two products of each kind, about 3.3 products as long as b·b in all; a long quotient reuses the
 // reciprocal of all of b, two products a block.

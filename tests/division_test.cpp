@@ -253,6 +253,29 @@ TEST_F(DivisionTest, NewtonMatchesSchoolbookWhereTheReciprocalTakesSteps) {
             }
 }
 
+// A long quotient's blocks share the reciprocal's transforms for their estimates: whole ones, and wrapped
+// ones for products a little past a transform length (blocks of 4,100 limbs: 8,206-limb products, past
+// 8,192), by the fine estimates and by DivideBlock's (blocks of nb - 1 limbs); quotient and remainder, and
+// the quotient alone.
+TEST_F(DivisionTest, BlocksSharingTheReciprocalsTransformsMatchSchoolbook) {
+    struct Lengths {
+        std::size_t nq, nb;
+    };
+    for (const auto& [nq, nb] :
+         std::vector<Lengths>{{5 * 4100, 5000}, {6 * 4099 - 1, 4100}, {8 * 1500, 2000}}) {
+        for (const Kind kind : {Kind::kRandom, Kind::kNines}) {
+            const Limbs b = Operand(kind, nb);
+            const Limbs a = Dividend(b, nq, Kind::kRandom, Rest::kLargest);
+            const QuotientRemainder newton = NewtonDivMod(a, b, context_);
+            const QuotientRemainder schoolbook = SchoolbookDivMod(a, b, context_);
+            ASSERT_EQ(newton.quotient, schoolbook.quotient) << nq << " / " << nb << " limbs, seed " << seed_;
+            ASSERT_EQ(newton.remainder, schoolbook.remainder)
+                << nq << " / " << nb << " limbs, seed " << seed_;
+            ASSERT_EQ(NewtonQuotient(a, b, context_), schoolbook.quotient) << nq << " / " << nb << " limbs";
+        }
+    }
+}
+
 // B^(2n)/b within 3 units, from its schoolbook start through one Newton step and several, for
 // normalized divisors: kBase/2 then zeros (the largest reciprocal, 2·B^n), then nines, all
 // nines (the smallest), random.
