@@ -530,10 +530,10 @@ Expression::Estimate Expression::Size(bool checked) const {
         // The operands are held through the operation, beside its own bytes (which the engine's
         // estimates count besides its operands) and its result; where those bytes count the result (n!,
         // whose copy shifted by its factors of ten comes once they are given back), the result twice.
-        const double result1 = BytesOf(result.digits);
-        estimate.peakBytes =
-            std::max(estimate.peakBytes,
-                     live + (cost.holdsResult ? std::max(cost.bytes, 2 * result1) : cost.bytes + result1));
+        const double resultBytes = BytesOf(result.digits);
+        estimate.peakBytes = std::max(
+            estimate.peakBytes,
+            live + (cost.holdsResult ? std::max(cost.bytes, 2 * resultBytes) : cost.bytes + resultBytes));
         for (int k = 0; k < arity; ++k) {
             live -= BytesOf(stack.back().digits);
             stack.pop_back();
