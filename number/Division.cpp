@@ -217,15 +217,19 @@ Limbs ReciprocalOfTop(const Limb* d, std::size_t k, ComputeContext& context) {
 // A block's quotient made exact from its estimate, within one of the truth: u[0..n+m) < v·B^m becomes
 // its remainder u[0..n) (u[n..n+m) is left as it was) and q[0..m) the quotient. The remainder u -
 // quotient·v, within v of [0, v), comes from the low n + 1 limbs of u and of the product (its sign
-// from the top one), and one addition or subtraction of v makes both exact.
-void SettleBlock(Limb* q, Limb* u, std::size_t m, const Limbs& v, Limbs quotient, ComputeContext& context) {
+// from the top one), and one addition or subtraction of v makes both exact. `vKept`: v's transforms for the
+// block's modulus, where they are kept for every block.
+void SettleBlock(Limb* q, Limb* u, std::size_t m, const Limbs& v, Limbs quotient, const KeptTransforms* vKept,
+                 ComputeContext& context) {
     const std::size_t n = v.size();
     if (const WrappedModulus wrap = BlockModulus(m, n, TransformLoops::Of(context));
         wrap.n != 0 && !quotient.empty()) {
         // u - q·v modulo B^n - 1 or (B^n - 1)·B^low (of n + 2 limbs or more), read as the signed
-        // remainder, then modulo B^(n+1).
-        Signed r =
-            WrappedModulusDifference(u, n + m, 0, quotient.data(), quotient.size(), v.data(), n, wrap, context);
+        // remainder, then modulo B^(n+1); by v's transforms where they are kept (KeepWrapped, for wrap).
+        Signed r = vKept ? WrappedModulusDifference(u, n + m, 0, quotient.data(), quotient.size(), *vKept,
+                                                    v.data(), n, wrap, context)
+                         : WrappedModulusDifference(u, n + m, 0, quotient.data(), quotient.size(), v.data(),
+                                                    n, wrap, context);
         assert(r.magnitude.size() <= n + 1);
         r.magnitude.resize(n + 1, 0);
         std::copy(r.magnitude.begin(), r.magnitude.end(), u);
@@ -263,12 +267,12 @@ Limbs HighProduct(const Limbs& top, const Limbs& f, const KeptTransforms* kept, 
 
 // One block of the quotient, as SettleBlock leaves it, for v normalized (n >= 2 limbs) and x =
 // B^(2k)/v_k within 3 units, v_k the top k limbs of v, m + 1 <= k <= n; `kept`: x's transforms, for
-// k = m + 1 (the block's estimate then takes all of x).
+// k = m + 1 (the block's estimate then takes all of x); `vKept` as SettleBlock takes it.
 //
 // The estimate is the top m + 2 limbs of u times the top m + 2 limbs of x, shifted down by m + 3:
 // x's top limbs are B^(n+m+1)/v within 7 units, so the estimate is ⌊u/v⌋ give or take one.
 void DivideBlock(Limb* q, Limb* u, std::size_t m, const Limbs& v, const Limbs& x, std::size_t k,
-                 const KeptTransforms* kept, ComputeContext& context) {
+                 const KeptTransforms* kept, const KeptTransforms* vKept, ComputeContext& context) {
     const std::size_t n = v.size();
     assert(n >= 2 && m >= 1 && m + 1 <= k && k <= n && x.size() <= k + 1 && (!kept || k == m + 1));
     Limbs top = CopyLimbs(u + n - 2, u + n + m, context);
@@ -278,7 +282,7 @@ void DivideBlock(Limb* q, Limb* u, std::size_t m, const Limbs& v, const Limbs& x
                                : MultiplyHigh(top, CopyLimbs(x.data() + from, x.data() + x.size(), context),
                                               m + 3, context);
     top = Limbs();
-    SettleBlock(q, u, m, v, std::move(quotient), context);
+    SettleBlock(q, u, m, v, std::move(quotient), vKept, context);
     context.AddWork(ShortProductsWork(m, n));
 }
 
@@ -363,15 +367,22 @@ struct Estimates {
     bool fine;
     std::size_t top;  // the top block's limbs; the others have blocks.limbs
     KeptX kept;
+    // The modulus of the blocks' remainders (BlockModulus), where v's transforms are kept for them all;
+    // n = 0 otherwise.
+    WrappedModulus vKept;
     // Whether a block of m limbs takes x's kept transforms.
     bool Kept(std::size_t m, const Blocks& blocks) const {
         return kept.n != 0 && (fine || m == blocks.limbs);
     }
 };
+// One remainder's work by v's kept transforms (KeepWrapped) modulo m.
+double KeptRemainderWork(const WrappedModulus& m) {
+    return KeptProductWork(m.n) + MultiplyWork(static_cast<double>(m.low), static_cast<double>(m.low));
+}
 Estimates PlanEstimates(std::size_t nq, const Blocks& blocks, TransformLoops loops) {
-    const std::size_t m = blocks.limbs, k = blocks.Reciprocal();
+    const std::size_t m = blocks.limbs, k = blocks.Reciprocal(), nb = blocks.divisor;
     const std::size_t top = nq % m ? nq % m : m, count = (nq - top) / m + 1;
-    const bool fine = FineBlocks(m, blocks.divisor, k);
+    const bool fine = FineBlocks(m, nb, k);
     const std::size_t byAllOfX = fine || top == m ? count : count - 1;
     KeptX kept = KeptXFor(m + (fine ? 3 : 2), k + 1, byAllOfX, loops);
     // Held through every block's remainder, x's transforms (3n words) are kept only where they come to at
@@ -379,8 +390,17 @@ Estimates PlanEstimates(std::size_t nq, const Blocks& blocks, TransformLoops loo
     // For a quotient as long as the divisor, in two blocks, they would add a quarter to the division's
     // peak for a twentieth of its time (2·10^7 digits by 10^7: 86 MiB rather than 68, 0.43 s rather than
     // 0.45); 10^7 by 10^6 digits took 0.24 s rather than 0.27 so, in 24 MiB rather than 23.
-    if (3 * kept.n > nq + blocks.divisor) kept = {};
-    return {fine, top, kept};
+    if (3 * kept.n > nq + nb) kept = {};
+    // v's, for the blocks' remainders modulo one modulus, where at least two blocks take it whether or not
+    // the last needs its remainder, that is less work, and they fit beside x's in the same share.
+    const WrappedModulus wrap = BlockModulus(m, nb, loops);
+    std::size_t settled = wrap.n == 0 ? 0 : count - 1 + (BlockModulus(top, nb, loops).n != 0 ? 1 : 0);
+    if (fine && settled > 0) --settled;
+    const auto remainders = static_cast<double>(settled);
+    const bool keepV = settled >= 2 && 3 * (kept.n + wrap.n) <= nq + nb &&
+                       KeptTransformsWork(wrap.n) + remainders * KeptRemainderWork(wrap) <
+                           remainders * WrappedModulusWork(wrap, false);
+    return {fine, top, kept, keepV ? wrap : WrappedModulus{}};
 }
 
 double ReciprocalWork(std::size_t k) {
@@ -438,10 +458,15 @@ QuotientRemainder NewtonDivide(const Limbs& a, const Limbs& b, bool remainder, C
         estimates.kept.n != 0
             ? std::optional<KeptTransforms>(std::in_place, x.data(), x.size(), estimates.kept.n, context)
             : std::nullopt;
+    const std::optional<KeptTransforms> vKept =
+        estimates.vKept.n != 0
+            ? std::optional<KeptTransforms>(KeepWrapped(v.data(), n, estimates.vKept, context))
+            : std::nullopt;
+    const KeptTransforms* vk = vKept ? &*vKept : nullptr;
     for (std::size_t s = nq, m = estimates.top; s > 0; s -= m, m = blocks.limbs) {
         const KeptTransforms* kept = estimates.Kept(m, blocks) ? &*xKept : nullptr;
         if (!estimates.fine) {
-            DivideBlock(q.data() + s - m, u.data() + s - m, m, v, x, k, kept, context);
+            DivideBlock(q.data() + s - m, u.data() + s - m, m, v, x, k, kept, vk, context);
             continue;
         }
         Limbs fine = FineEstimate(u.data() + s - m, m, n, x, k, kept, context);
@@ -453,7 +478,7 @@ QuotientRemainder NewtonDivide(const Limbs& a, const Limbs& b, bool remainder, C
             assert(fine.size() <= m);
             std::copy(fine.begin(), fine.end(), q.begin());
         } else {
-            SettleBlock(q.data() + s - m, u.data() + s - m, m, v, std::move(fine), context);
+            SettleBlock(q.data() + s - m, u.data() + s - m, m, v, std::move(fine), vk, context);
         }
         context.AddWork(ShortProductsWork(m, n));
     }
@@ -510,12 +535,14 @@ double DivisionWork(std::size_t na, std::size_t nb, bool remainder) {
         return estimates.fine ? MultiplyWork(static_cast<double>(m + 3), static_cast<double>(k + 1))
                               : MultiplyWork(static_cast<double>(m + 2), static_cast<double>(m + 2));
     };
-    const auto remainderWork = [nb, loops](std::size_t m) {
+    const auto remainderWork = [&](std::size_t m) {
         const WrappedModulus wrap = BlockModulus(m, nb, loops);
-        return wrap.n != 0 ? WrappedModulusWork(wrap, false) : MultiplyWork(m, nb);
+        if (wrap.n == 0) return MultiplyWork(m, nb);
+        return estimates.vKept.n != 0 ? KeptRemainderWork(wrap) : WrappedModulusWork(wrap, false);
     };
     const std::size_t below = (nq - estimates.top) / blocks.limbs;  // the blocks below the top one
-    double work = ReciprocalWork(k) + (estimates.kept.n != 0 ? KeptTransformsWork(estimates.kept.n) : 0);
+    double work = ReciprocalWork(k) + (estimates.kept.n != 0 ? KeptTransformsWork(estimates.kept.n) : 0) +
+                  (estimates.vKept.n != 0 ? KeptTransformsWork(estimates.vKept.n) : 0);
     for (const auto& [m, count] : {std::pair{estimates.top, std::size_t{1}}, std::pair{blocks.limbs, below}})
         work += static_cast<double>(count) * (estimateWork(m) + remainderWork(m) + ShortProductsWork(m, nb));
     // The quotient alone: the last block without its remainder, where its fine estimate decides it (but
@@ -565,9 +592,10 @@ double DivisionPeakBytes(std::size_t na, std::size_t nb) {
                                      ? 2 * (lowWrap.n + lowWrap.low) + (nb > lowWrap.n ? lowWrap.n : 0)
                                      : 3 * lowWrap.n + 4;
     // x's transforms, where the blocks keep them, beside the block's numbers throughout.
-    const double block = 4.0 * static_cast<double>((k + 2) + 2 * (m + 3) + (2 * m + 4) +
-                                                   std::max(m + nb + 1, lowLimbs) + 3 * estimates.kept.n) +
-                         std::max(high.rest, low.rest);
+    const double block =
+        4.0 * static_cast<double>((k + 2) + 2 * (m + 3) + (2 * m + 4) + std::max(m + nb + 1, lowLimbs) +
+                                  3 * (estimates.kept.n + estimates.vKept.n)) +
+        std::max(high.rest, low.rest);
     return numbers + arena + std::max(step, block);
 }
 

@@ -517,6 +517,24 @@ Signed WrappedModulusDifference(const Limb* t, std::size_t nt, std::size_t shift
     return WrappedDifference(t, nt, shift, WrappedProduct(a, na, b, nb, m.n, context), context);
 }
 
+KeptTransforms KeepWrapped(const Limb* b, std::size_t nb, const WrappedModulus& m, ComputeContext& context) {
+    if (nb <= m.n) return KeptTransforms(b, nb, m.n, context);
+    const Limbs folded = FoldedOperand(b, nb, m.n, context);
+    return KeptTransforms(folded.data(), m.n, m.n, context);
+}
+
+Signed WrappedModulusDifference(const Limb* t, std::size_t nt, std::size_t shift, const Limb* a,
+                                std::size_t na, const KeptTransforms& kept, const Limb* b, std::size_t nb,
+                                const WrappedModulus& m, ComputeContext& context) {
+    assert(kept.Length() == m.n && na >= 1 && na <= m.n);
+    if (m.low == 0) return WrappedDifference(t, nt, shift, WrappedProduct(a, na, kept, context), context);
+    // As WrappedAndLowProduct, its wrapped product by the kept transforms.
+    Limbs r = ZeroLimbs(m.n + m.low, context, Weights().linear);
+    kept.MultiplyWrapped(a, na, r.data(), context);
+    AddLowLimbs(a, na, b, nb, m.n, m.low, r.data(), context);
+    return WrappedAndLowDifference(t, nt, shift, std::move(r), m, context);
+}
+
 Signed WrappedDifference(const Limb* t, std::size_t nt, std::size_t shift, Limbs s, ComputeContext& context) {
     const std::size_t n = s.size();
     assert(n >= 1);

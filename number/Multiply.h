@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Convolution.h"
 #include "Limbs.h"
 #include "MultiplyPlan.h"
 #include "WorkWeights.h"
@@ -11,7 +12,6 @@
 namespace engine {
 
 class ComputeContext;
-class KeptTransforms;
 
 // r[0..na+nb) = a·b. r overlaps neither operand; a or b may be empty (then r is all zero).
 void Multiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r, ComputeContext& context);
@@ -117,6 +117,14 @@ Signed WrappedAndLowDifference(const Limb* t, std::size_t nt, std::size_t shift,
 // (m.low == 0, na, nb <= m.n), or by WrappedAndLowProduct and WrappedAndLowDifference.
 Signed WrappedModulusDifference(const Limb* t, std::size_t nt, std::size_t shift, const Limb* a, std::size_t na,
                                 const Limb* b, std::size_t nb, const WrappedModulus& m, ComputeContext& context);
+// b's transforms for several products modulo one m of WrappedModulusFor, made once: at m.n, of b folded
+// modulo B^n - 1 where it is longer.
+KeptTransforms KeepWrapped(const Limb* b, std::size_t nb, const WrappedModulus& m, ComputeContext& context);
+// The same difference by b's transforms as KeepWrapped keeps them (b itself given again, for the product
+// modulo B^low), 1 <= na <= m.n: one transform a prime fewer.
+Signed WrappedModulusDifference(const Limb* t, std::size_t nt, std::size_t shift, const Limb* a,
+                                std::size_t na, const KeptTransforms& kept, const Limb* b, std::size_t nb,
+                                const WrappedModulus& m, ComputeContext& context);
 // t·B^shift - s modulo B^n - 1, read in (-B^n/2, B^n/2): the difference itself wherever it is known
 // to lie there (zero may come out with either sign). t[0..nt) any number, s n limbs below B^n;
 // worked out in s's memory, the magnitude trimmed.
