@@ -61,10 +61,13 @@ bool OneTransform(std::size_t length, TransformLoops loops) {
     return length <= kNttMaxLength && !(slowWide && length <= 8 * kNarrowMaxLength);
 }
 
-// The work of a transform stage over one limb of a product of `length` limbs (its transform's kind on
-// this processor), in the units of a narrow one's.
-double StageWork(std::size_t length) {
-    return TransformKindFor(length, TransformLoops::Here()) == TransformKind::kWide ? Weights().wideStage : 1.0;
+// The work of one transform holding `capacity` limbs, of the kind the loops here take for a product of
+// `length` limbs, in the units of a narrow stage over one limb: log2 of its values' count stages, each
+// reporting its values' limbs (Ntt.cpp's ValueWork), the wide ones' (two limbs a value) at their weight.
+double TransformStagesWork(std::size_t length, double capacity) {
+    if (TransformKindFor(length, TransformLoops::Here()) == TransformKind::kWide)
+        return Weights().wideStage * capacity * std::log2(capacity / 2);
+    return capacity * std::log2(capacity);
 }
 
 // What a product by transforms does: `transforms` transforms of `capacity` limbs (n values of one limb,
@@ -74,9 +77,8 @@ struct TransformSteps {
     double capacity, transforms, loads, out, products = 1;
     // Its work, in TransformWork's units.
     double Work() const {
-        return StageWork(static_cast<std::size_t>(capacity)) * transforms * capacity * std::log2(capacity) +
-               3.0 * Weights().load * loads * capacity +
-               (Weights().crt + Weights().carry) * out;
+        return transforms * TransformStagesWork(static_cast<std::size_t>(capacity), capacity) +
+               3.0 * Weights().load * loads * capacity + (Weights().crt + Weights().carry) * out;
     }
     // Its time, as the length its transforms and reconstructions pass over. The transforms' time grows
     // about as their length here, not as n·log n (they work a block in cache at a time), and a limb's
@@ -143,17 +145,17 @@ bool SlicesAreFaster(std::size_t na, std::size_t nb, const MultiplyPlan& sliced,
 }
 
 // The work of one transform of a product of `length` limbs (at most kNttMaxLength): three primes, two
-// transforms for a square and three otherwise, each of log2(N) stages over N values, counted as narrow
-// ones (one limb a value) whatever the kind: a stage reports a value's limbs (Ntt.cpp), so the wide ones,
-// of half as many values, count about the same, at their stage's weight. Beside them, the linear work of
-// each: the operands' limbs loaded modulo each prime, and each limb of the product reconstructed and
-// carried.
+// transforms for a square and three otherwise, of the length the plan takes (TransformStagesWork).
+// Beside them, the linear work of each: the operands loaded modulo each prime, zero-padded to the
+// transform's length (Convolution.cpp's Load), and each limb of the product reconstructed and carried.
 double OneTransformWork(std::size_t length, bool square) {
-    const std::size_t n = ShortestLength(length, 62, 62);
+    const TransformPlan plan =
+        PlanTransform(length, square, TransformKindFor(length, TransformLoops::Here()));
+    const auto capacity = static_cast<double>(Capacity(plan));
     const double transforms = 3.0 * (square ? 2 : 3);
-    const double loads = 3.0 * Weights().load * static_cast<double>(square ? (length + 2) / 2 : length + 1);
-    return StageWork(length) * transforms * static_cast<double>(n) * std::log2(static_cast<double>(n)) +
-           loads + (Weights().crt + Weights().carry) * static_cast<double>(length + 1);
+    return transforms * TransformStagesWork(length, capacity) +
+           3.0 * Weights().load * (square ? 1 : 2) * capacity +
+           (Weights().crt + Weights().carry) * static_cast<double>(length + 1);
 }
 
 // A product at most n/kWrapShare limbs past a transform length n may go wrapped at n (kWrappedAndLow):
@@ -252,18 +254,18 @@ bool WrappedIsShorter(std::size_t atLeast, std::size_t na, std::size_t nb, Trans
 }
 
 double WrappedWork(std::size_t n, bool square) {
-    // Three primes, two transforms each for a square and three otherwise, of n values counted as
-    // narrow ones, and the linear work beside them, operands of up to n limbs (as TransformWork counts).
+    // Three primes, two transforms each for a square and three otherwise, of n limbs, and the linear
+    // work beside them, operands of up to n limbs (as TransformWork counts).
     const auto values = static_cast<double>(n);
-    return StageWork(n) * 3.0 * (square ? 2 : 3) * values * std::log2(values) +
+    return 3.0 * (square ? 2 : 3) * TransformStagesWork(n, values) +
            3.0 * Weights().load * (square ? 1 : 2) * values +
            (Weights().crt + Weights().carry) * (values + 4);
 }
 
 double KeptTransformsWork(std::size_t n) {
-    // One load and one transform a prime, of n values counted as narrow ones.
+    // One load and one transform a prime, of n limbs.
     const auto values = static_cast<double>(n);
-    return StageWork(n) * 3.0 * values * std::log2(values) + 3.0 * Weights().load * values;
+    return 3.0 * TransformStagesWork(n, values) + 3.0 * Weights().load * values;
 }
 
 TransformPlan MatrixProductPlan(std::size_t length, TransformKind kind) {
@@ -273,11 +275,11 @@ TransformPlan MatrixProductPlan(std::size_t length, TransformKind kind) {
 }
 
 double MatrixProductWork(std::size_t length) {
-    // Three primes, eight transforms and four back each, of n values counted as narrow ones; the eight
+    // Three primes, eight transforms and four back each, of n limbs; the eight
     // entries loaded and the four sums' limbs reconstructed and carried.
     const TransformPlan plan = MatrixProductPlan(length, TransformKindFor(length, TransformLoops::Here()));
     const auto n = static_cast<double>(plan.kind == TransformKind::kWide ? 2 * plan.n : plan.n);
-    return StageWork(length) * 3.0 * 12 * n * std::log2(n) + 3.0 * Weights().load * 8 * n +
+    return 3.0 * 12 * TransformStagesWork(length, n) + 3.0 * Weights().load * 8 * n +
            4 * (Weights().crt + Weights().carry) * static_cast<double>(length + 2);
 }
 

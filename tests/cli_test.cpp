@@ -744,7 +744,9 @@ TEST(Cli, OutputFileIsReplacedWholeOrNotAtAll) {
               "0", line, line},
              {"prlimit --fsize=100000 \"$1\" sqrt 2 --places 1000000 --output f", "1",
               "longint-cli: cannot write to 'f': File too large\n", "old\n"},
-             {"\"$1\" sqrt 2 --places 100000000 --output f & pid=$!; sleep 0.5; kill -TERM $pid; wait $pid",
+             // Stopped while it computes (10^8 places took 0.8 s in all on a processor with the 52-bit
+             // multiply-add, and was writing by the half second where tests ran side by side).
+             {"\"$1\" sqrt 2 --places 300000000 --output f & pid=$!; sleep 0.5; kill -TERM $pid; wait $pid",
               "143", "longint-cli: terminated (SIGTERM)\n", "old\n"},
              {"\"$1\" sqrt 2 --output /dev/full", "1",
               "longint-cli: cannot write to '/dev/full': No space left on device\n", "old\n"},
