@@ -22,6 +22,7 @@ double ArenaAlignmentBytes() { return static_cast<double>(kHugePage); }
 void UseOneAllocatorArena() {
 #if defined(__GLIBC__)
     mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMmapThreshold));
 #endif
 }
 

@@ -17,15 +17,22 @@ const engine::ArenaMemory& LargePageArena();
 // whole; binomial(2·10^7, 10^7) peaked at 25.8 MB so, 22.3 MB without, in the same time.)
 double ArenaAlignmentBytes();
 
-// Makes every thread of the process allocate from one arena. glibc otherwise
-// reserves 64 MiB of address space for each thread's own arena, which the memory
+// glibc's threshold for mapping a block of its own, kept fixed: a block of this size or more is mapped
+// when allocated and unmapped when freed, so that no freed long number stays resident. (glibc's own
+// threshold grows with each large block freed, up to 32 MiB, and freed blocks below it stay in the
+// heap: binomial(2·10^7, 10^7) peaked at 20.1 to 24.4 MiB as the order of its frees fell, 19.5 to
+// 20.7 MiB with it fixed, 10^7! at 118.6 MiB rather than 108.4, in 1.01 of the time (a quarter
+// second's jobs; 1.06 for √2 to 10^7 places), median of eleven pairs on a processor with AVX-512
+// and the 52-bit multiply-add. On an earlier build and processor a fixed threshold of 1 MiB made
+// √2 to 10^8 places with its check 1.3 times slower; malloc_trim as each arena goes made 10^7!
+// 1.16 times slower.) The trim threshold stays at glibc's 128 KiB: the heap's free top above it
+// goes back.
+inline constexpr std::size_t kMmapThreshold = std::size_t{512} << 10;
+
+// Makes every thread of the process allocate from one arena, with the mapping threshold above.
+// glibc otherwise reserves 64 MiB of address space for each thread's own arena, which the memory
 // refusal would have to count under an address-space limit (ulimit -v): 10^7! maps
 // 259 MB for a peak of 185 MB resident with them, 193 MB with one, in the same time.
-// (Its threshold for mapping a block grows with each large block freed, up to 32 MiB,
-// and freed blocks below it stay in the heap, resident: a fixed threshold of 1 MiB held
-// √2 to 10^8 places with its check at 226 MB in every run, where it peaked from 226 MB
-// to 252 MB, but made that root 1.3 times slower, each large block faulted in afresh; and
-// malloc_trim as each arena goes made 10^7! 1.16 times slower.)
 // Both front ends call it first thing.
 void UseOneAllocatorArena();
 

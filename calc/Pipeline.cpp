@@ -32,26 +32,25 @@ constexpr double kProcessBytes = 3.0e6;
 // its heap), as a share of them: measured up to 0.11% (the resident peak of the lean root to
 // 3·10^9 places stood 12.4 MB above its heap's, 5.93 GB); 0.2% is counted.
 constexpr double kAllocatorShare = 0.002;
-// glibc keeps the freed blocks at its heap's top resident up to its trim threshold, twice its mmap
-// threshold, which rises to the largest block freed below 32 MiB. A job that frees many blocks of
-// that size beside its peak (a root's Newton steps) holds up to that much more: the fifth root of 7
-// to 3·10^7 places stood 46 MB above its heap's peak of 456.7 MB, √2 to 3·10^8 places by the lean
-// root 71 MB above its heap's 580.6 MB (heaptrack). `block`: the largest such block.
-constexpr double kMmapThresholdMax = 32.0 * 1024 * 1024;
-double HeapTopBytes(double block) { return 2 * std::min(block, kMmapThresholdMax); }
+// The freed blocks the heap keeps resident beside a job's live ones: only those below the mapping
+// threshold (UseOneAllocatorArena), in holes between live blocks and at the heap's top up to the trim
+// threshold. Measured up to 2.4 MB above the heap's peak counted in the process (eval 1000000!/999990!;
+// 0.4 MB for 3^20959031 and binomial(2·10^7, 10^7), 1.7 MB for 5000000!/4999000!). `block`: the
+// largest block a job frees beside its peak, twice which where that is less. (With glibc's threshold
+// free to grow to 32 MiB, twice the largest block below it: the fifth root of 7 to 3·10^7 places stood
+// 46 MB above its heap's peak of 456.7 MB, √2 to 3·10^8 places by the lean root 71 MB above its heap's
+// 580.6 MB, heaptrack.)
+constexpr double kHeapHolesBytes = 3.0e6;
+double HeapTopBytes(double block) { return std::min(2 * block, kHeapHolesBytes); }
 
 double Limbs(double digits) { return std::ceil(digits / engine::kLimbDigits); }
 
 // A lean root's peak, its last product's, counts each block held there exactly; the inverse root's
-// Newton steps before it free blocks of half its length, a quarter, ..., and the heap may keep twice
-// the largest of them below 32 MiB at its top (lean, √2 to 10^8, 3·10^8 and 10^9 places: 0, 71 and
-// about 30 MB above the heap's peak). The fast root's count has room for them (its arena, kept from
-// the last difference into the last product, counted whole beside it).
+// Newton steps before it free blocks of half its length, a quarter, ... The fast root's count has room
+// for them (its arena, kept from the last difference into the last product, counted whole beside it).
 double LeanRootHeapTopBytes(double digits, engine::RootMemory memory) {
     if (memory == engine::RootMemory::kFast) return 0;
-    double block = 4 * Limbs(digits) / 2;  // the inverse root's length, about half the root's
-    while (block > kMmapThresholdMax) block /= 2;
-    return HeapTopBytes(block);
+    return HeapTopBytes(4 * Limbs(digits) / 2);  // the inverse root's length, about half the root's
 }
 std::size_t LimbCount(double digits) { return static_cast<std::size_t>(std::min(Limbs(digits), 1e15)); }
 

@@ -40,14 +40,14 @@ double FactorialPeakBytes(std::uint32_t n) {
         return static_cast<std::size_t>(std::clamp(x, 1.0, static_cast<double>(kNttMaxLength)));
     };
     // The arena stays at its largest: the last squaring's or the last product's (R² by P, slices
-    // of R² where P is short). Beside it R², P and n!, more than R and R² at the squaring, and
-    // about half of n! more that the allocator keeps of the numbers freed on the way (measured:
-    // 1.5·10^6! to 3·10^7!, whose numbers the heap holds rather than maps and unmaps).
+    // of R² where P is short). Beside it R², P and n!, more than R and R² at the squaring. (Half
+    // of n! more was counted for the numbers freed on the way while the allocator's threshold for
+    // mapping a block rose with them and its heap kept them: 1.5·10^6! to 3·10^7!.)
     const MultiplyBytes last = MultiplyScratch(Size(square), Size(odd));
     const double arena =
         std::max(4.0 * static_cast<double>(TransformScratchWords(Size(square), true)), last.arena);
     const double primes = 1.26 * n / std::log(std::max(2.0, static_cast<double>(n)));
-    return arena + last.rest + 4.0 * (square + odd + 1.5 * limbs + 2 * primes);
+    return arena + last.rest + 4.0 * (square + odd + limbs + 2 * primes);
 }
 
 FactorialParts Factorial(std::uint32_t n, ComputeContext& context) {

@@ -18,11 +18,13 @@
 #include "Factorial.h"
 #include "LongInt.h"
 #include "Multiply.h"
+#include "MultiplyPlan.h"
 #include "NttKernels.h"
 #include "Parallel.h"
 #include "PrimeProduct.h"
 #include "SquareRoot.h"
 #include "WorkWeights.h"
+#include "counted_heap.h"
 #include "gmp_oracle.h"
 #include "test_seed.h"
 
@@ -219,6 +221,22 @@ TEST(EngineFactorial, ReportsTheWorkItsPlansCount) {
         const double text =
             Weights().decimal * static_cast<double>(parts.significant.size());  // not done here
         EXPECT_NEAR(whole.WorkDone() / (FactorialWork(n) - text), 1.0, 0.1) << n << "!";
+    }
+}
+
+// FactorialPeakBytes bounds what n! holds at its peak, its arena included (the twiddle tables beside it,
+// which the plans count apart), and closely: the refusal follows it. It once counted half of n! more
+// for the allocator's heap, which the fixed threshold for mapping a block no longer keeps.
+TEST(EngineFactorial, PeakBytesBoundTheRealPeakClosely) {
+    for (const std::uint32_t n : {100'000u, 300'000u, 1'000'000u, 3'000'000u}) {
+        const HeapPeak held;
+        std::size_t limbs = 0;
+        {
+            ComputeContext context;
+            limbs = Factorial(n, context).significant.size();
+        }
+        EXPECT_LE(held.Bytes(), FactorialPeakBytes(n) + TwiddleTableBytes(limbs)) << n << "!";
+        EXPECT_GT(held.Bytes(), 0.9 * FactorialPeakBytes(n)) << n << "!: the bound is loose";
     }
 }
 
