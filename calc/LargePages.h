@@ -18,16 +18,17 @@ const engine::ArenaMemory& LargePageArena();
 double ArenaAlignmentBytes();
 
 // glibc's threshold for mapping a block of its own, kept fixed: a block of this size or more is mapped
-// when allocated and unmapped when freed, so that no freed long number stays resident. (glibc's own
+// when allocated and unmapped when freed, so that no freed long number stays resident. glibc's own
 // threshold grows with each large block freed, up to 32 MiB, and freed blocks below it stay in the
-// heap: binomial(2·10^7, 10^7) peaked at 20.1 to 24.4 MiB as the order of its frees fell, 19.5 to
-// 20.7 MiB with it fixed, 10^7! at 118.6 MiB rather than 108.4, in 1.01 of the time (a quarter
-// second's jobs; 1.06 for √2 to 10^7 places), median of eleven pairs on a processor with AVX-512
-// and the 52-bit multiply-add. On an earlier build and processor a fixed threshold of 1 MiB made
-// √2 to 10^8 places with its check 1.3 times slower; malloc_trim as each arena goes made 10^7!
-// 1.16 times slower.) The trim threshold stays at glibc's 128 KiB: the heap's free top above it
-// goes back.
-inline constexpr std::size_t kMmapThreshold = std::size_t{512} << 10;
+// heap: binomial(2·10^7, 10^7) peaked at 20.4 to 22.9 MiB as the order of its frees fell, 19.1 to
+// 19.9 MiB with it fixed; 10^7! at 118.6 MiB rather than 107.9, the fifth root of 7 to 10^7 places at
+// 168.6 MiB rather than 154.3. A block mapped afresh is faulted in afresh: in 1.02 of the time for
+// 10^7!, 1.05 for √2 to 10^7 places and 1.09 for that root; 1.17 for the cube root of 2 to 3·10^6
+// places, whose Newton steps free and take blocks of a megabyte over and over (median of seven or nine
+// pairs on a processor with AVX-512 and the 52-bit multiply-add; 128 KiB held a little less and took
+// longer, 512 KiB held more than glibc's own threshold at 10^6!). The trim threshold stays at glibc's
+// 128 KiB: the heap's free top above it goes back.
+inline constexpr std::size_t kMmapThreshold = std::size_t{256} << 10;
 
 // Makes every thread of the process allocate from one arena, with the mapping threshold above.
 // glibc otherwise reserves 64 MiB of address space for each thread's own arena, which the memory
