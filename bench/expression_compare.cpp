@@ -275,7 +275,11 @@ ChildRun RunLongInt(const Files& files) {
                 context);
             return digester.Result();
         },
-        "LongInt", [&] { expression = ReadFile(files.expression, true); });
+        "LongInt",
+        [&] {
+            UseOneAllocatorArena();  // as longint-cli sets up its process; GMP's runs keep glibc's defaults
+            expression = ReadFile(files.expression, true);
+        });
 }
 
 ChildRun RunGmp(Kind kind, const Files& files) {
@@ -526,7 +530,6 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    UseOneAllocatorArena();  // as longint-cli sets up its process; the runs are forked from this one
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,

@@ -56,7 +56,11 @@ Run RunLongInt(const Job& job) {
 }
 
 Run Measure(const Job& job, bool gmp) {
-    return RunInChild([&] { return gmp ? RunGmp(job) : RunLongInt(job); }, job.name);
+    // LongInt's runs set up their process as longint-cli does; GMP's keep glibc's defaults.
+    return RunInChild([&] { return gmp ? RunGmp(job) : RunLongInt(job); }, job.name,
+                      [gmp] {
+                          if (!gmp) UseOneAllocatorArena();
+                      });
 }
 
 // The median time and the largest peak of several runs.
@@ -72,7 +76,6 @@ Run Summary(const Job& job, bool gmp, int repeats) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    UseOneAllocatorArena();  // as longint-cli sets up its process; the runs are forked from this one
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const bool large = !(argc > 2 && std::strcmp(argv[2], "--small") == 0);
     std::vector<Job> jobs = {
