@@ -12,6 +12,7 @@
 #include "Multiply.h"
 #include "MultiplyPlan.h"
 #include "Thresholds.h"
+#include "TransformScratch.h"
 #include "WorkWeights.h"
 
 namespace engine {
@@ -434,6 +435,63 @@ QuotientRemainder SchoolbookDivMod(const Limbs& a, const Limbs& b, ComputeContex
 
 namespace {
 
+namespace {
+
+// A Newton division's peak, as DivisionPeakBytes counts it: the arena, grown to the longest product,
+// and what the division holds beside it.
+struct DivisionBytes {
+    double arena = 0, beside = 0;
+};
+
+DivisionBytes NewtonDivisionBytes(std::size_t na, std::size_t nb) {
+    const std::size_t nq = QuotientLimbs(na, nb);
+    // Throughout: the normalized dividend (whose low limbs become the remainder) and divisor, and
+    // the quotient.
+    const double numbers = 4.0 * static_cast<double>(na + nb + nq + 3);
+    if (nb < kDivisionNewtonThreshold) return {0, numbers};
+    // Beside them the arena, grown to the longest product, and either the last Newton step's
+    // numbers (y, d·y, the correction, x) or a block's (x, the top limbs of u and of x, the high
+    // product, the quotient, the product by the divisor), with the products' other scratch.
+    const Blocks blocks = QuotientBlocks(nq, nb);
+    const std::size_t k = blocks.Reciprocal(), h = NewtonStart(k), m = blocks.limbs;
+    // A product taken wrapped holds its arena, its target and its folded product of `wrap` limbs.
+    const TransformLoops loops = TransformLoops::Here();
+    const WrappedModulus dyWrap = ReciprocalModulus(k, h, loops);
+    const WrappedModulus lowWrap = BlockModulus(m, nb, loops);
+    const auto Wrapped = [](std::size_t wrap, bool square) {
+        return MultiplyBytes{4.0 * static_cast<double>(WrappedScratchWords(wrap, square)), 0};
+    };
+    // Where the step keeps y's transforms (3·dyWrap words), d·y takes a square's scratch beside them
+    // and y·e no more than alone.
+    const bool kept = KeepsY(k, h, dyWrap, loops);
+    const Estimates estimates = PlanEstimates(nq, blocks, loops);
+    const MultiplyBytes dy = dyWrap.n != 0 ? Wrapped(dyWrap.n, kept) : MultiplyScratch(k, h + 1),
+                        ye = MultiplyScratch(h + 1, k - h + 2, h + 1),
+                        high = estimates.fine ? MultiplyScratch(m + 3, k + 1, k + 2)
+                                              : MultiplyScratch(m + 2, m + 2, m + 3),
+                        low = lowWrap.n != 0 ? Wrapped(lowWrap.n, false) : MultiplyScratch(m + 1, nb);
+    const double arena = std::max({dy.arena, ye.arena, high.arena, low.arena});
+    // Modulo (B^n - 1)·B^low: the product's n + low limbs beside d folded to n, then beside the low
+    // product's 2·low.
+    const std::size_t dyLimbs = dyWrap.low != 0 ? 2 * (dyWrap.n + dyWrap.low) : 2 * dyWrap.n + 4;
+    const double step = 4.0 * static_cast<double>((h + 1) + std::max(k + h + 1, dyLimbs) + (k - h + 3) +
+                                                  (k + 2) + (kept ? 3 * dyWrap.n : 0)) +
+                        std::max(dy.rest, ye.rest);
+    // The block's wrapped product and its folded copy (three times its length at most), or modulo
+    // (B^n - 1)·B^low, as d·y above, with v folded where it is longer than n.
+    const std::size_t lowLimbs = lowWrap.low != 0
+                                     ? 2 * (lowWrap.n + lowWrap.low) + (nb > lowWrap.n ? lowWrap.n : 0)
+                                     : 3 * lowWrap.n + 4;
+    // x's transforms, where the blocks keep them, beside the block's numbers throughout.
+    const double block =
+        4.0 * static_cast<double>((k + 2) + 2 * (m + 3) + (2 * m + 4) + std::max(m + nb + 1, lowLimbs) +
+                                  3 * (estimates.kept.n + estimates.vKept.n)) +
+        std::max(high.rest, low.rest);
+    return {arena, numbers + std::max(step, block)};
+}
+
+}  // namespace
+
 // NewtonDivMod, or its quotient alone (the remainder left empty): then the last block's fine estimate
 // decides the quotient without that block's remainder, but for about one dividend in 10^8, whose
 // estimate lies within a few units of a whole.
@@ -444,6 +502,9 @@ QuotientRemainder NewtonDivide(const Limbs& a, const Limbs& b, bool remainder, C
     const std::size_t n = b.size(), nq = QuotientLimbs(a.size(), n);
     const Blocks blocks = QuotientBlocks(nq, n);
     const std::size_t k = blocks.Reciprocal();
+    // The arena at its largest at once: mapped and faulted in once, not afresh at each Newton step's
+    // length.
+    context.Scratch().Arena(static_cast<std::size_t>(NewtonDivisionBytes(a.size(), n).arena / 4));
     const Limb f = NormalizingFactor(b.back());
     const Limbs v = MultiplyByWord(b, f, context);  // still n limbs
     Limbs u = MultiplyByWord(a, f, context);
@@ -553,50 +614,8 @@ double DivisionWork(std::size_t na, std::size_t nb, bool remainder) {
 
 double DivisionPeakBytes(std::size_t na, std::size_t nb) {
     if (nb < 2 || na < nb) return 4.0 * static_cast<double>(na + 1);
-    const std::size_t nq = QuotientLimbs(na, nb);
-    // Throughout: the normalized dividend (whose low limbs become the remainder) and divisor, and
-    // the quotient.
-    const double numbers = 4.0 * static_cast<double>(na + nb + nq + 3);
-    if (nb < kDivisionNewtonThreshold) return numbers;
-    // Beside them the arena, grown to the longest product, and either the last Newton step's
-    // numbers (y, d·y, the correction, x) or a block's (x, the top limbs of u and of x, the high
-    // product, the quotient, the product by the divisor), with the products' other scratch.
-    const Blocks blocks = QuotientBlocks(nq, nb);
-    const std::size_t k = blocks.Reciprocal(), h = NewtonStart(k), m = blocks.limbs;
-    // A product taken wrapped holds its arena, its target and its folded product of `wrap` limbs.
-    const TransformLoops loops = TransformLoops::Here();
-    const WrappedModulus dyWrap = ReciprocalModulus(k, h, loops);
-    const WrappedModulus lowWrap = BlockModulus(m, nb, loops);
-    const auto Wrapped = [](std::size_t wrap, bool square) {
-        return MultiplyBytes{4.0 * static_cast<double>(WrappedScratchWords(wrap, square)), 0};
-    };
-    // Where the step keeps y's transforms (3·dyWrap words), d·y takes a square's scratch beside them
-    // and y·e no more than alone.
-    const bool kept = KeepsY(k, h, dyWrap, loops);
-    const Estimates estimates = PlanEstimates(nq, blocks, loops);
-    const MultiplyBytes dy = dyWrap.n != 0 ? Wrapped(dyWrap.n, kept) : MultiplyScratch(k, h + 1),
-                        ye = MultiplyScratch(h + 1, k - h + 2, h + 1),
-                        high = estimates.fine ? MultiplyScratch(m + 3, k + 1, k + 2)
-                                              : MultiplyScratch(m + 2, m + 2, m + 3),
-                        low = lowWrap.n != 0 ? Wrapped(lowWrap.n, false) : MultiplyScratch(m + 1, nb);
-    const double arena = std::max({dy.arena, ye.arena, high.arena, low.arena});
-    // Modulo (B^n - 1)·B^low: the product's n + low limbs beside d folded to n, then beside the low
-    // product's 2·low.
-    const std::size_t dyLimbs = dyWrap.low != 0 ? 2 * (dyWrap.n + dyWrap.low) : 2 * dyWrap.n + 4;
-    const double step = 4.0 * static_cast<double>((h + 1) + std::max(k + h + 1, dyLimbs) + (k - h + 3) +
-                                                  (k + 2) + (kept ? 3 * dyWrap.n : 0)) +
-                        std::max(dy.rest, ye.rest);
-    // The block's wrapped product and its folded copy (three times its length at most), or modulo
-    // (B^n - 1)·B^low, as d·y above, with v folded where it is longer than n.
-    const std::size_t lowLimbs = lowWrap.low != 0
-                                     ? 2 * (lowWrap.n + lowWrap.low) + (nb > lowWrap.n ? lowWrap.n : 0)
-                                     : 3 * lowWrap.n + 4;
-    // x's transforms, where the blocks keep them, beside the block's numbers throughout.
-    const double block =
-        4.0 * static_cast<double>((k + 2) + 2 * (m + 3) + (2 * m + 4) + std::max(m + nb + 1, lowLimbs) +
-                                  3 * (estimates.kept.n + estimates.vKept.n)) +
-        std::max(high.rest, low.rest);
-    return numbers + arena + std::max(step, block);
+    const DivisionBytes bytes = NewtonDivisionBytes(na, nb);
+    return bytes.arena + bytes.beside;
 }
 
 }  // namespace engine
