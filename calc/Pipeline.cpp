@@ -202,13 +202,14 @@ CommandPlan RootPlan(std::int64_t places, std::uint64_t k, std::string valueText
 }
 
 CommandPlan EvalPlan(std::string text, bool verify) {
+    const auto textBytes = static_cast<double>(text.size());
     auto expression = std::make_shared<Expression>(std::move(text));
     const Expression::Estimate estimate = expression->Size(verify);
     CommandPlan plan;
     plan.name = "eval";
     plan.digits = estimate.resultDigits;
     if (!estimate.largestIsResult) plan.largestDigits = estimate.largestDigits;
-    // The values' blocks, freed as the operations go, raise the heap's top that glibc keeps.
+    // The values' blocks, freed as the operations go, leave holes in the heap.
     plan.peakBytes = estimate.peakBytes + HeapTopBytes(4 * Limbs(estimate.largestDigits));
     plan.seconds = SecondsForWork(estimate.work);
     auto fingerprint = std::make_shared<IntegerFingerprint>();
@@ -219,9 +220,11 @@ CommandPlan EvalPlan(std::string text, bool verify) {
         return ResultLine(value.negative, std::move(value.magnitude));
     };
     if (verify) {
-        // The steps are checked as they are made; the roots' powers and the gcds' divisions
-        // take about as long again as the operations they check.
-        plan.checkPeakBytes = plan.peakBytes + estimate.resultDigits + 1;  // and the text it reads
+        // The steps are checked as they are made, within the computation's peak; the roots' powers and
+        // the gcds' divisions take about as long again as the operations they check. Then the line's
+        // text is read back beside its limbs (the expression's text too, where it is still held) and
+        // taken modulo the primes.
+        plan.checkPeakBytes = 4 * Limbs(estimate.resultDigits) + estimate.resultDigits + textBytes + 1e6;
         plan.checkSeconds = plan.seconds + SecondsForWork(engine::Weights().textResidue /
                                                           engine::kLimbDigits * estimate.resultDigits);
         plan.check = [=](const ResultLine& line, ComputeContext& c) {

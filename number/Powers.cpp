@@ -739,9 +739,12 @@ double BinomialPeakBytes(std::size_t resultLimbs, double n, double m) {
     const auto limbs = static_cast<double>(resultLimbs);
     // Products of the result's length: the arena, the result, the square or the part before it.
     const double products = TablesAnd(ScratchWords(limbs + 1, false) + 2.5 * limbs + 16);
-    // The prime route: the primes up to n and their exponents, n <= kPrimeRouteNumbers·limbs + 65536.
+    // The prime route, n <= kPrimeRouteNumbers·limbs + 65536: the primes up to n and their exponents,
+    // with the sieve's words; then the products, beside at most the primes of the last bit, each
+    // thread's half until its leaves are made (the exponents gone).
     const bool known = n >= 0 && m >= 0;
-    const double primes = products + 1.5 * PrimesBytes(known ? n : kPrimeRouteNumbers * limbs + 65536);
+    const double sieved = PrimesBytes(known ? n : kPrimeRouteNumbers * limbs + 65536);
+    const double primes = std::max(1.5 * sieved, products + 0.5 * sieved);
     // The word route: m <= limbs·9 / log10 2; its primes up to m and what each still owes, and a chunk.
     const double most = known ? m : kLimbDigits / std::log10(2.0) * limbs + 1;
     const double words = products + PrimesBytes(most) +
