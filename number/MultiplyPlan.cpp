@@ -105,19 +105,23 @@ TransformSteps SlicedSteps(std::size_t na, std::size_t nb, std::size_t slice, st
 // The longest transform a product in slices takes, in limbs: four times b's, or for a short b this
 // many, whose arena (about 330 kB) is nothing beside a's limbs. A product of 670,000 limbs by 200
 // took 22.7 ms in slices of 512 limbs (4·nb), 13.7 ms in slices of 2048; by 2000, 21.3 ms in slices of
-// 4096 and 13.1 ms in slices of 16,384.
+// 4096 and 13.1 ms in slices of 16,384. And up to a quarter of a's length, whose arena stays below
+// a's limbs: 2,000,000 limbs by 30,000 took 37.8 ms in slices of 35,537 (a transform of 4·nb at
+// most), 20.2 ms in slices of 101,073; 1,000,000 by 100,000 16.2 ms and 11.9 ms (AVX-512 with the
+// 52-bit multiply-add). Longer transforms for a b of a fifth of a or more took the leanest root's
+// sliced products past the lean root's memory.
 constexpr std::size_t kSliceCapacityFloor = std::size_t{1} << 14;
 
 // The fastest product of na by nb limbs (na >= nb) in slices of a sharing b's transforms, by
 // TransformSteps::Length, over the transform lengths 2^k (in limbs) from 1.5·nb up to
-// max(4·nb, kSliceCapacityFloor) or the first that holds all of a in one slice, each slice as long as
+// max(4·nb, kSliceCapacityFloor, na/4) or the first that holds all of a in one slice, each slice as long as
 // the transform holds beside b; its work in `work`. Method kZero where no transform the loops
 // take holds b and a slice. (Slices by 3·2^k, whose radix-3 step the work counts at a fraction of its
 // time, were slower than one transform where the work said 0.7 of it.)
 MultiplyPlan SlicedTransform(std::size_t na, std::size_t nb, TransformLoops loops, double& work) {
     MultiplyPlan best;
     double bestLength = 0;
-    const std::size_t longest = std::max(4 * nb, kSliceCapacityFloor);
+    const std::size_t longest = std::max({4 * nb, kSliceCapacityFloor, na / 4});
     for (std::size_t capacity = std::bit_ceil(nb + nb / 2); capacity <= longest; capacity *= 2) {
         if (capacity > kNttMaxLength || !OneTransform(capacity, loops)) break;
         const TransformKind kind = TransformKindFor(capacity, loops);
