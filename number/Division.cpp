@@ -435,8 +435,6 @@ QuotientRemainder SchoolbookDivMod(const Limbs& a, const Limbs& b, ComputeContex
 
 namespace {
 
-namespace {
-
 // A Newton division's peak, as DivisionPeakBytes counts it: the arena, grown to the longest product,
 // and what the division holds beside it.
 struct DivisionBytes {
@@ -489,8 +487,6 @@ DivisionBytes NewtonDivisionBytes(std::size_t na, std::size_t nb) {
         std::max(high.rest, low.rest);
     return {arena, numbers + std::max(step, block)};
 }
-
-}  // namespace
 
 // NewtonDivMod, or its quotient alone (the remainder left empty): then the last block's fine estimate
 // decides the quotient without that block's remainder, but for about one dividend in 10^8, whose

@@ -205,6 +205,18 @@ void WrappedAndLow(const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
     AddLowLimbs(a, na, b, nb, n, na + nb - n, r, context);
 }
 
+// a·b modulo (B^n - 1)·B^h by b's transforms kept at n (b's limbs given again for the low product),
+// 1 <= na <= n, 4 <= h <= n: as WrappedAndLowProduct, its wrapped product by the kept transforms.
+Limbs WrappedAndLowProduct(const Limb* a, std::size_t na, const KeptTransforms& kept, const Limb* b,
+                           std::size_t nb, std::size_t h, ComputeContext& context) {
+    const std::size_t n = kept.Length();
+    assert(na >= 1 && na <= n);
+    Limbs r = ZeroLimbs(n + h, context, Weights().linear);
+    kept.MultiplyWrapped(a, na, r.data(), context);
+    AddLowLimbs(a, na, b, nb, n, h, r.data(), context);
+    return r;
+}
+
 }  // namespace
 
 void Multiply(const Limb* a, std::size_t na, const Limb* b, std::size_t nb, Limb* r,
@@ -386,9 +398,7 @@ Limbs MultiplyHigh(const Limbs& a, const KeptTransforms& b, const Limbs& limbs, 
     // As WrappedAndLow: the product lies below (B^n - 1)·B^h, the one number there with both residues.
     const std::size_t h = std::max<std::size_t>(4, length - n);
     assert(a.size() <= n && h <= n && h <= std::max(a.size(), limbs.size()));
-    Limbs r = ZeroLimbs(n + h, context, Weights().linear);
-    b.MultiplyWrapped(a.data(), a.size(), r.data(), context);
-    AddLowLimbs(a.data(), a.size(), limbs.data(), limbs.size(), n, h, r.data(), context);
+    Limbs r = WrappedAndLowProduct(a.data(), a.size(), b, limbs.data(), limbs.size(), h, context);
     r.erase(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(drop));
     Trim(r);
     return r;
@@ -528,11 +538,8 @@ Signed WrappedModulusDifference(const Limb* t, std::size_t nt, std::size_t shift
                                 const WrappedModulus& m, ComputeContext& context) {
     assert(kept.Length() == m.n && na >= 1 && na <= m.n);
     if (m.low == 0) return WrappedDifference(t, nt, shift, WrappedProduct(a, na, kept, context), context);
-    // As WrappedAndLowProduct, its wrapped product by the kept transforms.
-    Limbs r = ZeroLimbs(m.n + m.low, context, Weights().linear);
-    kept.MultiplyWrapped(a, na, r.data(), context);
-    AddLowLimbs(a, na, b, nb, m.n, m.low, r.data(), context);
-    return WrappedAndLowDifference(t, nt, shift, std::move(r), m, context);
+    return WrappedAndLowDifference(t, nt, shift, WrappedAndLowProduct(a, na, kept, b, nb, m.low, context), m,
+                                   context);
 }
 
 Signed WrappedDifference(const Limb* t, std::size_t nt, std::size_t shift, Limbs s, ComputeContext& context) {
